@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer),
+# installing what is missing, and runs every test in both builds.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/tools/deps.sh"
+jobs="$(nproc)"
+status=0
+for cfg in release:Release asan:Debug; do
+  dir="$root/build/${cfg%%:*}"
+  type="${cfg##*:}"
+  echo "== $type build in $dir"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "== $type tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=1
+done
+exit $status
