@@ -1,0 +1,115 @@
+// The engine: one frame in a fixed order, scene loading, destroy at the end of the frame, time and the
+// services the game reaches (input, store, audio, screen, application, random, ads, physics, log).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/screen.h"
+#include "platform/store.h"
+
+namespace vel {
+
+// Frame time and the global time scale (the game's pause switch; survives scene loads).
+struct Time {
+    float timeScale = 1;
+    float deltaTime = 0;          // scaled frame time, seconds
+    float unscaledDeltaTime = 0;  // real frame time, seconds
+    double time = 0;              // scaled seconds since start; survives scene loads
+    double unscaledTime = 0;
+    uint64_t frameCount = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the game code runs in (the most recently created one that still exists).
+    static Engine& current();
+    static bool exists();
+
+    // Runs one frame: time, ads, physics, Start/Update, routines, animations, destroys, scene load, store.
+    void frame(float unscaledDt);
+
+    // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
+    // exists yet).
+    void loadScene(const std::string& name);
+    // Loads a scene now (between frames).
+    void loadSceneNow(const std::string& name);
+    Scene* scene() const { return scene_.get(); }
+    const std::string& sceneName() const;
+    bool loadPending() const { return !pendingScene_.empty(); }
+    // Number of scene loads so far.
+    int sceneLoads() const { return sceneLoads_; }
+
+    // Destroys the entity and its children at the end of the frame.
+    void destroy(Entity* e);
+    // Creates an entity in the current scene (awake at once unless the scene is being assembled).
+    Entity* createEntity(const std::string& name);
+
+    // Every live component of type T in the current scene, in creation order.
+    template <class T>
+    T* findComponent(bool includeInactive = false) const {
+        if (!scene_) return nullptr;
+        for (Component* c : scene_->components_)
+            if (auto* t = dynamic_cast<T*>(c))
+                if (!t->destroyed_ && (includeInactive || t->entity().activeInHierarchy())) return t;
+        return nullptr;
+    }
+
+    Time time;
+    Input input;
+    Store store;
+    AudioSystem audio;
+    Screen screen;
+    Application app;
+    Random random;
+    Log log;
+    PhysicsWorld physics;
+    // The ad service (our simulated one unless the platform sets another).
+    AdService* ads() const { return ads_; }
+    SimulatedAdService& simulatedAds() { return simAds_; }
+    void setAdService(AdService* a) { ads_ = a ? a : &simAds_; }
+    // Wall clock for the store's coalesced writes (the player sets a real clock; headless uses frame time).
+    double wallClock = 0;
+    bool useRealClock = false;
+
+    bool inFrame() const { return inFrame_; }
+    // Live routines, for tests.
+    size_t liveRoutines() const;
+    // Components with routines; managed by Component.
+    std::vector<Handle<Component>> routineOwners_;
+
+private:
+    void runStartsAndUpdates();
+    void runRoutines();
+    void runAnimations();
+    void runDestroys();
+    void doSceneLoad();
+
+    std::unique_ptr<Scene> scene_;
+    std::string pendingScene_;
+    std::vector<Entity*> destroyQueue_;
+    SimulatedAdService simAds_;
+    AdService* ads_ = &simAds_;
+    bool inFrame_ = false;
+    int sceneLoads_ = 0;
+    Engine* previous_ = nullptr;
+};
+
+// Shorthand for Engine::current().
+inline Engine& engine() { return Engine::current(); }
+
+}  // namespace vel

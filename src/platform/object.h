@@ -1,0 +1,78 @@
+// Engine objects (entities and components) and the non-owning handles that refer to them.
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+
+namespace vel {
+
+// Base of everything a handle can refer to. Each live object holds a slot in a global table; the slot's
+// generation changes when the object dies, so stale handles see "gone" instead of a dangling pointer.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint32_t objectSlot() const { return slot_; }
+    uint32_t objectGeneration() const { return generation_; }
+
+private:
+    uint32_t slot_;
+    uint32_t generation_;
+};
+
+namespace detail {
+// The live object in a slot, or null when the generation no longer matches.
+Object* lookupObject(uint32_t slot, uint32_t generation);
+// A discard object of type T: what a dead handle hands out so that using it never crashes.
+template <class T>
+T* discard() {
+    static T* sink = new T();  // intentionally immortal
+    return sink;
+}
+}  // namespace detail
+
+// Type-erased part of a handle, for reflection.
+class HandleBase {
+public:
+    // The object referred to, or null when empty or gone.
+    Object* object() const { return detail::lookupObject(slot_, generation_); }
+    void reset() { slot_ = 0, generation_ = 0; }
+    void assign(Object* o) {
+        slot_ = o ? o->objectSlot() : 0;
+        generation_ = o ? o->objectGeneration() : 0;
+    }
+
+protected:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;  // 0 never names a live object
+};
+
+// A non-owning reference to an entity or component that knows when its target is gone. get() yields
+// null then; operator-> yields a discard object, so a missing scene reference does nothing.
+template <class T>
+class Handle : public HandleBase {
+public:
+    Handle() = default;
+    Handle(T* p) { assign(p); }  // NOLINT: handles convert from raw pointers like references do
+    template <class U>
+    Handle(const Handle<U>& o) {  // NOLINT: a handle to a derived class converts to one to its base
+        assign(static_cast<T*>(o.get()));
+    }
+
+    // The target, or null when empty or gone.
+    T* get() const { return static_cast<T*>(object()); }
+    // The target, or a discard object when empty or gone (never null).
+    T* operator->() const {
+        T* p = get();
+        return p ? p : detail::discard<T>();
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Handle& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+};
+
+}  // namespace vel

@@ -1,0 +1,88 @@
+#include "platform/render.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/entity.h"
+
+namespace vel {
+namespace {
+std::map<std::string, std::unique_ptr<Sprite>>& spriteTable() {
+    static std::map<std::string, std::unique_ptr<Sprite>> t;
+    return t;
+}
+}  // namespace
+
+const Sprite* sprite(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto& t = spriteTable();
+    auto it = t.find(name);
+    if (it != t.end()) return it->second.get();
+    auto s = std::make_unique<Sprite>(Sprite{name, "sprites/" + name + ".png"});
+    const Sprite* raw = s.get();
+    t.emplace(name, std::move(s));
+    return raw;
+}
+
+std::vector<const Sprite*> allSprites() {
+    std::vector<const Sprite*> out;
+    for (auto& [n, s] : spriteTable()) out.push_back(s.get());
+    return out;
+}
+
+void SpriteRenderer::describe(Describer& d) {
+    d.field("sprite", sprite);
+    d.field("color", color);
+    d.field("size", size);
+    d.field("sortingOrder", sortingOrder);
+    d.field("receiveShadows", receiveShadows);
+    d.field("textureOffset", textureOffset);
+}
+
+Camera* Camera::main() {
+    if (!Engine::exists()) return nullptr;
+    return engine().findComponent<Camera>();
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
+    const float unitsPerPixel = 2.0f * orthographicSize / h;
+    const Vec3 cam = entity().position;
+    return {cam.x + (screen.x - static_cast<float>(sc.width) * 0.5f) * unitsPerPixel,
+            cam.y + (screen.y - h * 0.5f) * unitsPerPixel, 0};
+}
+
+Vec2 Camera::WorldToScreenPoint(Vec3 world) const {
+    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
+    const float pixelsPerUnit = h / (2.0f * orthographicSize);
+    const Vec3 cam = entity().position;
+    return {(world.x - cam.x) * pixelsPerUnit + static_cast<float>(sc.width) * 0.5f,
+            (world.y - cam.y) * pixelsPerUnit + h * 0.5f};
+}
+
+void Camera::describe(Describer& d) {
+    d.field("orthographicSize", orthographicSize);
+    d.field("background", background);
+}
+
+void Animator::Update() {
+    elapsed += engine().time.deltaTime;
+    if (loop && length > 0 && elapsed > length) elapsed = std::fmod(elapsed, length);
+    if (frames.empty()) return;
+    const float t = std::clamp(normalizedTime(), 0.0f, 1.0f);
+    size_t i = static_cast<size_t>(t * static_cast<float>(frames.size()));
+    if (i >= frames.size()) i = frames.size() - 1;
+    if (auto* r = entity().getComponent<SpriteRenderer>()) r->sprite = frames[i];
+}
+
+void Animator::describe(Describer& d) {
+    d.field("length", length);
+    d.field("elapsed", elapsed);
+    d.field("loop", loop);
+}
+
+}  // namespace vel

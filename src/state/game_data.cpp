@@ -1,0 +1,36 @@
+#include "state/game_data.h"
+
+#include "platform/reflect.h"
+
+namespace vel {
+
+void GameData::resetForTests() {
+    firstTimeBoot = false;
+    score = displayScore = highScore = 0;
+    displayScoreSpeed = 0;
+    isPlayerAlive = false;
+    score_bounce_anim = false;
+    allTotality = totalityFromAds = totalAdsWatched = 0;
+}
+
+namespace {
+void describeGameData(Describer& d) {
+    d.field("firstTimeBoot", GameData::firstTimeBoot);
+    d.field("score", GameData::score);
+    d.field("displayScore", GameData::displayScore);
+    d.field("highScore", GameData::highScore);
+    d.field("displayScoreSpeed", GameData::displayScoreSpeed);
+    d.field("isPlayerAlive", GameData::isPlayerAlive);
+    d.field("score_bounce_anim", GameData::score_bounce_anim);
+    d.field("allTotality", GameData::allTotality);
+    d.field("totalityFromAds", GameData::totalityFromAds);
+    d.field("totalAdsWatched", GameData::totalAdsWatched);
+    int32_t inc = GameData::defaultScoreIncrease;  // constants are shown, not settable
+    d.field("defaultScoreIncrease", inc);
+}
+}  // namespace
+
+// Called by the app at start-up so tools can read and set the statics by name.
+void registerGameDataStatics() { registerStatics("GameData", &describeGameData); }
+
+}  // namespace vel

@@ -1,0 +1,53 @@
+#include "state/totality.h"
+
+#include "platform/store.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+
+namespace vel {
+
+void TotalityMirrors::read() {
+    gplayed = prefGet(keys::stats_games_played);
+    hscore = prefGet(keys::highscore);
+    tscore = prefGet(keys::stats_all_scores);
+    carsunlocked = prefGet(keys::cars_unlocked);
+    ccrash = prefGet(keys::stats_car_crashes);
+    trfired = prefGet(keys::stats_rockets_fired);
+    tcdestroyed = prefGet(keys::cars_destroyed);
+    tpol = prefGet(keys::stats_police_in);
+    tamb = prefGet(keys::stats_ambulance_in);
+    tx2 = prefGet(keys::stats_x2_get);
+    tx3 = prefGet(keys::stats_x3_get);
+    tx5 = prefGet(keys::stats_x5_get);
+    tshield = prefGet(keys::stats_shield_get);
+    trocket = prefGet(keys::stats_rocket_get);
+}
+
+int32_t TotalityMirrors::sum() const {
+    const int32_t terms[] = {gplayed, hscore, tscore, carsunlocked, ccrash, trfired, tcdestroyed, tpol,
+                             tamb, tx2, tx3, tx5, tshield, trocket, GameData::totalityFromAds,
+                             GameData::totalAdsWatched};
+    int32_t total = 0;
+    for (int32_t t : terms) total = satAdd(total, t);
+    return total;
+}
+
+void TotalityMirrors::describe(Describer& d) {
+    d.field("gplayed", gplayed);
+    d.field("hscore", hscore);
+    d.field("tscore", tscore);
+    d.field("carsunlocked", carsunlocked);
+    d.field("ccrash", ccrash);
+    d.field("tpol", tpol);
+    d.field("tamb", tamb);
+    d.field("trfired", trfired);
+    d.field("tcdestroyed", tcdestroyed);
+    d.field("tx2", tx2);
+    d.field("tx3", tx3);
+    d.field("tx5", tx5);
+    d.field("tshield", tshield);
+    d.field("trocket", trocket);
+}
+
+}  // namespace vel
