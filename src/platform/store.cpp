@@ -1,24 +1,563 @@
 #include "platform/store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 namespace vel {
 
+namespace fs = std::filesystem;
+
 int32_t satAdd(int32_t a, int32_t b) {
-    int64_t s = int64_t{a} + int64_t{b};
-    if (s > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (s < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(s);
+    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
 }
 
-bool Store::open(const std::filesystem::path&, std::string&) { return true; }
+namespace {
+
+constexpr std::array<uint32_t, 256> makeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+
+// A save file larger than this is not one of ours; refuse it instead of reading it into memory.
+constexpr size_t kMaxSaveBytes = 16u * 1024u * 1024u;
+
+constexpr std::string_view kCrcPrefix = "crc32 ";
+
+std::string errnoText(int err) {
+    return std::system_category().message(err);
+}
+
+// A path in double quotes, as every message shows it.
+std::string quoted(const fs::path& p) {
+    std::string out;
+    out.reserve(p.native().size() + 2);
+    out += '"';
+    out += p.native();
+    out += '"';
+    return out;
+}
+
+// Keys are free text; the few bytes that would break the line format are written as %XX.
+bool needsEscape(unsigned char c) {
+    return c == '%' || c == '=' || c < 0x20 || c == 0x7f;
+}
+
+void appendEscaped(std::string& out, std::string_view key) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : key) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (needsEscape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+std::string escaped(std::string_view key) {
+    std::string out;
+    appendEscaped(out, key);
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool unescape(std::string_view in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size()) return false;
+        const int hi = hexValue(in[i + 1]);
+        const int lo = hexValue(in[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+using Entries = std::map<std::string, int32_t, std::less<>>;
+
+// Checks and decodes a whole save file image. On failure `what` says what is wrong, briefly.
+bool parseSave(std::string_view text, Entries& out, std::string& what) {
+    out.clear();
+    if (text.empty()) {
+        what = "the file is empty";
+        return false;
+    }
+    if (text.back() != '\n') {
+        what = "truncated: the last line is incomplete";
+        return false;
+    }
+    const size_t headerEnd = text.find('\n');
+    const std::string_view header = text.substr(0, headerEnd);
+    if (header != Store::kHeader) {
+        what = "bad header line: not a VELMORA save file, or an unknown version";
+        return false;
+    }
+    // The checksum line is the last line; it covers every byte before it.
+    const std::string_view body = text.substr(0, text.size() - 1);
+    const size_t lastStart = body.rfind('\n') + 1;  // 0 when only the header is left
+    const std::string_view last = body.substr(lastStart);
+    if (lastStart <= headerEnd || last.substr(0, kCrcPrefix.size()) != kCrcPrefix) {
+        what = "truncated: the checksum line is missing";
+        return false;
+    }
+    const std::string_view hex = last.substr(kCrcPrefix.size());
+    uint32_t stored = 0;
+    const auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), stored, 16);
+    if (hex.size() != 8 || ec != std::errc() || ptr != hex.data() + hex.size()) {
+        what = "bad checksum line";
+        return false;
+    }
+    const uint32_t computed = crc32(text.substr(0, lastStart));
+    if (stored != computed) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, content gives %08x", stored,
+                      computed);
+        what = buf;
+        return false;
+    }
+    std::string key;
+    size_t lineNo = 1;
+    size_t pos = headerEnd + 1;
+    while (pos < lastStart) {
+        ++lineNo;
+        const size_t end = text.find('\n', pos);
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            what = "bad line " + std::to_string(lineNo) + ": no '='";
+            return false;
+        }
+        if (!unescape(line.substr(0, eq), key)) {
+            what = "bad line " + std::to_string(lineNo) + ": bad escape in the key";
+            return false;
+        }
+        const std::string_view num = line.substr(eq + 1);
+        int32_t value = 0;
+        const auto [vp, vec] = std::from_chars(num.data(), num.data() + num.size(), value);
+        if (num.empty() || vec != std::errc() || vp != num.data() + num.size()) {
+            what = "bad line " + std::to_string(lineNo) + ": the value is not a 32-bit integer";
+            return false;
+        }
+        if (!out.emplace(key, value).second) {
+            what = "bad line " + std::to_string(lineNo) + ": key \"" + escaped(key) + "\" appears twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class ReadResult { kOk, kMissing, kFailed };
+
+// Reads a whole regular file; `what` is filled on kFailed.
+ReadResult readFile(const fs::path& p, std::string& out, std::string& what) {
+    out.clear();
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::kMissing;
+        what = "cannot be read: " + errnoText(errno);
+        return ReadResult::kFailed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        what = "is not a regular file";
+        ::close(fd);
+        return ReadResult::kFailed;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxSaveBytes) {
+        what = "is too large to be a save file (" + std::to_string(st.st_size) + " bytes)";
+        ::close(fd);
+        return ReadResult::kFailed;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    char extra[4096];
+    for (;;) {
+        // Read past the size from fstat too, in case the file grew; the cap still applies.
+        char* dst = got < out.size() ? out.data() + got : extra;
+        const size_t room = got < out.size() ? out.size() - got : sizeof extra;
+        const ssize_t n = ::read(fd, dst, room);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            what = "cannot be read: " + errnoText(errno);
+            ::close(fd);
+            return ReadResult::kFailed;
+        }
+        if (n == 0) break;
+        if (dst == extra) {
+            out.append(extra, static_cast<size_t>(n));
+            if (out.size() > kMaxSaveBytes) {
+                what = "is too large to be a save file";
+                ::close(fd);
+                return ReadResult::kFailed;
+            }
+        }
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    ::close(fd);
+    return ReadResult::kOk;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool fsyncDir(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies `from` to `to` durably; the fallback when the folder's filesystem has no hard links.
+bool copyDurably(const fs::path& from, const fs::path& to) {
+    std::string content, what;
+    if (readFile(from, content, what) != ReadResult::kOk) return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+// Moves a damaged file to `<name>.damaged-YYYYMMDD-HHMMSS` (with a counter if that exists already).
+// Returns the new path, or empty with `what` filled when it could not be moved.
+fs::path keepAside(const fs::path& p, std::string& what) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string base = p.string() + ".damaged-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        // We hold the folder lock, so nobody creates the name between the check and the rename.
+        if (::rename(p.c_str(), target.c_str()) != 0) {
+            what = errnoText(errno);
+            return {};
+        }
+        return target;
+    }
+    what = "too many damaged files kept aside already";
+    return {};
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view data) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data) c = kCrcTable[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+Store::Store() = default;
+
+Store::~Store() {
+    close();
+}
+
+bool Store::open(const fs::path& dirArg, std::string& error) {
+    if (lockFd_ >= 0) {
+        close();
+        entries_.clear();
+        dirty_ = false;
+    }
+    report_.clear();
+    writeError_.clear();
+    std::error_code ec;
+    // Absolute, so a later change of the working directory cannot redirect the saves.
+    const fs::path dir = dirArg.empty() ? dirArg : fs::absolute(dirArg, ec);
+    const std::string folder = quoted(dir.empty() ? dirArg : dir);
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        error = "velmora: cannot use the save folder " + folder + ": " +
+                (ec ? ec.message() : std::string("it is not a folder"));
+        return false;
+    }
+
+    const fs::path lockPath = dir / kLockName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "velmora: cannot use the save folder " + folder +
+                ": cannot open its lock file: " + errnoText(errno);
+        return false;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) {
+            // The owner writes its process id into the lock file; name it when we can.
+            char buf[32] = {};
+            const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+            long pid = 0;
+            if (n > 0) std::from_chars(buf, buf + n, pid);
+            error = "velmora: another VELMORA is already running with the save folder " + folder;
+            if (pid > 0) error += " (process " + std::to_string(pid) + ")";
+        } else {
+            error = "velmora: cannot lock the save folder " + folder + ": " + errnoText(err);
+        }
+        ::close(fd);
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+
+    // Load the save, falling back to the backup when the save is damaged or gone.
+    const fs::path savePath = dir / kSaveName;
+    const fs::path backupPath = dir / kBackupName;
+    Entries loaded;
+    bool fromBackup = false;
+    std::string text, what;
+    const ReadResult rr = readFile(savePath, text, what);
+    const bool saveOk = rr == ReadResult::kOk && parseSave(text, loaded, what);
+    if (!saveOk) {
+        std::string line;
+        if (rr != ReadResult::kMissing) {
+            std::string moveErr;
+            const fs::path aside = keepAside(savePath, moveErr);
+            if (aside.empty()) {
+                // Writing on would overwrite the damaged file; refuse the folder instead.
+                error = "velmora: save file " + quoted(savePath) + " is damaged (" + what +
+                        ") and cannot be moved aside (" + moveErr + ")";
+                ::close(fd);
+                return false;
+            }
+            line = "velmora: save file " + quoted(savePath) + " is damaged (" + what + "); kept as " +
+                   quoted(aside);
+        }
+        std::string btext, bwhat;
+        const ReadResult br = readFile(backupPath, btext, bwhat);
+        if (br == ReadResult::kOk && parseSave(btext, loaded, bwhat)) {
+            fromBackup = true;
+            if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
+            line += "; restored from backup " + quoted(backupPath);
+        } else if (br != ReadResult::kMissing) {
+            loaded.clear();
+            if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
+            line += "; backup " + quoted(backupPath) +
+                    (rr == ReadResult::kMissing ? " is damaged (" : " is damaged too (") + bwhat + ")";
+            std::string moveErr;
+            const fs::path aside = keepAside(backupPath, moveErr);
+            if (aside.empty()) {
+                error = line + " and cannot be moved aside (" + moveErr + ")";
+                ::close(fd);
+                return false;
+            }
+            line += ", kept as " + quoted(aside) + "; starting with an empty store";
+        } else if (!line.empty()) {
+            line += "; no backup, starting with an empty store";
+        }
+        if (!line.empty()) {
+            report_ = line;
+            std::fprintf(stderr, "%s\n", report_.c_str());
+        }
+    }
+
+    // Keys written while memory-only are newer than the file.
+    bool changed = fromBackup;
+    for (const auto& [key, value] : entries_) {
+        auto [it, inserted] = loaded.try_emplace(key, value);
+        if (!inserted && it->second != value) {
+            it->second = value;
+            changed = true;
+        }
+        changed = changed || inserted;
+    }
+    entries_ = std::move(loaded);
+    dir_ = dir;
+    path_ = savePath;
+    lockFd_ = fd;
+    dirty_ = changed;
+    haveWriteTime_ = false;
+    // A save restored from the backup is written back at once, so save.dat exists again.
+    if (fromBackup) flush();
+    return true;
+}
+
+int32_t Store::GetInt(std::string_view key, int32_t def) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? def : it->second;
+}
 
 void Store::SetInt(std::string_view key, int32_t value) {
-    auto it = values_.find(key);
-    if (it == values_.end())
-        values_.emplace(std::string(key), value);
-    else
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), value);
+        dirty_ = true;
+    } else if (it->second != value) {
         it->second = value;
+        dirty_ = true;
+    }
+}
+
+void Store::tick(double wallSeconds) {
+    lastTickTime_ = wallSeconds;
+    if (!dirty_ || lockFd_ < 0) return;
+    if (haveWriteTime_) {
+        if (wallSeconds < lastWriteTime_) lastWriteTime_ = wallSeconds;  // clock stepped back
+        if (wallSeconds - lastWriteTime_ < minFlushInterval_) return;
+    }
+    writeFile();
+    lastWriteTime_ = wallSeconds;
+    haveWriteTime_ = true;
+}
+
+void Store::flush() {
+    if (!dirty_ || lockFd_ < 0) return;
+    writeFile();
+    lastWriteTime_ = lastTickTime_;
+    haveWriteTime_ = true;
+}
+
+void Store::close() {
+    flush();
+    releaseLock();
+}
+
+void Store::releaseLock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);  // closing the descriptor drops the flock
+        lockFd_ = -1;
+    }
+    dir_.clear();
+    path_.clear();
+}
+
+const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
+    return entries_;
+}
+
+size_t Store::diskWrites() const {
+    return diskWrites_;
+}
+
+const fs::path& Store::path() const {
+    return path_;
+}
+
+std::string Store::lastReport() const {
+    return report_;
+}
+
+std::string Store::lastWriteError() const {
+    return writeError_;
+}
+
+void Store::setMinFlushInterval(double seconds) {
+    minFlushInterval_ = seconds;
+}
+
+bool Store::writeFile() {
+    buffer_.clear();
+    buffer_ += kHeader;
+    buffer_ += '\n';
+    char num[16];
+    for (const auto& [key, value] : entries_) {
+        appendEscaped(buffer_, key);
+        buffer_ += '=';
+        const auto res = std::to_chars(num, num + sizeof num, value);
+        buffer_.append(num, res.ptr);
+        buffer_ += '\n';
+    }
+    char crcLine[24];
+    std::snprintf(crcLine, sizeof crcLine, "crc32 %08x\n", crc32(buffer_));
+    buffer_ += crcLine;
+
+    const fs::path tmp = dir_ / (std::string(kSaveName) + ".tmp");
+    auto fail = [&](const std::string& step, int err) {
+        std::string line =
+            "velmora: cannot write the save file " + quoted(path_) + ": " + step + ": " + errnoText(err);
+        if (line != writeError_) std::fprintf(stderr, "%s\n", line.c_str());  // once per distinct fault
+        writeError_ = std::move(line);
+        return false;
+    };
+
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("cannot create " + quoted(tmp), errno);
+    if (!writeAll(fd, buffer_) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail("writing " + quoted(tmp), err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("writing " + quoted(tmp), err);
+    }
+
+    // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
+    // The backup is replaced by rename too, so it is always a complete file.
+    if (::access(path_.c_str(), F_OK) == 0) {
+        const fs::path backup = dir_ / kBackupName;
+        const fs::path backupTmp = dir_ / (std::string(kBackupName) + ".tmp");
+        ::unlink(backupTmp.c_str());
+        const bool staged = ::link(path_.c_str(), backupTmp.c_str()) == 0 || copyDurably(path_, backupTmp);
+        if (!staged || ::rename(backupTmp.c_str(), backup.c_str()) != 0) {
+            // Not fatal: the older backup stays, and the new save below is still written atomically.
+            ::unlink(backupTmp.c_str());
+        }
+    }
+
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail("renaming " + quoted(tmp), err);
+    }
+    fsyncDir(dir_);
+    ++diskWrites_;
+    dirty_ = false;
+    writeError_.clear();
+    return true;
 }
 
 }  // namespace vel

@@ -1,0 +1,581 @@
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vel::Store;
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A save file image with a correct checksum around the given body lines.
+std::string withChecksum(const std::string& lines) {
+    std::string text = std::string(Store::kHeader) + "\n" + lines;
+    char crc[24];
+    std::snprintf(crc, sizeof crc, "crc32 %08x\n", vel::crc32(text));
+    return text + crc;
+}
+
+std::vector<fs::path> damagedFiles(const fs::path& dir, const std::string& stem) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(stem + ".damaged-", 0) == 0) out.push_back(e.path());
+    }
+    return out;
+}
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("velmora-store-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path save() const { return dir_ / Store::kSaveName; }
+    fs::path backup() const { return dir_ / Store::kBackupName; }
+
+    void openOk(Store& s) {
+        std::string err;
+        ASSERT_TRUE(s.open(dir_, err)) << err;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StoreTest, RoundTripAcrossReopen) {
+    const std::vector<std::pair<std::string, int32_t>> keys = {
+        {"highscore", 1234}, {"stats_car_crashes", -7},
+        {"max", kMax},       {"min", kMin},
+        {"zero", 0},         {"with space", 5},
+        {"a=b", 6},          {"two\nlines", 7},
+        {"percent%41", 8},   {"", 9},
+        {"tab\there", 10},   {"caf\xc3\xa9 \xe2\x9c\x93", 11},
+    };
+    {
+        Store s;
+        openOk(s);
+        EXPECT_EQ(s.path(), fs::absolute(save()));
+        for (const auto& [k, v] : keys) s.SetInt(k, v);
+    }  // the destructor flushes
+    // One header, one line per key, one checksum line: the escaped keys never split a line.
+    const std::string text = readAll(save());
+    EXPECT_EQ(text.rfind(std::string(Store::kHeader) + "\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(keys.size() + 2));
+
+    Store s;
+    openOk(s);
+    EXPECT_EQ(s.lastReport(), "");
+    ASSERT_EQ(s.entries().size(), keys.size());
+    for (const auto& [k, v] : keys) EXPECT_EQ(s.GetInt(k, 99), v) << k;
+    EXPECT_EQ(s.diskWrites(), 0u);  // loading writes nothing
+}
+
+TEST_F(StoreTest, MissingKeysReadTheirDefault) {
+    Store mem;  // memory-only works without a folder
+    EXPECT_EQ(mem.GetInt("adsreplaycount"), 0);
+    EXPECT_EQ(mem.GetInt("adsreplaycount", 3), 3);
+    EXPECT_EQ(mem.GetInt("adsreplaycount", -1), -1);
+    EXPECT_TRUE(mem.path().empty());
+    mem.SetInt("adsreplaycount", 2);
+    EXPECT_EQ(mem.GetInt("adsreplaycount", 3), 2);
+
+    Store s;
+    openOk(s);  // first start: no file yet
+    EXPECT_TRUE(s.entries().empty());
+    EXPECT_EQ(s.GetInt("controlpreset", 1), 1);
+    EXPECT_EQ(s.lastReport(), "");
+}
+
+TEST_F(StoreTest, StoredZeroDiffersFromMissingWhenDefaultsDiffer) {
+    {
+        Store s;
+        openOk(s);
+        s.SetInt("controlpreset", 0);
+        EXPECT_EQ(s.GetInt("controlpreset", 1), 0);
+        EXPECT_EQ(s.GetInt("soundenabled", 1), 1);
+    }
+    Store s;
+    openOk(s);
+    EXPECT_EQ(s.GetInt("controlpreset", 1), 0);
+    EXPECT_EQ(s.GetInt("controlpreset"), 0);
+    EXPECT_EQ(s.GetInt("soundenabled", 1), 1);
+}
+
+TEST_F(StoreTest, KeysWrittenBeforeOpenAreKeptOverTheSave) {
+    {
+        Store s;
+        openOk(s);
+        s.SetInt("highscore", 10);
+        s.SetInt("cars_unlocked", 2);
+    }
+    Store s;
+    s.SetInt("highscore", 50);
+    openOk(s);
+    EXPECT_EQ(s.GetInt("highscore"), 50);
+    EXPECT_EQ(s.GetInt("cars_unlocked"), 2);
+    EXPECT_TRUE(s.dirty());
+    s.close();
+    Store again;
+    openOk(again);
+    EXPECT_EQ(again.GetInt("highscore"), 50);
+}
+
+TEST_F(StoreTest, HandWrittenValidFileLoads) {
+    fs::create_directories(dir_);
+    writeAll(save(), withChecksum("alltotality=2500\nneg=-3\nk%3Dv=1\n"));
+    Store s;
+    openOk(s);
+    EXPECT_EQ(s.lastReport(), "");
+    EXPECT_EQ(s.GetInt("alltotality"), 2500);
+    EXPECT_EQ(s.GetInt("neg"), -3);
+    EXPECT_EQ(s.GetInt("k=v"), 1);
+}
+
+TEST(Crc32, KnownValue) {
+    EXPECT_EQ(vel::crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(vel::crc32(""), 0u);
+}
+
+// Damaged saves: each is reported in one line, kept aside byte for byte, and the backup is used.
+struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> mutate;
+    const char* expectWhat;  // part of the reported reason
+};
+
+class DamagedSaveTest : public StoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedSaveTest, ReportedKeptAsideAndBackupUsed) {
+    {
+        Store s;
+        openOk(s);
+        s.SetInt("highscore", 100);
+        s.SetInt("alltotality", 7000);
+        s.flush();  // the first good save
+        s.SetInt("highscore", 200);
+        s.flush();  // the second; the first is now the backup
+        EXPECT_EQ(s.diskWrites(), 2u);
+    }
+    const std::string damaged = GetParam().mutate(readAll(save()));
+    writeAll(save(), damaged);
+
+    testing::internal::CaptureStderr();
+    Store s;
+    openOk(s);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    const std::string report = s.lastReport();
+    EXPECT_EQ(err, report + "\n");  // exactly one line on stderr
+    EXPECT_NE(report.find(fs::absolute(save()).string()), std::string::npos) << report;
+    EXPECT_NE(report.find("damaged"), std::string::npos) << report;
+    EXPECT_NE(report.find(GetParam().expectWhat), std::string::npos) << report;
+    EXPECT_NE(report.find("restored from backup"), std::string::npos) << report;
+
+    const auto aside = damagedFiles(dir_, std::string(Store::kSaveName));
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readAll(aside[0]), damaged);
+    EXPECT_NE(report.find(aside[0].string()), std::string::npos) << report;
+
+    // The backup's content, and it is already written back as the current save.
+    EXPECT_EQ(s.GetInt("highscore"), 100);
+    EXPECT_EQ(s.GetInt("alltotality"), 7000);
+    EXPECT_FALSE(s.dirty());
+    s.close();
+
+    Store again;
+    openOk(again);
+    EXPECT_EQ(again.lastReport(), "");
+    EXPECT_EQ(again.GetInt("highscore"), 100);
+    EXPECT_EQ(again.GetInt("alltotality"), 7000);
+    EXPECT_EQ(damagedFiles(dir_, std::string(Store::kSaveName)).size(), 1u);
+}
+
+const Damage kDamages[] = {
+    Damage{"FlippedValueByte",
+           [](std::string text) {
+               text[text.find("=200") + 1] ^= 0x01;  // 200 -> 300, still a number
+               return text;
+           },
+           "checksum mismatch"},
+    Damage{"TruncatedMidLine", [](const std::string& text) { return text.substr(0, text.size() / 2); },
+           "truncated"},
+    Damage{"TruncatedWholeLines", [](const std::string& text) { return text.substr(0, text.find('\n') + 1); },
+           "truncated"},
+    Damage{"Garbage", [](const std::string&) { return std::string("\x7f\x01garbage\xff\n"); }, "bad header"},
+    Damage{"Empty", [](const std::string&) { return std::string(); }, "empty"},
+    Damage{"OtherVersion",
+           [](const std::string& text) { return "VELMORA save 9" + text.substr(text.find('\n')); },
+           "bad header"},
+    Damage{"BadChecksumLine",
+           [](const std::string& text) { return text.substr(0, text.rfind("crc32 ")) + "crc32 zz\n"; },
+           "bad checksum line"},
+    Damage{"ValueNotANumber", [](const std::string&) { return withChecksum("highscore=12x\n"); },
+           "bad line 2"},
+    Damage{"ValueOutOfRange", [](const std::string&) { return withChecksum("a=1\nhighscore=2147483648\n"); },
+           "bad line 3"},
+    Damage{"NoEquals", [](const std::string&) { return withChecksum("highscore\n"); }, "no '='"},
+    Damage{"BadEscape", [](const std::string&) { return withChecksum("bad%zz=1\n"); }, "escape"},
+    Damage{"DuplicateKey", [](const std::string&) { return withChecksum("a=1\na=2\n"); }, "appears twice"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(StoreTest, DamagedWithoutBackupStartsEmpty) {
+    fs::create_directories(dir_);
+    writeAll(save(), "not a save\n");
+    testing::internal::CaptureStderr();
+    Store s;
+    openOk(s);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, s.lastReport() + "\n");
+    EXPECT_NE(s.lastReport().find("empty store"), std::string::npos) << s.lastReport();
+    EXPECT_TRUE(s.entries().empty());
+    EXPECT_FALSE(fs::exists(save()));
+    ASSERT_EQ(damagedFiles(dir_, "save.dat").size(), 1u);
+    // Writing afterwards never touches the file kept aside.
+    s.SetInt("x", 1);
+    s.flush();
+    s.SetInt("x", 2);
+    s.flush();
+    EXPECT_EQ(readAll(damagedFiles(dir_, "save.dat")[0]), "not a save\n");
+}
+
+TEST_F(StoreTest, DamagedSaveAndBackupAreBothKeptAside) {
+    fs::create_directories(dir_);
+    writeAll(save(), "broken save\n");
+    writeAll(backup(), "broken backup\n");
+    testing::internal::CaptureStderr();
+    Store s;
+    openOk(s);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, s.lastReport() + "\n");
+    EXPECT_NE(s.lastReport().find("backup"), std::string::npos);
+    EXPECT_NE(s.lastReport().find("empty store"), std::string::npos);
+    EXPECT_TRUE(s.entries().empty());
+    ASSERT_EQ(damagedFiles(dir_, "save.dat").size(), 1u);
+    ASSERT_EQ(damagedFiles(dir_, "save.bak").size(), 1u);
+    EXPECT_EQ(readAll(damagedFiles(dir_, "save.bak")[0]), "broken backup\n");
+    // Two damages in the same second get distinct names.
+    s.close();
+    writeAll(save(), "broken again\n");
+    Store t;
+    testing::internal::CaptureStderr();
+    openOk(t);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(damagedFiles(dir_, "save.dat").size(), 2u);
+}
+
+TEST_F(StoreTest, MissingSaveIsRestoredFromBackup) {
+    {
+        Store s;
+        openOk(s);
+        s.SetInt("highscore", 1);
+        s.flush();
+        s.SetInt("highscore", 2);
+        s.flush();
+    }
+    fs::remove(save());
+    testing::internal::CaptureStderr();
+    Store s;
+    openOk(s);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.GetInt("highscore"), 1);
+    EXPECT_NE(s.lastReport().find("missing"), std::string::npos);
+    EXPECT_TRUE(fs::exists(save()));
+}
+
+TEST_F(StoreTest, BackupHoldsThePreviousSave) {
+    Store s;
+    openOk(s);
+    s.SetInt("k", 1);
+    s.flush();
+    EXPECT_FALSE(fs::exists(backup()));  // nothing to back up before the first save
+    s.SetInt("k", 2);
+    s.flush();
+    const std::string previous = readAll(backup());
+    s.SetInt("k", 3);
+    s.flush();
+    EXPECT_NE(readAll(backup()), previous);
+    EXPECT_NE(readAll(backup()).find("k=2\n"), std::string::npos);
+    EXPECT_NE(readAll(save()).find("k=3\n"), std::string::npos);
+}
+
+TEST_F(StoreTest, SecondOwnerInSameProcessIsRefused) {
+    Store first;
+    openOk(first);
+    first.SetInt("highscore", 5);
+    Store second;
+    second.SetInt("mine", 1);
+    std::string err;
+    EXPECT_FALSE(second.open(dir_, err));
+    EXPECT_NE(err.find("another VELMORA is already running with the save folder"), std::string::npos) << err;
+    EXPECT_NE(err.find(fs::absolute(dir_).string()), std::string::npos) << err;
+    EXPECT_NE(err.find("process " + std::to_string(::getpid())), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos);
+    EXPECT_EQ(second.GetInt("mine"), 1);  // a refused open leaves memory alone
+    EXPECT_TRUE(second.path().empty());
+
+    first.close();  // releasing the lock lets the next one in
+    std::string err2;
+    EXPECT_TRUE(second.open(dir_, err2)) << err2;
+    EXPECT_EQ(second.GetInt("highscore"), 5);
+}
+
+TEST_F(StoreTest, SecondOwnerInAnotherProcessIsRefused) {
+    Store owner;
+    openOk(owner);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Store s;
+        std::string err;
+        const bool opened = s.open(dir_, err);
+        const bool says = err.find("another VELMORA is already running") != std::string::npos;
+        ::_exit(!opened && says ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // And the other way round: while a child owns the folder, this process is refused.
+    owner.close();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        Store s;
+        std::string err;
+        const char ok = s.open(dir_, err) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    Store s;
+    std::string err;
+    EXPECT_FALSE(s.open(dir_, err));
+    EXPECT_NE(err.find("process " + std::to_string(holder)), std::string::npos) << err;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(s.open(dir_, err)) << err;  // a dead owner's lock is gone with it
+}
+
+TEST_F(StoreTest, UnusableFolderIsReportedClearly) {
+    fs::create_directories(dir_);
+    const fs::path file = dir_ / "plainfile";
+    writeAll(file, "x");
+    Store s;
+    std::string err;
+    EXPECT_FALSE(s.open(file, err));
+    EXPECT_NE(err.find("cannot use the save folder"), std::string::npos) << err;
+    EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+    EXPECT_FALSE(s.open(file / "below", err));
+    EXPECT_NE(err.find((file / "below").string()), std::string::npos) << err;
+    EXPECT_FALSE(s.open(fs::path(), err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST_F(StoreTest, WritesAreCoalesced) {
+    Store s;
+    openOk(s);
+    double t = 1000.0;
+    for (int i = 0; i < 240; ++i) {  // 240 frames within 0.24 s
+        s.SetInt("alltotality", i);
+        s.SetInt("playeralive", i % 2);
+        s.tick(t + i * 0.001);
+    }
+    EXPECT_EQ(s.diskWrites(), 1u);
+    EXPECT_TRUE(s.dirty());
+    s.tick(t + 0.26);  // the interval has passed: the pending change goes out
+    EXPECT_EQ(s.diskWrites(), 2u);
+    EXPECT_FALSE(s.dirty());
+
+    for (int i = 0; i < 100; ++i) s.tick(t + 1.0 + i);  // nothing changed: no writes
+    s.flush();
+    EXPECT_EQ(s.diskWrites(), 2u);
+
+    s.SetInt("alltotality", 239);  // same value: not a change
+    s.tick(t + 500.0);
+    EXPECT_EQ(s.diskWrites(), 2u);
+
+    s.SetInt("highscore", 77);  // explicit flush writes at once, interval or not
+    s.flush();
+    EXPECT_EQ(s.diskWrites(), 3u);
+    s.SetInt("highscore", 78);
+    s.tick(t + 500.01);  // flush counted as a write at the last tick time
+    EXPECT_EQ(s.diskWrites(), 3u);
+
+    // About four writes a second at most while values change every frame.
+    const size_t before = s.diskWrites();
+    for (int i = 0; i < 600; ++i) {  // 10 s at 60 frames a second
+        s.SetInt("ingamescore", i);
+        s.tick(t + 600.0 + i / 60.0);
+    }
+    EXPECT_LE(s.diskWrites() - before, 41u);
+    EXPECT_GE(s.diskWrites() - before, 30u);
+    s.close();
+
+    Store again;
+    openOk(again);
+    EXPECT_EQ(again.GetInt("ingamescore"), 599);
+    EXPECT_EQ(again.GetInt("highscore"), 78);
+}
+
+TEST_F(StoreTest, MinFlushIntervalIsConfigurable) {
+    Store s;
+    openOk(s);
+    s.setMinFlushInterval(1.0);
+    s.SetInt("a", 1);
+    s.tick(10.0);
+    s.SetInt("a", 2);
+    s.tick(10.5);
+    EXPECT_EQ(s.diskWrites(), 1u);
+    s.tick(11.0);
+    EXPECT_EQ(s.diskWrites(), 2u);
+}
+
+TEST_F(StoreTest, MemoryOnlyStoreNeverWrites) {
+    Store s;
+    s.SetInt("a", 1);
+    s.tick(1.0);
+    s.flush();
+    EXPECT_EQ(s.diskWrites(), 0u);
+    EXPECT_EQ(s.GetInt("a"), 1);
+}
+
+TEST_F(StoreTest, FailedWriteKeepsDataAndRetries) {
+    Store s;
+    openOk(s);
+    s.SetInt("highscore", 1);
+    s.flush();
+    // A folder where the temporary file must go makes the write fail.
+    const fs::path tmp = dir_ / (std::string(Store::kSaveName) + ".tmp");
+    fs::create_directory(tmp);
+    s.SetInt("highscore", 2);
+    testing::internal::CaptureStderr();
+    s.flush();
+    s.flush();  // the same fault is printed once
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, s.lastWriteError() + "\n");
+    EXPECT_NE(err.find(fs::absolute(save()).string()), std::string::npos) << err;
+    EXPECT_TRUE(s.dirty());
+    EXPECT_EQ(s.diskWrites(), 1u);
+    EXPECT_EQ(s.GetInt("highscore"), 2);
+    EXPECT_NE(readAll(save()).find("highscore=1\n"), std::string::npos);  // the old save is intact
+
+    fs::remove(tmp);
+    s.flush();
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(s.lastWriteError(), "");
+    EXPECT_NE(readAll(save()).find("highscore=2\n"), std::string::npos);
+}
+
+struct SatCase {
+    int32_t a, b, sum;
+};
+
+TEST(SatAdd, Table) {
+    const SatCase cases[] = {
+        {0, 0, 0},
+        {1, 2, 3},
+        {-5, 3, -2},
+        {kMax, 0, kMax},
+        {kMax, 1, kMax},
+        {kMax, kMax, kMax},
+        {kMax - 1, 1, kMax},
+        {kMin, 0, kMin},
+        {kMin, -1, kMin},
+        {kMin, kMin, kMin},
+        {kMin + 1, -1, kMin},
+        {kMax, kMin, -1},
+        {kMin, kMax, -1},
+        {kMax, -1, kMax - 1},
+        {kMin, 1, kMin + 1},
+        {2000000000, 2000000000, kMax},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vel::satAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+}
+
+// A game killed at any moment leaves either the old or the new save, never a broken one.
+TEST_F(StoreTest, KillNineNeverLeavesABrokenSave) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> waitUs(500, 40000);
+    int32_t last = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    while (rounds < 40 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
+        ++rounds;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Store s;
+            std::string err;
+            if (!s.open(dir_, err)) ::_exit(3);
+            for (int32_t i = s.GetInt("a");;) {
+                ++i;
+                s.SetInt("a", i);
+                s.SetInt("b", i);
+                s.flush();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(waitUs(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+        Store s;
+        openOk(s);
+        ASSERT_EQ(s.lastReport(), "") << "round " << rounds;
+        const int32_t a = s.GetInt("a");
+        ASSERT_EQ(a, s.GetInt("b")) << "round " << rounds;
+        ASSERT_GE(a, last) << "round " << rounds;  // a save never goes back
+        last = a;
+    }
+    EXPECT_GT(last, 0);  // the writers made progress, so the kills hit real writes
+    EXPECT_TRUE(damagedFiles(dir_, "save.dat").empty());
+    EXPECT_TRUE(damagedFiles(dir_, "save.bak").empty());
+}
+
+}  // namespace
