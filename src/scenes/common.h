@@ -1,0 +1,26 @@
+// Scene pieces shared by several scenes.
+#pragma once
+
+#include "platform/scene.h"
+
+namespace vel {
+
+class AudioManager;
+
+// The scene's AudioManager with its 18 sound sources, each on a child entity named like its field.
+AudioManager* buildAudioManager(Scene& s);
+// The background-music entity (the first one of the process survives every scene load).
+Entity* buildMusic(Scene& s);
+
+// Registers "splash", "mainmenu" and "game" (idempotent).
+void registerAllScenes();
+
+// Scene assembly functions, one per scene file.
+void buildSplashScene(Scene& s);
+void buildMainMenuScene(Scene& s);
+void buildGameScene(Scene& s);
+// The two halves of the scene "game": the driving world, and the HUD that refers into it.
+void buildGameWorld(Scene& s);
+void buildGameHud(Scene& s);
+
+}  // namespace vel

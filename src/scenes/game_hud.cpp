@@ -1,0 +1,139 @@
+// The heads-up display of the scene "game": score, multiplier, power-up bars, pause, game over.
+// Entities are named like the GameUIManager fields that refer to them.
+#include "game/game_ui_manager.h"
+#include "game/notification_slide.h"
+#include "platform/actions.h"
+#include "platform/entity.h"
+#include "platform/render.h"
+#include "scenes/common.h"
+#include "scenes/ui_kit.h"
+
+namespace vel {
+
+namespace {
+
+Component* findComponentNamed(Scene& s, const char* type) {
+    for (Entity* e : s.entities())
+        if (Component* c = e->findComponent(type)) return c;
+    return nullptr;
+}
+
+// A full-screen dimmed overlay with a rounded card in the middle.
+Entity* overlay(Scene& s, const std::string& name, Entity* parent, float cardHeight) {
+    using namespace ui;
+    Entity* p = panel(s, name, parent, Color{0, 0, 0, 0.55f}, 0, "");
+    Image* card = image(s, name + "Card", p, "panel", kCenter, {0, -60}, {900, cardHeight}, kPanelDark);
+    card->entity().rect.pivot = {0.5f, 0.5f};
+    return p;
+}
+
+}  // namespace
+
+void buildGameHud(Scene& s) {
+    using namespace ui;
+    Entity* managerEntity = s.createEntity("GameUIManager");
+    GameUIManager* gui = managerEntity->addComponent<GameUIManager>();
+    Component* player = findComponentNamed(s, "PlayerControl");
+
+    Entity* root = canvas(s, "HUDCanvas", 0);
+    Entity* safe = panel(s, "HUDSafeArea", root);
+
+    // Multiplier bar: its place among its siblings is managed by the scoring step.
+    Image* pickupBar = image(s, "PickupTimerBar", safe, "bar", kTop, {0, -330}, {460, 30}, Color::yellow());
+    pickupBar->fillMethod = FillMethod::Horizontal;
+    pickupBar->entity().SetActive(false);
+    gui->PickupTimerBar = pickupBar;
+
+    // In-run panel: pause, sound, shield and rocket displays.
+    Entity* game = panel(s, "GamePanel", safe);
+    gui->GamePanel = game;
+    Button* pause = iconButton(s, "PauseButton", game, "icon_pause", kTopLeft, {100, -100}, {130, 130});
+    onClick(pause, gui, "Pause");
+    Button* sound = iconButton(s, "soundToggleImage", game, "soundOff", kTopRight, {-100, -100}, {130, 130});
+    onClick(sound, gui, "SoundToggle");
+    gui->soundToggleImage = sound->entity().getComponent<Image>();
+    gui->soundOn = sprite("soundOn");
+    gui->soundOff = sprite("soundOff");
+
+    Image* shieldIcon = image(s, "ShieldTimerImage", game, "icon_shield", kTopLeft, {90, -260}, {96, 96});
+    shieldIcon->entity().SetActive(false);
+    gui->ShieldTimerImage = shieldIcon;
+    Image* shieldBar = image(s, "ShieldTimerBar", game, "bar", kTopLeft, {270, -260}, {240, 28},
+                             Color(Color32{0, 240, 255, 244}));
+    shieldBar->fillMethod = FillMethod::Horizontal;
+    shieldBar->entity().SetActive(false);
+    gui->ShieldTimerBar = shieldBar;
+
+    Image* rocketBar = image(s, "RocketCountBar", game, "bar", kTopRight, {-150, -260}, {200, 28},
+                             Color{1, 0.55f, 0.1f, 1});
+    rocketBar->entity().SetActive(false);
+    gui->RocketCountBar = rocketBar;
+    Image* rocketIcon = image(s, "rocketImage", game, "icon_rocket", kTopRight, {-90, -260}, {96, 96});
+    rocketIcon->fillMethod = FillMethod::Vertical;
+    rocketIcon->entity().SetActive(false);
+    text(s, "rocketCountText", game, "", 56, kTopRight, {-190, -262}, {120, 90}, Color::white(),
+         TextAlign::Right);
+
+    // On-screen steering for the button preset: press steers, release stops.
+    Entity* touch = panel(s, "TouchControlsPanel", safe);
+    gui->TouchControlsPanel = touch;
+    Button* left = iconButton(s, "LeftButton", touch, "arrow_left", kBottomLeft, {190, 230}, {280, 280},
+                              Color{1, 1, 1, 0.8f});
+    Button* right = iconButton(s, "RightButton", touch, "arrow_right", kBottomRight, {-190, 230}, {280, 280},
+                               Color{1, 1, 1, 0.8f});
+    if (player) {
+        left->onPress.push_back(bindAction(player, "MoveLeft"));
+        left->onRelease.push_back(bindAction(player, "SetVelocityZero"));
+        right->onPress.push_back(bindAction(player, "MoveRight"));
+        right->onRelease.push_back(bindAction(player, "SetVelocityZero"));
+    }
+
+    // Pause panel.
+    Entity* paused = overlay(s, "PausedPanel", safe, 760);
+    gui->PausedPanel = paused;
+    gui->PausedText = text(s, "PausedText", paused, "PAUSED", 120, kCenter, {0, 190}, {800, 160});
+    onClick(button(s, "ResumeButton", paused, "RESUME", kCenter, {0, -20}, {620, 150}, kAccent), gui, "Unpause");
+    onClick(button(s, "PausedMenuButton", paused, "MAIN MENU", kCenter, {0, -210}, {620, 150}), gui,
+            "ReturnToMainMenu");
+    paused->SetActive(false);
+
+    // Game-over panel. The title is PickupText, which stays visible above it.
+    Entity* over = overlay(s, "GameOverPanel", safe, 1080);
+    gui->GameOverPanel = over;
+    Image* trophy = image(s, "HighScoreTrophyImage", over, "trophy", kCenter, {0, 360}, {190, 190});
+    trophy->entity().SetActive(false);
+    gui->HighScoreTrophyImage = trophy;
+    gui->FSLabelText = text(s, "FSLabelText", over, "SCORE", 56, kCenter, {0, 220}, {700, 80});
+    gui->FinalScoreText = text(s, "FinalScoreText", over, "0", 150, kCenter, {0, 100}, {800, 180});
+    Text* adLine = text(s, "AdCounterText", over, "", 36, kCenter, {0, -40}, {860, 70},
+                        Color{0.8f, 0.85f, 1, 1});
+    adLine->entity().SetActive(false);
+    gui->AdCounterText = adLine;
+    onClick(button(s, "ReplayButton", over, "REPLAY", kCenter, {0, -200}, {620, 150}, kAccent), gui, "Replay");
+    onClick(button(s, "GameOverMenuButton", over, "MAIN MENU", kCenter, {0, -390}, {620, 150}), gui,
+            "ReturnToMainMenuWithAds");
+    over->SetActive(false);
+
+    // Score and multiplier label stay visible in every state.
+    gui->ScoreText = text(s, "ScoreText", safe, "0", 120, kTop, {0, -140}, {700, 160});
+    gui->PickupText = text(s, "PickupText", safe, "", 64, kTop, {0, -250}, {900, 90});
+
+    // Unlock notification: shown by the run's controller, slid in and out by its own component.
+    Image* note = image(s, "NotificationBox", safe, "notification", kTop, {0, 200}, {920, 180});
+    text(s, "NotificationText", &note->entity(), "NEW CAR UNLOCKED! VISIT THE GARAGE", 40, kCenter, {0, 0},
+         {860, 120});
+    note->entity().addComponent<NotificationSlide>();
+    gui->carUnlockedNotifAnim = note->entity().addComponent<Animator>();
+    note->entity().SetActive(false);
+    gui->NotificationBox = note;
+
+    // Shown while "mainmenu" loads; drawn above everything.
+    Entity* wait = panel(s, "PleaseWaitPanel", root, Color{0, 0, 0, 0.8f}, 0, "");
+    text(s, "PleaseWaitText", wait, "PLEASE WAIT...", 72, kCenter, {0, 0}, {900, 120});
+    wait->SetActive(false);
+    gui->PleaseWaitPanel = wait;
+
+    if (Entity* line = s.find("ScoreDetector")) gui->ScoreDetector = line;
+}
+
+}  // namespace vel
