@@ -1,0 +1,43 @@
+#include "app/session.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/game_app.h"
+#include "state/game_data.h"
+
+namespace vel {
+
+Session::Session() {
+    registerGame();
+    engine_ = std::make_unique<Engine>();
+}
+
+Session::~Session() {
+    engine_.reset();  // tears the scene down and flushes the store
+    if (temporary_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+bool Session::open(const SessionOptions& options, std::string& error) {
+    engine_->log.quiet = options.quietLog;
+    engine_->random.setSeed(options.seed);
+    if (options.dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "velmora: cannot create a temporary save folder in " +
+                    std::filesystem::temp_directory_path().string();
+            return false;
+        }
+        dataDir_ = pattern;
+        temporary_ = true;
+    } else {
+        dataDir_ = options.dataDir;
+    }
+    return engine_->store.open(dataDir_, error);
+}
+
+}  // namespace vel
