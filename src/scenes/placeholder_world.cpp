@@ -1,13 +1,9 @@
-// Stand-ins until the front end and the driving world exist.
+// Stand-in until the driving world exists: a camera and the score line.
 #include "platform/entity.h"
 #include "platform/render.h"
 #include "scenes/common.h"
 
 namespace vel {
-
-void buildSplashScene(Scene& s) { buildMusic(s); }
-
-void buildMainMenuScene(Scene& s) { buildMusic(s); }
 
 void buildGameWorld(Scene& s) {
     Entity* cam = s.createEntity("Main Camera");
