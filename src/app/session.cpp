@@ -37,7 +37,9 @@ bool Session::open(const SessionOptions& options, std::string& error) {
     } else {
         dataDir_ = options.dataDir;
     }
-    return engine_->store.open(dataDir_, error);
+    if (!engine_->store.open(dataDir_, error)) return false;
+    // Settings of this save folder (optional): settings.ini with KEY=VALUE lines.
+    return engine_->settings.loadFile(dataDir_ / "settings.ini", error);
 }
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "platform/store.h"
 
 namespace vel {
@@ -77,6 +78,7 @@ public:
     Application app;
     Random random;
     Log log;
+    Settings settings;
     PhysicsWorld physics;
     // The ad service (our simulated one unless the platform sets another).
     AdService* ads() const { return ads_; }
