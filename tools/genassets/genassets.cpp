@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,16 +39,36 @@ std::string g_out;
 struct V2 {
     float x = 0, y = 0;
 };
-inline V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-inline V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-inline V2 operator-(V2 a) { return {-a.x, -a.y}; }
-inline V2 operator*(V2 a, float s) { return {a.x * s, a.y * s}; }
-inline V2 operator*(float s, V2 a) { return {a.x * s, a.y * s}; }
-inline V2 operator/(V2 a, float s) { return {a.x / s, a.y / s}; }
-inline float dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-inline float cross(V2 a, V2 b) { return a.x * b.y - a.y * b.x; }
-inline float len(V2 a) { return std::sqrt(dot(a, a)); }
-inline V2 vabs(V2 a) { return {std::fabs(a.x), std::fabs(a.y)}; }
+inline V2 operator+(V2 a, V2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline V2 operator-(V2 a, V2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline V2 operator-(V2 a) {
+    return {-a.x, -a.y};
+}
+inline V2 operator*(V2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+inline V2 operator*(float s, V2 a) {
+    return {a.x * s, a.y * s};
+}
+inline V2 operator/(V2 a, float s) {
+    return {a.x / s, a.y / s};
+}
+inline float dot(V2 a, V2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline float cross(V2 a, V2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline float len(V2 a) {
+    return std::sqrt(dot(a, a));
+}
+inline V2 vabs(V2 a) {
+    return {std::fabs(a.x), std::fabs(a.y)};
+}
 inline V2 norm(V2 a) {
     float l = len(a);
     return l > 1e-9f ? a / l : V2{0, 0};
@@ -57,13 +77,19 @@ inline V2 rot(V2 p, float a) {
     float c = std::cos(a), s = std::sin(a);
     return {c * p.x - s * p.y, s * p.x + c * p.y};
 }
-inline float clamp01(float x) { return std::clamp(x, 0.f, 1.f); }
-inline float mixf(float a, float b, float t) { return a + (b - a) * t; }
+inline float clamp01(float x) {
+    return std::clamp(x, 0.f, 1.f);
+}
+inline float mixf(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 inline float smooth(float e0, float e1, float x) {
     float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
-inline float fract(float x) { return x - std::floor(x); }
+inline float fract(float x) {
+    return x - std::floor(x);
+}
 
 struct V3 {
     float x = 0, y = 0, z = 0;
@@ -72,7 +98,9 @@ inline V3 norm3(V3 v) {
     float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return {v.x / l, v.y / l, v.z / l};
 }
-inline float dot3(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot3(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // Colours are straight (not premultiplied) RGBA in 0..1.
 struct Col {
@@ -84,22 +112,38 @@ Col hex(uint32_t h, float a = 1) {
 Col mix(Col a, Col b, float t) {
     return {mixf(a.r, b.r, t), mixf(a.g, b.g, t), mixf(a.b, b.b, t), mixf(a.a, b.a, t)};
 }
-Col mixRgb(Col a, Col b, float t) { return {mixf(a.r, b.r, t), mixf(a.g, b.g, t), mixf(a.b, b.b, t), a.a}; }
-Col shade(Col c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-Col withA(Col c, float a) { return {c.r, c.g, c.b, a}; }
-Col lift(Col c, float k) { return {c.r + k, c.g + k, c.b + k, c.a}; }
-Col grey(float v, float a = 1) { return {v, v, v, a}; }
+Col mixRgb(Col a, Col b, float t) {
+    return {mixf(a.r, b.r, t), mixf(a.g, b.g, t), mixf(a.b, b.b, t), a.a};
+}
+Col shade(Col c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+Col withA(Col c, float a) {
+    return {c.r, c.g, c.b, a};
+}
+Col lift(Col c, float k) {
+    return {c.r + k, c.g + k, c.b + k, c.a};
+}
+Col grey(float v, float a = 1) {
+    return {v, v, v, a};
+}
 Col hsv(float h, float s, float v) {
     h = fract(h) * 6;
     int i = int(h);
     float f = h - float(i), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i) {
-        case 0: return {v, t, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, t, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {t, p, v, 1};
-        default: return {v, p, q, 1};
+        case 0:
+            return {v, t, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, t, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {t, p, v, 1};
+        default:
+            return {v, p, q, 1};
     }
 }
 
@@ -190,11 +234,14 @@ void forPixels(Canvas& cv, Rect r, F&& f) {
     const float inv = 1.f / float(cv.ss);
     for (int iy = iy0; iy < iy1; ++iy)
         for (int ix = ix0; ix < ix1; ++ix)
-            f(size_t(iy) * size_t(cv.sw) + size_t(ix), V2{(float(ix) + 0.5f) * inv, (float(iy) + 0.5f) * inv});
+            f(size_t(iy) * size_t(cv.sw) + size_t(ix),
+              V2{(float(ix) + 0.5f) * inv, (float(iy) + 0.5f) * inv});
 }
 
 // Coverage of a sample at signed distance d (negative inside) with a one-sample wide edge.
-inline float cov(float d) { return clamp01(0.5f - d / g_px); }
+inline float cov(float d) {
+    return clamp01(0.5f - d / g_px);
+}
 
 // Fills shape `sdf` with `paint(p)`, anti-aliased from the distance.
 template <class S, class P>
@@ -206,7 +253,8 @@ void fill(Canvas& cv, S&& sdf, P&& paint, Rect r = {}) {
 }
 template <class S>
 void fillCol(Canvas& cv, S&& sdf, Col c, Rect r = {}) {
-    fill(cv, sdf, [c](V2) { return c; }, r);
+    fill(
+        cv, sdf, [c](V2) { return c; }, r);
 }
 // Soft-edged fill (shadows, glows): coverage ramps over `soft` pixels either side of the edge.
 template <class S>
@@ -264,7 +312,8 @@ Image resolve(const Canvas& cv) {
 void rotate180(Image& im) {
     size_t n = size_t(im.w) * size_t(im.h);
     for (size_t i = 0; i < n / 2; ++i)
-        for (int k = 0; k < 4; ++k) std::swap(im.rgba[i * 4 + size_t(k)], im.rgba[(n - 1 - i) * 4 + size_t(k)]);
+        for (int k = 0; k < 4; ++k)
+            std::swap(im.rgba[i * 4 + size_t(k)], im.rgba[(n - 1 - i) * 4 + size_t(k)]);
 }
 int g_failures = 0;
 void savePng(const Image& im, const std::string& name) {
@@ -286,7 +335,9 @@ void save(const Canvas& cv, const std::string& name, bool rotated = false) {
 // ---------------------------------------------------------------------------------------------
 // Signed distance shapes (negative inside), in output pixel units.
 
-float sdCircle(V2 p, V2 c, float r) { return len(p - c) - r; }
+float sdCircle(V2 p, V2 c, float r) {
+    return len(p - c) - r;
+}
 float sdBox(V2 p, V2 c, V2 half, float r) {
     V2 q = vabs(p - c) - half + V2{r, r};
     return len(V2{std::max(q.x, 0.f), std::max(q.y, 0.f)}) + std::min(std::max(q.x, q.y), 0.f) - r;
@@ -323,7 +374,7 @@ float sdPoly(const Poly& v, V2 p) {
         V2 e = v[j] - v[i], w = p - v[i];
         V2 b = w - e * clamp01(dot(w, e) / dot(e, e));
         d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -353,8 +404,9 @@ struct Shape {
     void bounds() {
         x0 = y0 = 1e9f, x1 = y1 = -1e9f;
         for (auto& c : contours)
-            for (auto& v : c) x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
-                              y1 = std::max(y1, v.y);
+            for (auto& v : c)
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
+                y1 = std::max(y1, v.y);
     }
     void translate(V2 d) {
         for (auto& c : contours)
@@ -375,7 +427,7 @@ float sdShape(const Shape& s, V2 p) {
             if (ee < 1e-12f) continue;
             V2 b = w - e * clamp01(dot(w, e) / ee);
             d = std::min(d, dot(b, b));
-            bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sg = -sg;
         }
     }
@@ -392,7 +444,8 @@ Font loadFont(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return f;
     f.data.assign(std::istreambuf_iterator<char>(in), {});
-    f.ok = !f.data.empty() && stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0));
+    f.ok = !f.data.empty() &&
+           stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0));
     return f;
 }
 // Outline of `text`, baseline at y = 0, x from 0; sx/sy scale font units of one em to pixels,
@@ -430,8 +483,8 @@ Shape textShape(const Font& f, const std::string& text, float emX, float emY, fl
                 V2 c1 = tp(e.cx, e.cy), c2 = tp(e.cx1, e.cy1);
                 for (int k = 1; k <= 14; ++k) {
                     float t = float(k) / 14.f, u = 1 - t;
-                    s.contours.back().push_back(last * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) +
-                                                to * (t * t * t));
+                    s.contours.back().push_back(last * (u * u * u) + c1 * (3 * u * u * t) +
+                                                c2 * (3 * u * t * t) + to * (t * t * t));
                 }
             }
             last = to;
@@ -441,7 +494,8 @@ Shape textShape(const Font& f, const std::string& text, float emX, float emY, fl
         stbtt_GetGlyphHMetrics(&f.info, g, &adv, &lsb);
         pen += float(adv) * kx + track;
         if (ci + 1 < text.size())
-            pen += float(stbtt_GetGlyphKernAdvance(&f.info, g, stbtt_FindGlyphIndex(&f.info, text[ci + 1]))) * kx;
+            pen += float(stbtt_GetGlyphKernAdvance(&f.info, g, stbtt_FindGlyphIndex(&f.info, text[ci + 1]))) *
+                   kx;
     }
     for (auto& c : s.contours)
         if (c.size() > 1 && len(c.front() - c.back()) < 1e-4f) c.pop_back();
@@ -468,7 +522,8 @@ Field bake(int w, int h, int ss, F&& f) {
     fd.v.resize(size_t(fd.w) * size_t(fd.h));
     for (int y = 0; y < fd.h; ++y)
         for (int x = 0; x < fd.w; ++x)
-            fd.v[size_t(y) * size_t(fd.w) + size_t(x)] = f(V2{(float(x) + 0.5f) / fd.ss, (float(y) + 0.5f) / fd.ss});
+            fd.v[size_t(y) * size_t(fd.w) + size_t(x)] =
+                f(V2{(float(x) + 0.5f) / fd.ss, (float(y) + 0.5f) / fd.ss});
     return fd;
 }
 
@@ -479,7 +534,9 @@ V2 gradient(S&& f, V2 p, float e = 0.4f) {
 
 // Light comes from the upper left of the screen; flipped while drawing sprites that get rotated.
 V3 g_light = norm3({-0.5f, -0.62f, 0.6f});
-V2 shadowDir() { return norm(V2{-g_light.x, -g_light.y}); }
+V2 shadowDir() {
+    return norm(V2{-g_light.x, -g_light.y});
+}
 
 // Shades a raised surface whose rounded rim is `bevel` pixels wide: d is the distance to its
 // edge (negative inside) and g the gradient of d.
@@ -496,7 +553,9 @@ Col bevelShade(Col base, float d, V2 g, float bevel, float gloss, float shin) {
 }
 
 // Paint helpers: lay `top` onto `base` where distance d < 0, anti-aliased at sample size.
-Col lay(Col base, Col top, float d) { return mixRgb(base, top, cov(d) * top.a); }
+Col lay(Col base, Col top, float d) {
+    return mixRgb(base, top, cov(d) * top.a);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Cars
@@ -598,7 +657,8 @@ void drawCar(Canvas& cv, const CarLook& L) {
     const auto& roofPaint = L.roofPaint ? L.roofPaint : L.paint;
     V2 so = shadowDir() * 4.f;
     if (L.shadowA > 0)
-        fillSoft(cv, [&](V2 p) { return body(p - so) + 1.f; }, Col{0, 0, 0.02f, L.shadowA}, 5.f);
+        fillSoft(
+            cv, [&](V2 p) { return body(p - so) + 1.f; }, Col{0, 0, 0.02f, L.shadowA}, 5.f);
 
     for (float sx : {-1.f, 1.f})
         for (float ay : {g.axleF, g.axleR}) {
@@ -612,9 +672,8 @@ void drawCar(Canvas& cv, const CarLook& L) {
         }
     if (L.under) L.under(cv, g);
 
-    fill(cv, body, [&](V2 p) {
-        return bevelShade(L.paint(p), body(p), gradient(body, p), 16, L.gloss, L.shin);
-    });
+    fill(cv, body,
+         [&](V2 p) { return bevelShade(L.paint(p), body(p), gradient(body, p), 16, L.gloss, L.shin); });
     if (L.seams) {
         // Hood and boot lids and door lines: faint dark seams give the body its panels.
         Col seam{0, 0, 0, 0.22f};
@@ -641,7 +700,8 @@ void drawCar(Canvas& cv, const CarLook& L) {
         c = shade(c, 0.55f + 0.45f * smooth(0, 5, -d));
         return withA(c, L.glassA);
     });
-    fill(cv, roof, [&](V2 p) { return bevelShade(roofPaint(p), roof(p), gradient(roof, p), 9, L.gloss, L.shin); });
+    fill(cv, roof,
+         [&](V2 p) { return bevelShade(roofPaint(p), roof(p), gradient(roof, p), 9, L.gloss, L.shin); });
 
     if (L.lights) {
         for (float sx : {-1.f, 1.f}) {
@@ -651,29 +711,36 @@ void drawCar(Canvas& cv, const CarLook& L) {
                 Col c = mixRgb(hex(0xfffbe6), hex(0xffd766), smooth(-3, 3, (p.y - hc.y)));
                 return bevelShade(c, head(p), gradient(head, p), 2.5f, 0.9f, 12);
             });
-            fillCol(cv, [&](V2 p) { return std::fabs(head(p)) - 0.5f; }, Col{0, 0, 0, 0.5f});
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(head(p)) - 0.5f; }, Col{0, 0, 0, 0.5f});
             V2 tc{64 + sx * g.tailLX, g.tailLY};
             auto tail = [=](V2 p) { return sdBox(p, tc, {9, 2.6f}, 2.4f); };
-            fill(cv, tail, [&](V2 p) {
-                return bevelShade(hex(0xff2b2b), tail(p), gradient(tail, p), 2.5f, 0.8f, 12);
-            });
-            fillCol(cv, [&](V2 p) { return std::fabs(tail(p)) - 0.5f; }, Col{0.2f, 0, 0, 0.6f});
+            fill(cv, tail,
+                 [&](V2 p) { return bevelShade(hex(0xff2b2b), tail(p), gradient(tail, p), 2.5f, 0.8f, 12); });
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(tail(p)) - 0.5f; }, Col{0.2f, 0, 0, 0.6f});
         }
     }
     if (g.mirrorY > 0) {
         for (float sx : {-1.f, 1.f}) {
             V2 mc{64 + sx * 49.5f, g.mirrorY};
             auto mir = [=](V2 p) { return sdEllipse(p, mc, {5, 3.4f}); };
-            fill(cv, mir, [&](V2 p) { return bevelShade(L.paint(p), mir(p), gradient(mir, p), 3, L.gloss, L.shin); });
-            fillCol(cv, [&](V2 p) { return std::fabs(mir(p)) - 0.6f; }, withA(L.outline, L.outline.a * 0.9f));
+            fill(cv, mir,
+                 [&](V2 p) { return bevelShade(L.paint(p), mir(p), gradient(mir, p), 3, L.gloss, L.shin); });
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(mir(p)) - 0.6f; }, withA(L.outline, L.outline.a * 0.9f));
         }
     }
-    fillCol(cv, [&](V2 p) { return std::fabs(body(p)) - L.outlineW; }, L.outline);
-    fillCol(cv, [&](V2 p) { return std::fabs(glass(p)) - 0.5f; }, Col{0, 0, 0, 0.35f * L.glassA});
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(body(p)) - L.outlineW; }, L.outline);
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(glass(p)) - 0.5f; }, Col{0, 0, 0, 0.35f * L.glassA});
     if (L.over) L.over(cv, g);
 }
 
-float bodySd(const CarGeom& g, V2 p) { return sdPoly(g.body, p) - g.bodyR; }
+float bodySd(const CarGeom& g, V2 p) {
+    return sdPoly(g.body, p) - g.bodyR;
+}
 
 // Emissive stroke with a glow around it (neon lines, light bars).
 template <class S>
@@ -683,8 +750,10 @@ void glowStroke(Canvas& cv, S&& sd, Col c, float width, float glow) {
         float a = std::exp(-(d * d) / (glow * glow)) * 0.7f;
         return withA(c, a);
     });
-    fillCol(cv, [&](V2 p) { return sd(p) - width; }, c);
-    fillCol(cv, [&](V2 p) { return sd(p) - width * 0.4f; }, mix(c, Col{1, 1, 1, 1}, 0.7f));
+    fillCol(
+        cv, [&](V2 p) { return sd(p) - width; }, c);
+    fillCol(
+        cv, [&](V2 p) { return sd(p) - width * 0.4f; }, mix(c, Col{1, 1, 1, 1}, 0.7f));
 }
 
 // Four-pointed sparkle.
@@ -726,7 +795,8 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.paint = [](V2 p) {
             Col c = hex(0x1f63e0);
             float dx = std::fabs(p.x - 64);
-            return lay(c, hex(0xf4f7ff), std::max(std::fabs(dx - 9) - 4.f, 0.f) - 0.001f + (dx > 13 || dx < 5 ? 1.f : -1.f));
+            return lay(c, hex(0xf4f7ff),
+                       std::max(std::fabs(dx - 9) - 4.f, 0.f) - 0.001f + (dx > 13 || dx < 5 ? 1.f : -1.f));
         };
         cars.push_back({"blueCarSprite", l});
     }
@@ -774,8 +844,11 @@ std::vector<NamedCar> playerCars(const Font& font) {
                     float edge = 64 + sx * 47;
                     Poly sp{{edge, y - 6}, {edge + sx * 11, y}, {edge, y + 6}};
                     auto sd = [sp](V2 p) { return sdPoly(sp, p) - 0.6f; };
-                    fill(cv, sd, [&](V2 p) { return bevelShade(hex(0xc9ced8), sd(p), gradient(sd, p), 3, 1.0f, 10); });
-                    fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.5f; }, hex(0x22232a));
+                    fill(cv, sd, [&](V2 p) {
+                        return bevelShade(hex(0xc9ced8), sd(p), gradient(sd, p), 3, 1.0f, 10);
+                    });
+                    fillCol(
+                        cv, [&](V2 p) { return std::fabs(sd(p)) - 0.5f; }, hex(0x22232a));
                 }
             (void)g;
         };
@@ -784,14 +857,17 @@ std::vector<NamedCar> playerCars(const Font& font) {
                 float y = g.roofC.y - g.roofH.y + 4 + float(i) * 9.f;
                 Poly sp{{64 - 6, y + 10}, {64, y - 2}, {64 + 6, y + 10}};
                 auto sd = [sp](V2 p) { return sdPoly(sp, p) - 0.8f; };
-                fill(cv, sd, [&](V2 p) { return bevelShade(hex(0xb6ff1a), sd(p), gradient(sd, p), 3, 0.6f, 12); });
-                fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.55f; }, hex(0x1c2a05));
+                fill(cv, sd,
+                     [&](V2 p) { return bevelShade(hex(0xb6ff1a), sd(p), gradient(sd, p), 3, 0.6f, 12); });
+                fillCol(
+                    cv, [&](V2 p) { return std::fabs(sd(p)) - 0.55f; }, hex(0x1c2a05));
             }
             // Silver studs around the nose.
             for (float x : {40.f, 52.f, 76.f, 88.f}) {
                 V2 c{x, 26};
                 auto sd = [c](V2 p) { return sdCircle(p, c, 2.6f); };
-                fill(cv, sd, [&](V2 p) { return bevelShade(hex(0xe6e9ef), sd(p), gradient(sd, p), 2.5f, 1.2f, 10); });
+                fill(cv, sd,
+                     [&](V2 p) { return bevelShade(hex(0xe6e9ef), sd(p), gradient(sd, p), 2.5f, 1.2f, 10); });
             }
         };
         cars.push_back({"punkCarSprite", l});
@@ -807,8 +883,10 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.glass = hex(0x2a2210);
         l.over = [](Canvas& cv, const CarGeom&) {
             for (V2 c : {V2{42, 60}, V2{88, 200}, V2{78, 132}}) {
-                fillSoft(cv, [c](V2 p) { return sdCircle(p, c, 2); }, Col{1, 1, 0.85f, 0.5f}, 4);
-                fillCol(cv, [c](V2 p) { return sdSparkle(p, c, 9); }, Col{1, 1, 0.95f, 1});
+                fillSoft(
+                    cv, [c](V2 p) { return sdCircle(p, c, 2); }, Col{1, 1, 0.85f, 0.5f}, 4);
+                fillCol(
+                    cv, [c](V2 p) { return sdSparkle(p, c, 9); }, Col{1, 1, 0.95f, 1});
             }
         };
         cars.push_back({"goldenCarSprite", l});
@@ -851,8 +929,10 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.over = [](Canvas& cv, const CarGeom&) {
             // Front ram bar.
             auto bar = [](V2 p) { return sdBox(p, {64, 7}, {40, 3.2f}, 2.5f); };
-            fill(cv, bar, [&](V2 p) { return bevelShade(hex(0x3c4048), bar(p), gradient(bar, p), 2.5f, 0.8f, 10); });
-            fillCol(cv, [&](V2 p) { return std::fabs(bar(p)) - 0.5f; }, hex(0x121317));
+            fill(cv, bar,
+                 [&](V2 p) { return bevelShade(hex(0x3c4048), bar(p), gradient(bar, p), 2.5f, 0.8f, 10); });
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(bar(p)) - 0.5f; }, hex(0x121317));
         };
         cars.push_back({"armoredCarSprite", l});
     }
@@ -951,11 +1031,13 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.glass = hex(0x080812);
         l.gloss = 0.7f;
         l.over = [](Canvas& cv, const CarGeom& g) {
-            glowStroke(cv, [&](V2 p) { return std::fabs(bodySd(g, p) + 5); }, hex(0x18f0ff), 1.0f, 3.0f);
+            glowStroke(
+                cv, [&](V2 p) { return std::fabs(bodySd(g, p) + 5); }, hex(0x18f0ff), 1.0f, 3.0f);
             auto roof = [&](V2 p) { return std::fabs(sdBox(p, g.roofC, g.roofH - V2{4, 4}, g.roofR - 3)); };
             glowStroke(cv, roof, hex(0xff2bd6), 0.9f, 2.5f);
             auto hood = [&](V2 p) {
-                return std::min(sdSeg(p, {58, 18}, {58, g.glassTop - 8}), sdSeg(p, {70, 18}, {70, g.glassTop - 8}));
+                return std::min(sdSeg(p, {58, 18}, {58, g.glassTop - 8}),
+                                sdSeg(p, {70, 18}, {70, g.glassTop - 8}));
             };
             glowStroke(cv, hood, hex(0xff2bd6), 0.9f, 2.5f);
             auto boot = [&](V2 p) { return sdSeg(p, {44, 214}, {84, 214}); };
@@ -1038,7 +1120,8 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.style = Style::Sport;
         auto stars = std::make_shared<std::vector<std::array<float, 3>>>();
         Rng r(14);
-        for (int i = 0; i < 90; ++i) stars->push_back({r.range(14, 114), r.range(6, 250), r.range(0.4f, 1.2f)});
+        for (int i = 0; i < 90; ++i)
+            stars->push_back({r.range(14, 114), r.range(6, 250), r.range(0.4f, 1.2f)});
         l.paint = [stars](V2 p) {
             float n = fbm(p * 0.03f, 3, 0, 1404);
             Col c = mixRgb(hex(0x070b24), hex(0x2a1850), smooth(0.5f, 0.85f, n) * 0.7f);
@@ -1119,8 +1202,12 @@ std::vector<NamedCar> playerCars(const Font& font) {
             });
             for (float sx : {-1.f, 1.f}) {
                 V2 hc{64 + sx * g.headX, g.headY};
-                fillCol(cv, [=](V2 p) { return std::fabs(sdBox(p, hc, {8, 3.2f}, 3)) - 0.5f; },
-                        Col{1, 1, 0.8f, 0.8f});
+                fillCol(
+                    cv,
+                    [=](V2 p) {
+                        return std::fabs(sdBox(p, hc, {8, 3.2f}, 3)) - 0.5f;
+                    },
+                    Col{1, 1, 0.8f, 0.8f});
             }
         };
         cars.push_back({"inviCarSprite", l});
@@ -1141,8 +1228,14 @@ std::vector<NamedCar> playerCars(const Font& font) {
         l.over = [](Canvas& cv, const CarGeom&) {
             // Spare wheel on the back and a jerry can rack.
             auto spare = [](V2 p) { return sdBox(p, {64, 243}, {15, 6}, 4); };
-            fill(cv, spare, [&](V2 p) { return bevelShade(hex(0x23242a), spare(p), gradient(spare, p), 3, 0.4f, 10); });
-            fillCol(cv, [&](V2 p) { return sdBox(p, {64, 243}, {6, 2.5f}, 2); }, hex(0x7b8088));
+            fill(cv, spare,
+                 [&](V2 p) { return bevelShade(hex(0x23242a), spare(p), gradient(spare, p), 3, 0.4f, 10); });
+            fillCol(
+                cv,
+                [&](V2 p) {
+                    return sdBox(p, {64, 243}, {6, 2.5f}, 2);
+                },
+                hex(0x7b8088));
         };
         cars.push_back({"camoCarSprite", l});
     }
@@ -1157,9 +1250,9 @@ std::vector<NamedCar> trafficCars() {
         uint32_t col;
         Style st;
     };
-    const T list[] = {{"traffic_red", 0xd8383a, Style::Sedan},     {"traffic_yellow", 0xf5c21b, Style::Hatch},
-                      {"traffic_green", 0x3aa94b, Style::Sport},   {"traffic_white", 0xeceef0, Style::Sedan},
-                      {"traffic_purple", 0x8048cc, Style::Sport},  {"traffic_orange", 0xf07a1c, Style::Van},
+    const T list[] = {{"traffic_red", 0xd8383a, Style::Sedan},    {"traffic_yellow", 0xf5c21b, Style::Hatch},
+                      {"traffic_green", 0x3aa94b, Style::Sport},  {"traffic_white", 0xeceef0, Style::Sedan},
+                      {"traffic_purple", 0x8048cc, Style::Sport}, {"traffic_orange", 0xf07a1c, Style::Van},
                       {"traffic_cyan", 0x25bfd4, Style::Hatch}};
     for (const T& t : list) {
         CarLook l;
@@ -1169,8 +1262,11 @@ std::vector<NamedCar> trafficCars() {
             l.over = [](Canvas& cv, const CarGeom& g) {
                 for (float y : {g.roofC.y - 50, g.roofC.y + 10, g.roofC.y + 70}) {
                     auto bar = [y](V2 p) { return sdBox(p, {64, y}, {40, 2.4f}, 2); };
-                    fill(cv, bar, [&](V2 p) { return bevelShade(hex(0x9aa0a8), bar(p), gradient(bar, p), 2, 0.8f, 10); });
-                    fillCol(cv, [&](V2 p) { return std::fabs(bar(p)) - 0.4f; }, hex(0x2a2c31));
+                    fill(cv, bar, [&](V2 p) {
+                        return bevelShade(hex(0x9aa0a8), bar(p), gradient(bar, p), 2, 0.8f, 10);
+                    });
+                    fillCol(
+                        cv, [&](V2 p) { return std::fabs(bar(p)) - 0.4f; }, hex(0x2a2c31));
                 }
             };
         if (std::string(t.name) == "traffic_white")
@@ -1180,7 +1276,8 @@ std::vector<NamedCar> trafficCars() {
                     return shade(mixRgb(hex(0x3a4d63), hex(0x1a2331), clamp01((p.y - g.roofC.y + 20) / 28)),
                                  0.7f + 0.3f * smooth(0, 3, -sun(p)));
                 });
-                fillCol(cv, [&](V2 p) { return std::fabs(sun(p)) - 0.5f; }, Col{0, 0, 0, 0.5f});
+                fillCol(
+                    cv, [&](V2 p) { return std::fabs(sun(p)) - 0.5f; }, Col{0, 0, 0, 0.5f});
             };
         cars.push_back({t.name, l});
     }
@@ -1193,17 +1290,24 @@ std::vector<NamedCar> trafficCars() {
             float y = g.roofC.y - 14;
             auto red = [y](V2 p) { return sdBox(p, {50, y}, {13, 5}, 3); };
             auto blue = [y](V2 p) { return sdBox(p, {78, y}, {13, 5}, 3); };
-            fillSoft(cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
-            fillSoft(cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
+            fillSoft(
+                cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
+            fillSoft(
+                cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
             auto base = [y](V2 p) { return sdBox(p, {64, y}, {30, 6.5f}, 4); };
-            fill(cv, base, [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
-            fill(cv, red, [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
-            fill(cv, blue, [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
-            fillCol(cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
+            fill(cv, base,
+                 [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
+            fill(cv, red,
+                 [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
+            fill(cv, blue,
+                 [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
             // Gold star badge on the bonnet.
             Poly st = starPoly({64, 46}, 9, 4, 5, 0);
             auto sd = [&](V2 p) { return sdPoly(st, p) - 0.6f; };
-            fill(cv, sd, [&](V2 p) { return bevelShade(hex(0xf2c230), sd(p), gradient(sd, p), 2, 0.9f, 10); });
+            fill(cv, sd,
+                 [&](V2 p) { return bevelShade(hex(0xf2c230), sd(p), gradient(sd, p), 2, 0.9f, 10); });
             // Push bar.
             auto bar = [](V2 p) { return sdBox(p, {64, 6}, {24, 2.6f}, 2); };
             fillCol(cv, bar, hex(0x2a2b30));
@@ -1233,17 +1337,24 @@ std::vector<NamedCar> trafficCars() {
             float y = g.roofC.y - g.roofH.y + 9;
             auto red = [y](V2 p) { return sdBox(p, {48, y}, {13, 4.5f}, 3); };
             auto blue = [y](V2 p) { return sdBox(p, {80, y}, {13, 4.5f}, 3); };
-            fillSoft(cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
-            fillSoft(cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
+            fillSoft(
+                cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
+            fillSoft(
+                cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
             auto base = [y](V2 p) { return sdBox(p, {64, y}, {33, 6}, 4); };
-            fill(cv, base, [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
-            fill(cv, red, [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
-            fill(cv, blue, [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
-            fillCol(cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
+            fill(cv, base,
+                 [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
+            fill(cv, red,
+                 [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
+            fill(cv, blue,
+                 [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
+            fillCol(
+                cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
             for (float sx : {-1.f, 1.f}) {  // amber markers at the back corners
                 V2 c{64 + sx * 40, 236};
                 auto am = [c](V2 p) { return sdCircle(p, c, 3); };
-                fill(cv, am, [&](V2 p) { return bevelShade(hex(0xffa41a), am(p), gradient(am, p), 2, 1.0f, 8); });
+                fill(cv, am,
+                     [&](V2 p) { return bevelShade(hex(0xffa41a), am(p), gradient(am, p), 2, 1.0f, 8); });
             }
         };
         cars.push_back({"ambulance", l});
@@ -1263,11 +1374,13 @@ void genCars(const Font& font) {
             paintAll(cv, [&](V2 p) {
                 float d = bodySd(g, p);
                 float n = fbm(V2{p.x * 0.08f, p.y * 0.03f - 0.5f}, 4, 0, 1707);
-                float a = std::exp(-std::max(d, 0.f) / 7.f) * smooth(0.35f, 0.75f, n) * 0.55f * (d > 0 ? 1.f : 0.f);
+                float a =
+                    std::exp(-std::max(d, 0.f) / 7.f) * smooth(0.35f, 0.75f, n) * 0.55f * (d > 0 ? 1.f : 0.f);
                 return Col{0.72f, 0.64f, 1.f, a};
             });
             composite(cv, layer, 0.66f);
-            glowStroke(cv, [&](V2 p) { return std::fabs(bodySd(g, p)); }, hex(0xb9a6ff), 0.6f, 3.5f);
+            glowStroke(
+                cv, [&](V2 p) { return std::fabs(bodySd(g, p)); }, hex(0xb9a6ff), 0.6f, 3.5f);
         } else {
             drawCar(cv, c.look);
         }
@@ -1309,7 +1422,8 @@ void drawRocket(Canvas& cv, V2 at, float ang, float sc, bool flame) {
     auto sgrad = [&](auto& f, V2 p) { return gradient(f, p); };
     if (flame) {
         auto fl = wrap([](V2 q) { return sdEllipse(q, {24, 128}, {7.5f, 26}); });
-        fillSoft(cv, [&](V2 p) { return fl(p) - 2; }, Col{1, 0.55f, 0.1f, 0.5f}, 8);
+        fillSoft(
+            cv, [&](V2 p) { return fl(p) - 2; }, Col{1, 0.55f, 0.1f, 0.5f}, 8);
         fill(cv, fl, [&](V2 p) {
             V2 q = toL(p);
             float t = clamp01((q.y - 112) / 42);
@@ -1322,8 +1436,10 @@ void drawRocket(Canvas& cv, V2 at, float ang, float sc, bool flame) {
         fillSoft(cv, core, Col{1, 1, 0.95f, 0.9f}, 2);
     }
     fill(cv, fin, [&](V2 p) { return bevelShade(hex(0xe8262b), fin(p), sgrad(fin, p), 3, 0.8f, 12); });
-    fillCol(cv, [&](V2 p) { return std::fabs(fin(p)) - 0.6f * sc; }, hex(0x2a0b0c));
-    fill(cv, nozzle, [&](V2 p) { return bevelShade(hex(0x50545c), nozzle(p), sgrad(nozzle, p), 2, 0.8f, 10); });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(fin(p)) - 0.6f * sc; }, hex(0x2a0b0c));
+    fill(cv, nozzle,
+         [&](V2 p) { return bevelShade(hex(0x50545c), nozzle(p), sgrad(nozzle, p), 2, 0.8f, 10); });
     fill(cv, body, [&](V2 p) {
         V2 q = toL(p);
         Col c = hex(0xeef0f4);
@@ -1334,8 +1450,10 @@ void drawRocket(Canvas& cv, V2 at, float ang, float sc, bool flame) {
     });
     auto win = wrap([](V2 q) { return sdCircle(q, {24, 56}, 4.5f); });
     fill(cv, win, [&](V2 p) { return bevelShade(hex(0x3db8ff), win(p), sgrad(win, p), 3 * sc, 1.2f, 10); });
-    fillCol(cv, [&](V2 p) { return std::fabs(win(p)) - 0.9f * sc; }, hex(0x50545c));
-    fillCol(cv, [&](V2 p) { return std::fabs(body(p)) - 0.7f * sc; }, hex(0x1d1f25));
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(win(p)) - 0.9f * sc; }, hex(0x50545c));
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(body(p)) - 0.7f * sc; }, hex(0x1d1f25));
 }
 
 void genRocket() {
@@ -1389,11 +1507,21 @@ void drawToken(Canvas& cv, Col light, Col dark, const std::function<float(V2)>& 
         float k = 0.8f + 0.2f * smooth(0, 8, -inner(p));
         return shade(col, k);
     });
-    fillCol(cv, [&](V2 p) { return std::fabs(inner(p)) - 1.2f; }, withA(lift(light, 0.35f), 0.9f));
-    fillCol(cv, [&](V2 p) { return std::fabs(coin(p)) - 1.2f; }, shade(dark, 0.45f));
-    fillSoft(cv, [&](V2 p) { return sym(p - V2{2.5f, 3.5f}) - 2.5f; }, Col{0, 0, 0, 0.4f}, 2.5f);
-    fillCol(cv, [&](V2 p) { return sym(p) - 3.2f; }, shade(dark, 0.45f));
-    fill(cv, sym, [&](V2 p) { return mixRgb(hex(0xffffff), mix(hex(0xffffff), light, 0.35f), clamp01((p.y - 50) / 60)); });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(inner(p)) - 1.2f; }, withA(lift(light, 0.35f), 0.9f));
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(coin(p)) - 1.2f; }, shade(dark, 0.45f));
+    fillSoft(
+        cv,
+        [&](V2 p) {
+            return sym(p - V2{2.5f, 3.5f}) - 2.5f;
+        },
+        Col{0, 0, 0, 0.4f}, 2.5f);
+    fillCol(
+        cv, [&](V2 p) { return sym(p) - 3.2f; }, shade(dark, 0.45f));
+    fill(cv, sym, [&](V2 p) {
+        return mixRgb(hex(0xffffff), mix(hex(0xffffff), light, 0.35f), clamp01((p.y - 50) / 60));
+    });
     if (extra) extra(cv);
     // Gloss across the top of the coin.
     paintAll(cv, [&](V2 p) {
@@ -1422,12 +1550,14 @@ void genPickups(const Font& font) {
     {
         Canvas cv(160, 160, 3);
         auto sp = std::make_shared<Poly>(shieldPoly({80, 80}, 34));
-        drawToken(cv, hex(0x36dcff), hex(0x0a5fd0), [sp](V2 p) { return sdPoly(*sp, p) - 1; },
-                  [sp](Canvas& c) {
-                      auto in = std::make_shared<Poly>(shieldPoly({80, 80}, 24));
-                      fill(c, [in](V2 p) { return std::max(sdPoly(*in, p), p.x - 80); },
-                           [](V2) { return hex(0x8fe9ff); });
-                  });
+        drawToken(
+            cv, hex(0x36dcff), hex(0x0a5fd0), [sp](V2 p) { return sdPoly(*sp, p) - 1; },
+            [sp](Canvas& c) {
+                auto in = std::make_shared<Poly>(shieldPoly({80, 80}, 24));
+                fill(
+                    c, [in](V2 p) { return std::max(sdPoly(*in, p), p.x - 80); },
+                    [](V2) { return hex(0x8fe9ff); });
+            });
         save(cv, "pickshield");
     }
     {
@@ -1449,7 +1579,8 @@ void genPickups(const Font& font) {
                 return sdEllipse(q, {0, 38}, {6, 11});
             };
             fillSoft(c, fl, Col{1, 0.85f, 0.2f, 1}, 1.5f);
-            fillSoft(c, [fl](V2 p) { return fl(p) + 3; }, Col{1, 1, 0.9f, 1}, 1.5f);
+            fillSoft(
+                c, [fl](V2 p) { return fl(p) + 3; }, Col{1, 1, 0.9f, 1}, 1.5f);
         });
         save(cv, "pickrocket");
     }
@@ -1478,10 +1609,18 @@ void genShieldOrb() {
         a *= 1 - smooth(124, 128, len(q));
         return withA(col, clamp01(a));
     });
-    fillCol(cv, [&](V2 p) { return std::fabs(len(p - c) - R) - 1.4f; }, Col{0.75f, 0.98f, 1, 0.85f});
-    fillSoft(cv, [&](V2 p) { return sdArc(p, c, R - 14, -2.35f, 0.55f, 6); }, Col{1, 1, 1, 0.55f}, 4);
-    fillSoft(cv, [&](V2 p) { return sdEllipse(p, {78, 70}, {14, 8}); }, Col{1, 1, 1, 0.6f}, 5);
-    fillSoft(cv, [&](V2 p) { return sdArc(p, c, R - 12, 0.8f, 0.35f, 3); }, Col{1, 1, 1, 0.3f}, 3);
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(len(p - c) - R) - 1.4f; }, Col{0.75f, 0.98f, 1, 0.85f});
+    fillSoft(
+        cv, [&](V2 p) { return sdArc(p, c, R - 14, -2.35f, 0.55f, 6); }, Col{1, 1, 1, 0.55f}, 4);
+    fillSoft(
+        cv,
+        [&](V2 p) {
+            return sdEllipse(p, {78, 70}, {14, 8});
+        },
+        Col{1, 1, 1, 0.6f}, 5);
+    fillSoft(
+        cv, [&](V2 p) { return sdArc(p, c, R - 12, 0.8f, 0.35f, 3); }, Col{1, 1, 1, 0.3f}, 3);
     save(cv, "shieldOrb");
 }
 
@@ -1507,7 +1646,8 @@ void genExplosions() {
     }
     puffs.push_back({{0, 0}, 0.6f});
     std::vector<std::pair<float, float>> sparks;  // angle, speed factor
-    for (int i = 0; i < 16; ++i) sparks.push_back({rng.range(0, 2 * kPi), rng.range(0.7f, 1.2f)});
+    for (int i = 0; i < 11; ++i)
+        sparks.push_back({float(i) / 11.f * 2 * kPi + rng.range(-0.25f, 0.25f), rng.range(0.5f, 1.15f)});
     for (int f = 0; f < 8; ++f) {
         Canvas cv(256, 256, 2);
         float t = float(f) / 7.f;
@@ -1519,58 +1659,66 @@ void genExplosions() {
                     V2 pc = c + pf.off * smokeR[f] + V2{0, -t * 14};
                     float r = pf.r * smokeR[f];
                     float d = len(p - pc) / r;
-                    dens = std::max(dens, 1 - smooth(0.55f, 1.0f, d));
+                    dens = std::max(dens, 1 - smooth(0.7f, 1.0f, d));
                 }
                 float n = fbm((p - c) * 0.035f + V2{t * 2, t}, 4, 0, 900);
                 dens *= smooth(0.2f, 0.6f, n + 0.25f * dens);
                 float lit = clamp01(0.5f + 0.5f * dot(norm(p - c), V2{-0.6f, -0.8f}));
-                Col col = mixRgb(hex(0x2c2a2e), hex(0x7a7680), lit * 0.7f + 0.3f * n);
+                Col col = mixRgb(hex(0x242226), hex(0x6a6670), lit * 0.7f + 0.3f * n);
                 float edge = 1 - smooth(118, 127, len(p - c));
                 return withA(col, clamp01(dens * smokeA[f] * 1.3f) * edge);
             });
         }
         // Shock ring.
-        if (f >= 1 && f <= 3) {
-            float rr = 60 + float(f) * 20;
-            float a = 0.35f * (1 - float(f - 1) / 3.f);
-            fillSoft(cv, [&](V2 p) { return std::fabs(len(p - c) - rr) - 2; }, Col{1, 0.9f, 0.7f, a}, 4);
+        if (f >= 1 && f <= 2) {
+            float rr = 74 + float(f) * 14;
+            float a = 0.22f * (1 - float(f - 1) / 2.f);
+            paintAll(cv, [&](V2 p) {
+                float d = std::fabs(len(p - c) - rr);
+                return Col{1, 0.92f, 0.75f, a * std::exp(-d * d / 30.f)};
+            });
         }
-        // Fireball.
+        // Fireball: turbulent heat cooling from white through orange to dark red.
         if (fireA[f] > 0) {
             paintAll(cv, [&](V2 p) {
                 V2 q = p - c;
                 float r = len(q);
                 float n = fbm(q * 0.028f + V2{float(f) * 0.7f, 0}, 5, 0, 333);
-                float R = fireR[f] * (0.78f + 0.45f * n);
+                float n2 = fbm(q * 0.065f + V2{0, float(f) * 0.9f}, 4, 0, 334);
+                float R = fireR[f] * (0.74f + 0.5f * n);
                 float heat = clamp01(1 - r / R);
-                heat = std::pow(heat, 0.7f) * (0.7f + 0.6f * n);
-                float cool = t;  // later frames burn darker
-                float h = clamp01(heat * (1.2f - cool * 0.6f));
+                heat = std::pow(heat, 0.65f) * (0.5f + 0.95f * n2);
+                float h = clamp01(heat * (1.25f - t * 0.95f));
                 Col col;
-                if (h > 0.75f)
-                    col = mixRgb(hex(0xfff3b0), hex(0xffffff), (h - 0.75f) / 0.25f);
-                else if (h > 0.45f)
-                    col = mixRgb(hex(0xffa21f), hex(0xfff3b0), (h - 0.45f) / 0.3f);
-                else if (h > 0.2f)
-                    col = mixRgb(hex(0xe8400c), hex(0xffa21f), (h - 0.2f) / 0.25f);
+                if (h > 0.78f)
+                    col = mixRgb(hex(0xfff1a8), hex(0xffffff), (h - 0.78f) / 0.22f);
+                else if (h > 0.5f)
+                    col = mixRgb(hex(0xffa01c), hex(0xfff1a8), (h - 0.5f) / 0.28f);
+                else if (h > 0.25f)
+                    col = mixRgb(hex(0xe2380a), hex(0xffa01c), (h - 0.25f) / 0.25f);
                 else
-                    col = mixRgb(hex(0x6e1208), hex(0xe8400c), h / 0.2f);
-                float a = smooth(0.0f, 0.18f, heat) * fireA[f];
+                    col = mixRgb(hex(0x4a0c06), hex(0xe2380a), h / 0.25f);
+                float a = smooth(0.0f, 0.12f, heat) * fireA[f];
                 a *= 1 - smooth(118, 127, r);
                 return withA(col, a);
             });
-            if (f == 0) fillSoft(cv, [&](V2 p) { return len(p - c) - 16; }, Col{1, 1, 1, 0.9f}, 10);
+            if (f == 0)
+                fillSoft(
+                    cv, [&](V2 p) { return len(p - c) - 14; }, Col{1, 1, 0.95f, 0.95f}, 12);
         }
-        // Sparks flying out.
-        if (f <= 4) {
+        // Glowing sparks flying out.
+        if (f >= 1 && f <= 5) {
             for (auto& [a, sp] : sparks) {
                 V2 d{std::cos(a), std::sin(a)};
-                float r1 = (30 + 90 * std::sqrt(t / 0.57f)) * sp;
-                r1 = std::min(r1, 118.f);
-                float r0 = r1 - 16 * sp;
-                float alpha = 1 - float(f) / 5.f;
-                fillSoft(cv, [&](V2 p) { return sdSeg(p, c + d * r0, c + d * r1) - 1.6f; },
-                         Col{1, 0.85f, 0.3f, alpha}, 1.4f);
+                float r1 = std::min((40 + 95 * std::sqrt(t / 0.71f)) * sp, 116.f);
+                float rad = 3.4f * (1.2f - t) * (0.6f + 0.4f * sp);
+                float alpha = 1 - float(f - 1) / 5.f;
+                V2 hp = c + d * r1, tl = c + d * (r1 - 6 * sp);
+                fillSoft(
+                    cv, [&](V2 p) { return sdSeg(p, tl, hp) - rad; }, Col{1, 0.55f, 0.1f, 0.5f * alpha}, 4);
+                fillSoft(
+                    cv, [&](V2 p) { return sdSeg(p, tl, hp) - rad * 0.6f; }, Col{1, 0.95f, 0.6f, alpha},
+                    1.2f);
             }
         }
         save(cv, "explosion_" + std::to_string(f));
@@ -1591,7 +1739,7 @@ void genRoad() {
             (void)fine;
             float g2 = hash2(int(x * 2) & 1023, int(y * 2) & 1023, 13);
             c = mixRgb(hex(0x3c8f35), hex(0x5cb848), n);
-            float stripe = std::fmod(y, 128.f) < 64 ? 1.0f : 0.93f;  // mowing bands
+            float stripe = std::fmod(y + 32, 128.f) < 64 ? 1.0f : 0.93f;  // mowing bands
             c = shade(c, stripe * (0.92f + 0.16f * g2));
             // Tufts and tiny flowers, placed on a wrapping grid so the tile stays seamless.
             float cell = 32;
@@ -1607,11 +1755,11 @@ void genRoad() {
             c = shade(c, 0.8f + 0.2f * smooth(0, 10, kd));
         } else if (x < 64 || x >= 448) {
             // Red and white kerb blocks, 32 px long.
-            bool red = int(std::floor(y / 32.f)) % 2 == 0;
+            bool red = int(std::floor((y + 16) / 32.f)) % 2 == 0;
             c = red ? hex(0xd93636) : hex(0xf2f2f2);
             float u = x < 64 ? (x - 56) / 8 : (456 - x) / 8;  // 0 at the grass, 1 at the road
             c = shade(c, 0.8f + 0.25f * std::sin(u * kPi));
-            float seam = std::fmod(y, 32.f);
+            float seam = std::fmod(y + 16, 32.f);
             c = shade(c, 1 - 0.25f * (1 - smooth(0, 1.2f, std::min(seam, 32 - seam))));
         } else {
             float n = fbm(V2{x, y} / 64.f, 5, 8, 21);
@@ -1620,7 +1768,8 @@ void genRoad() {
             c = lift(c, (g - 0.5f) * 0.05f);
             // Darker tyre tracks in the middle of each lane.
             float lane = std::fmod(x - 64, 96.f);
-            float track = std::exp(-std::pow((lane - 30) / 7.f, 2.f)) + std::exp(-std::pow((lane - 66) / 7.f, 2.f));
+            float track =
+                std::exp(-std::pow((lane - 30) / 7.f, 2.f)) + std::exp(-std::pow((lane - 66) / 7.f, 2.f));
             c = shade(c, 1 - 0.06f * track);
             // Edge lines.
             float e = std::min(std::fabs(x - 75), std::fabs(x - 437)) - 3.5f;
@@ -1628,7 +1777,7 @@ void genRoad() {
             c = mixRgb(c, hex(0xf4f4f0), cov(e) * wear);
             // Dashed lane dividers: 64 px dashes every 128 px.
             for (float lx : {160.f, 256.f, 352.f}) {
-                float yy = std::fmod(y + 32, 128.f);
+                float yy = std::fmod(y, 128.f);
                 float dd = sdBox(V2{x, yy}, {lx, 64}, {3, 32}, 3);
                 c = mixRgb(c, hex(0xf4f4f0), cov(dd) * wear);
             }
@@ -1650,41 +1799,66 @@ void genUi(const Font& font) {
     {  // Panel: white rounded rectangle, shaded in grey only so the game can tint it.
         Canvas cv(256, 256, 2);
         auto sd = [](V2 p) { return sdBox(p, {128, 128}, {122, 122}, 34); };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{0, 2}); }, Col{0, 0, 0, 0.25f}, 3);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{0, 2});
+            },
+            Col{0, 0, 0, 0.25f}, 3);
         fill(cv, sd, [&](V2 p) { return grey(1.0f - 0.08f * clamp01((p.y - 8) / 240)); });
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p) + 3) - 1; }, grey(1, 0.7f));
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, grey(0.78f, 0.8f));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p) + 3) - 1; }, grey(1, 0.7f));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, grey(0.78f, 0.8f));
         save(cv, "panel");
     }
     {  // Button: white pill with a lip.
         Canvas cv(256, 96, 3);
         auto sd = [](V2 p) { return sdBox(p, {128, 46}, {122, 40}, 40); };
         auto top = [](V2 p) { return sdBox(p, {128, 44}, {122, 38}, 38); };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{0, 3}); }, Col{0, 0, 0, 0.3f}, 3);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{0, 3});
+            },
+            Col{0, 0, 0, 0.3f}, 3);
         fillCol(cv, sd, grey(0.72f));
         fill(cv, top, [&](V2 p) { return grey(mixf(1.0f, 0.88f, clamp01((p.y - 6) / 76))); });
-        fill(cv, [&](V2 p) { return std::max(top(p) + 5, p.y - 40); },
-             [&](V2 p) { return grey(1, 0.5f * (1 - clamp01((p.y - 10) / 30))); });
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, grey(0.6f, 0.8f));
+        fill(
+            cv, [&](V2 p) { return std::max(top(p) + 5, p.y - 40); },
+            [&](V2 p) { return grey(1, 0.5f * (1 - clamp01((p.y - 10) / 30))); });
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, grey(0.6f, 0.8f));
         save(cv, "button");
     }
     {  // Bar: rounded white bar.
         Canvas cv(256, 32, 3);
         auto sd = [](V2 p) { return sdBox(p, {128, 16}, {126, 14}, 14); };
         fill(cv, sd, [](V2 p) { return grey(mixf(1.0f, 0.84f, clamp01((p.y - 3) / 26))); });
-        fill(cv, [&](V2 p) { return std::max(sd(p) + 3, p.y - 13); }, [](V2) { return grey(1, 0.5f); });
+        fill(
+            cv, [&](V2 p) { return std::max(sd(p) + 3, p.y - 13); }, [](V2) { return grey(1, 0.5f); });
         save(cv, "bar");
     }
     // White glyph with a soft dark halo so it reads on any background.
     auto glyph = [](Canvas& cv, const std::function<float(V2)>& sd, Col col) {
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{1.5f, 2.5f}) - 2; }, Col{0, 0, 0, 0.45f}, 4);
-        fillCol(cv, [&](V2 p) { return sd(p) - 2.5f; }, Col{0.08f, 0.09f, 0.13f, 0.85f});
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{1.5f, 2.5f}) - 2;
+            },
+            Col{0, 0, 0, 0.45f}, 4);
+        fillCol(
+            cv, [&](V2 p) { return sd(p) - 2.5f; }, Col{0.08f, 0.09f, 0.13f, 0.85f});
         fill(cv, sd, [&](V2 p) { return mixRgb(col, shade(col, 0.86f), clamp01((p.y - 20) / 100)); });
     };
     {
         Canvas cv(128, 128, 3);
-        glyph(cv, [](V2 p) { return std::min(sdBox(p, {46, 64}, {12, 40}, 6), sdBox(p, {82, 64}, {12, 40}, 6)); },
-              hex(0xffffff));
+        glyph(
+            cv,
+            [](V2 p) {
+                return std::min(sdBox(p, {46, 64}, {12, 40}, 6), sdBox(p, {82, 64}, {12, 40}, 6));
+            },
+            hex(0xffffff));
         save(cv, "icon_pause");
     }
     auto speaker = [](V2 p) {
@@ -1694,22 +1868,26 @@ void genUi(const Font& font) {
     };
     {
         Canvas cv(128, 128, 3);
-        glyph(cv,
-              [speaker](V2 p) {
-                  float d = speaker(p);
-                  d = std::min(d, sdArc(p, {60, 64}, 16, 0, 0.8f, 4));
-                  d = std::min(d, sdArc(p, {60, 64}, 32, 0, 0.8f, 4.5f));
-                  return d;
-              },
-              hex(0xffffff));
+        glyph(
+            cv,
+            [speaker](V2 p) {
+                float d = speaker(p);
+                d = std::min(d, sdArc(p, {60, 64}, 16, 0, 0.8f, 4));
+                d = std::min(d, sdArc(p, {60, 64}, 32, 0, 0.8f, 4.5f));
+                return d;
+            },
+            hex(0xffffff));
         save(cv, "soundOn");
     }
     {
         Canvas cv(128, 128, 3);
         glyph(cv, speaker, hex(0xffffff));
-        glyph(cv,
-              [](V2 p) { return std::min(sdSeg(p, {76, 46}, {108, 82}), sdSeg(p, {108, 46}, {76, 82})) - 5.5f; },
-              hex(0xff4b4b));
+        glyph(
+            cv,
+            [](V2 p) {
+                return std::min(sdSeg(p, {76, 46}, {108, 82}), sdSeg(p, {108, 46}, {76, 82})) - 5.5f;
+            },
+            hex(0xff4b4b));
         save(cv, "soundOff");
     }
     {  // Trophy.
@@ -1732,7 +1910,12 @@ void genUi(const Font& font) {
             d = std::min(d, sdBox(p, {64, 104}, {26, 8}, 3));
             return d;
         };
-        fillSoft(cv, [&](V2 p) { return cup(p - V2{2, 3}); }, Col{0, 0, 0, 0.4f}, 3);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return cup(p - V2{2, 3});
+            },
+            Col{0, 0, 0, 0.4f}, 3);
         fill(cv, cup, [&](V2 p) {
             Col c = p.y > 96 ? hex(0x8a4b1c) : mixRgb(hex(0xffe066), hex(0xd99a0b), clamp01((p.y - 20) / 70));
             return bevelShade(c, cup(p), gradient(cup, p), 6, 1.0f, 14);
@@ -1740,37 +1923,59 @@ void genUi(const Font& font) {
         Poly st = starPoly({64, 44}, 12, 5, 5, 0);
         auto sd = [&](V2 p) { return sdPoly(st, p) - 0.8f; };
         fill(cv, sd, [&](V2 p) { return bevelShade(hex(0xfff4b8), sd(p), gradient(sd, p), 3, 0.8f, 10); });
-        fill(cv, [](V2 p) { return sdBox(p, {64, 104}, {14, 3}, 1.5f); }, [](V2) { return hex(0xf5cf4a); });
-        fillCol(cv, [&](V2 p) { return std::fabs(cup(p)) - 0.9f; }, hex(0x4a2c06));
+        fill(
+            cv,
+            [](V2 p) {
+                return sdBox(p, {64, 104}, {14, 3}, 1.5f);
+            },
+            [](V2) { return hex(0xf5cf4a); });
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(cup(p)) - 0.9f; }, hex(0x4a2c06));
         save(cv, "trophy");
     }
     {  // Shield icon.
         Canvas cv(96, 96, 3);
         Poly sp = shieldPoly({48, 48}, 40);
         auto sd = [&](V2 p) { return sdPoly(sp, p) - 1; };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{1.5f, 2.5f}); }, Col{0, 0, 0, 0.4f}, 3);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{1.5f, 2.5f});
+            },
+            Col{0, 0, 0, 0.4f}, 3);
         fill(cv, sd, [&](V2 p) {
             Col c = mixRgb(hex(0x7ff0ff), hex(0x0a8fd6), clamp01((p.y - 10) / 80));
             if (p.x > 48) c = shade(c, 0.85f);
             return bevelShade(c, sd(p), gradient(sd, p), 7, 0.9f, 14);
         });
         Poly in = shieldPoly({48, 48}, 27);
-        fillCol(cv, [&](V2 p) { return std::fabs(sdPoly(in, p)) - 1.5f; }, Col{1, 1, 1, 0.8f});
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.9f; }, hex(0x06344f));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sdPoly(in, p)) - 1.5f; }, Col{1, 1, 1, 0.8f});
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p)) - 0.9f; }, hex(0x06344f));
         save(cv, "icon_shield");
     }
     {
         Canvas cv(96, 96, 3);
-        drawRocket(cv, {46, 50}, kPi / 4, 0.66f, true);
+        drawRocket(cv, {48, 48}, kPi / 4, 0.78f, true);
         save(cv, "icon_rocket");
     }
     for (int dir : {-1, 1}) {  // Steering buttons.
         Canvas cv(160, 160, 3);
         V2 c{80, 80};
-        fillSoft(cv, [&](V2 p) { return sdCircle(p, c + V2{0, 3}, 72); }, Col{0, 0, 0, 0.3f}, 5);
-        fill(cv, [&](V2 p) { return sdCircle(p, c, 72); },
-             [&](V2 p) { return Col{0.05f, 0.07f, 0.12f, mixf(0.3f, 0.5f, clamp01((p.y - 10) / 140))}; });
-        fillCol(cv, [&](V2 p) { return std::fabs(sdCircle(p, c, 69)) - 3; }, Col{1, 1, 1, 0.85f});
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sdCircle(p, c + V2{0, 3}, 72);
+            },
+            Col{0, 0, 0, 0.3f}, 5);
+        fill(
+            cv, [&](V2 p) { return sdCircle(p, c, 72); },
+            [&](V2 p) {
+                return Col{0.05f, 0.07f, 0.12f, mixf(0.3f, 0.5f, clamp01((p.y - 10) / 140))};
+            });
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sdCircle(p, c, 69)) - 3; }, Col{1, 1, 1, 0.85f});
         auto arrow = [&](V2 p) {
             V2 q{(p.x - 80) * float(dir), p.y - 80};
             Poly head{{40, 0}, {0, -38}, {0, 38}};
@@ -1778,29 +1983,46 @@ void genUi(const Font& font) {
             d = std::min(d, sdBox(q, {-18, 0}, {22, 13}, 4));
             return d;
         };
-        fillSoft(cv, [&](V2 p) { return arrow(p - V2{1.5f, 3}); }, Col{0, 0, 0, 0.4f}, 3);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return arrow(p - V2{1.5f, 3});
+            },
+            Col{0, 0, 0, 0.4f}, 3);
         fill(cv, arrow, [&](V2 p) { return grey(mixf(1.0f, 0.85f, clamp01((p.y - 40) / 80))); });
         save(cv, dir < 0 ? "arrow_left" : "arrow_right");
     }
     {  // Notification banner background.
         Canvas cv(512, 128, 2);
         auto sd = [](V2 p) { return sdBox(p, {256, 62}, {246, 52}, 28); };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{0, 4}); }, Col{0, 0, 0, 0.4f}, 5);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{0, 4});
+            },
+            Col{0, 0, 0, 0.4f}, 5);
         fill(cv, sd, [&](V2 p) {
             float t = clamp01((p.x - 10) / 492);
-            Col c = t < 0.5f ? mixRgb(hex(0x5b1fd1), hex(0xc2188f), t * 2) : mixRgb(hex(0xc2188f), hex(0xff6a2b), t * 2 - 1);
+            Col c = t < 0.5f ? mixRgb(hex(0x5b1fd1), hex(0xc2188f), t * 2)
+                             : mixRgb(hex(0xc2188f), hex(0xff6a2b), t * 2 - 1);
             c = shade(c, mixf(1.15f, 0.82f, clamp01((p.y - 10) / 104)));
             return c;
         });
-        fill(cv, [&](V2 p) { return std::max(sd(p) + 6, p.y - 58); },
-             [](V2 p) { return Col{1, 1, 1, 0.22f * (1 - clamp01((p.y - 14) / 44))}; });
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 3; },
-                hex(0xffd24a));
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p) + 6) - 0.8f; }, Col{1, 1, 1, 0.45f});
+        fill(
+            cv, [&](V2 p) { return std::max(sd(p) + 6, p.y - 58); },
+            [](V2 p) {
+                return Col{1, 1, 1, 0.22f * (1 - clamp01((p.y - 14) / 44))};
+            });
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p)) - 3; }, hex(0xffd24a));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p) + 6) - 0.8f; }, Col{1, 1, 1, 0.45f});
         for (V2 s : {V2{40, 40}, V2{60, 86}, V2{472, 42}, V2{452, 88}, V2{30, 70}, V2{484, 72}}) {
             float r = (int(s.x) % 3 == 0) ? 9.f : 6.f;
-            fillSoft(cv, [&](V2 p) { return sdCircle(p, s, 1); }, Col{1, 1, 0.8f, 0.6f}, r * 0.6f);
-            fillCol(cv, [&](V2 p) { return sdSparkle(p, s, r); }, Col{1, 1, 0.92f, 1});
+            fillSoft(
+                cv, [&](V2 p) { return sdCircle(p, s, 1); }, Col{1, 1, 0.8f, 0.6f}, r * 0.6f);
+            fillCol(
+                cv, [&](V2 p) { return sdSparkle(p, s, r); }, Col{1, 1, 0.92f, 1});
         }
         save(cv, "notification");
     }
@@ -1823,26 +2045,39 @@ void genUi(const Font& font) {
             float d = 1e9f;
             const float ys[] = {92, 124, 156, 188};
             const float x0s[] = {80, 30, 56, 100};
-            for (int i = 0; i < 4; ++i) d = std::min(d, sdSeg(p, {x0s[i], ys[i]}, {150, ys[i]}) - (i % 2 ? 5.f : 4.f));
+            for (int i = 0; i < 4; ++i)
+                d = std::min(d, sdSeg(p, {x0s[i], ys[i]}, {150, ys[i]}) - (i % 2 ? 5.f : 4.f));
             return d;
         };
         auto all = [&](V2 p) { return std::min({tf(p), swoosh(p), streaks(p)}); };
-        fillSoft(cv, [&](V2 p) { return all(p - V2{7, 9}) - 10; }, Col{0, 0, 0.05f, 0.5f}, 7);
-        fillCol(cv, [&](V2 p) { return all(p) - 11; }, hex(0x11153a));
-        fill(cv, [&](V2 p) { return std::min(swoosh(p), streaks(p)) - 2; }, [](V2 p) {
-            float t = clamp01((p.x - 30) / 800);
-            return mixRgb(hex(0x19d3ff), hex(0xff2fb4), t);
-        });
-        fillCol(cv, [&](V2 p) { return tf(p) - 6; }, hex(0xffffff));
-        fill(cv, [&](V2 p) { return tf(p); }, [&](V2 p) {
-            float t = clamp01((p.y - 50) / 170);
-            Col c = t < 0.5f ? mixRgb(hex(0xfff17a), hex(0xffa41c), t * 2) : mixRgb(hex(0xffa41c), hex(0xff3b3b), t * 2 - 1);
-            c = bevelShade(c, tf(p), gradient(tf, p, 0.5f), 7, 0.8f, 16);
-            // Gloss on the upper half of the letters.
-            float gl = 96 + 8 * std::sin(p.x * 0.01f);
-            if (p.y < gl) c = lift(c, 0.12f * cov(tf(p) + 7));
-            return c;
-        });
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return all(p - V2{7, 9}) - 10;
+            },
+            Col{0, 0, 0.05f, 0.5f}, 7);
+        fillCol(
+            cv, [&](V2 p) { return all(p) - 11; }, hex(0x11153a));
+        fill(
+            cv, [&](V2 p) { return std::min(swoosh(p), streaks(p)) - 2; },
+            [](V2 p) {
+                float t = clamp01((p.x - 30) / 800);
+                return mixRgb(hex(0x19d3ff), hex(0xff2fb4), t);
+            });
+        fillCol(
+            cv, [&](V2 p) { return tf(p) - 6; }, hex(0xffffff));
+        fill(
+            cv, [&](V2 p) { return tf(p); },
+            [&](V2 p) {
+                float t = clamp01((p.y - 50) / 170);
+                Col c = t < 0.5f ? mixRgb(hex(0xfff17a), hex(0xffa41c), t * 2)
+                                 : mixRgb(hex(0xffa41c), hex(0xff3b3b), t * 2 - 1);
+                c = bevelShade(c, tf(p), gradient(tf, p, 0.5f), 7, 0.8f, 16);
+                // Gloss on the upper half of the letters.
+                float gl = 96 + 8 * std::sin(p.x * 0.01f);
+                if (p.y < gl) c = lift(c, 0.12f * cov(tf(p) + 7));
+                return c;
+            });
         save(cv, "logo");
     }
     {  // Speech cloud.
@@ -1863,8 +2098,14 @@ void genUi(const Font& font) {
             d = smin(d, sdPoly(tail, p) - 4, 10);
             return d;
         };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{4, 7}); }, Col{0, 0, 0, 0.25f}, 7);
-        fillCol(cv, [&](V2 p) { return sd(p) - 3; }, grey(0.8f));
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{4, 7});
+            },
+            Col{0, 0, 0, 0.25f}, 7);
+        fillCol(
+            cv, [&](V2 p) { return sd(p) - 3; }, grey(0.8f));
         fill(cv, sd, [](V2 p) { return grey(mixf(1.0f, 0.92f, clamp01((p.y - 40) / 320))); });
         save(cv, "cloud");
     }
@@ -1872,7 +2113,8 @@ void genUi(const Font& font) {
         Canvas cv(540, 960, 2);
         Rng r(77);
         std::vector<std::array<float, 3>> stars;
-        for (int i = 0; i < 140; ++i) stars.push_back({r.range(0, 540), r.range(0, 400), r.range(0.4f, 1.3f)});
+        for (int i = 0; i < 140; ++i)
+            stars.push_back({r.range(0, 540), r.range(0, 400), r.range(0.4f, 1.3f)});
         const V2 vp{270, 400};
         paintAll(cv, [&](V2 p) {
             Col c;
@@ -1888,7 +2130,8 @@ void genUi(const Font& font) {
                 float sd = sdCircle(p, {270, 400}, 120);
                 float stripe = std::fmod(400 - p.y, 22.f);
                 bool gap = p.y > 330 && stripe < (p.y - 330) / 70 * 9;
-                if (sd < 0 && !gap) c = mixRgb(c, mixRgb(hex(0xffd34d), hex(0xff3d7f), clamp01((p.y - 280) / 120)), cov(sd));
+                if (sd < 0 && !gap)
+                    c = mixRgb(c, mixRgb(hex(0xffd34d), hex(0xff3d7f), clamp01((p.y - 280) / 120)), cov(sd));
                 c = lift(c, 0.25f * std::exp(-std::pow((vp.y - p.y) / 40, 2.f)));
             } else {
                 float depth = (p.y - vp.y) / (960 - vp.y);  // 0 at horizon, 1 at the bottom
@@ -1929,7 +2172,8 @@ void genUi(const Font& font) {
             if (hsh > 0.78f) {
                 float w = std::fabs(fract(k) - 0.5f);
                 float start = 150 + 500 * hash2(int(idx) + 100, 4, 5);
-                float a = (1 - smooth(0.05f, 0.12f, w)) * smooth(start, start + 60, rr) * (1 - smooth(start + 160, start + 300, rr));
+                float a = (1 - smooth(0.05f, 0.12f, w)) * smooth(start, start + 60, rr) *
+                          (1 - smooth(start + 160, start + 300, rr));
                 c = lift(c, 0.12f * a);
             }
             float vig = 1 - 0.45f * std::pow(len(V2{(p.x - 270) / 400, (p.y - 520) / 640}), 2.f);
@@ -1948,9 +2192,16 @@ void genUi(const Font& font) {
         };
         auto body = [](V2 p) { return sdBox(p, {48, 62}, {28, 22}, 6); };
         auto all = [&](V2 p) { return std::min(shackle(p), body(p)); };
-        fillSoft(cv, [&](V2 p) { return all(p - V2{1.5f, 2.5f}); }, Col{0, 0, 0, 0.4f}, 3);
-        fill(cv, shackle, [&](V2 p) { return bevelShade(hex(0xb9c0ca), shackle(p), gradient(shackle, p), 5, 1.0f, 14); });
-        fillCol(cv, [&](V2 p) { return std::fabs(shackle(p)) - 0.8f; }, hex(0x2d3139));
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return all(p - V2{1.5f, 2.5f});
+            },
+            Col{0, 0, 0, 0.4f}, 3);
+        fill(cv, shackle,
+             [&](V2 p) { return bevelShade(hex(0xb9c0ca), shackle(p), gradient(shackle, p), 5, 1.0f, 14); });
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(shackle(p)) - 0.8f; }, hex(0x2d3139));
         fill(cv, body, [&](V2 p) {
             Col c = mixRgb(hex(0xffd54a), hex(0xd48a0a), clamp01((p.y - 40) / 46));
             return bevelShade(c, body(p), gradient(body, p), 6, 0.9f, 14);
@@ -1960,19 +2211,26 @@ void genUi(const Font& font) {
             return std::min(sdCircle(p, {48, 60}, 6), sdPoly(t, p) - 1);
         };
         fillCol(cv, hole, hex(0x3a2406));
-        fillCol(cv, [&](V2 p) { return std::fabs(body(p)) - 0.9f; }, hex(0x4a2c06));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(body(p)) - 0.9f; }, hex(0x4a2c06));
         save(cv, "lock");
     }
     {  // Star.
         Canvas cv(64, 64, 4);
         Poly st = starPoly({32, 34}, 29, 13, 5, 0);
         auto sd = [&](V2 p) { return sdPoly(st, p) - 2.5f; };
-        fillSoft(cv, [&](V2 p) { return sd(p - V2{1, 1.5f}); }, Col{0, 0, 0, 0.35f}, 2);
+        fillSoft(
+            cv,
+            [&](V2 p) {
+                return sd(p - V2{1, 1.5f});
+            },
+            Col{0, 0, 0, 0.35f}, 2);
         fill(cv, sd, [&](V2 p) {
             Col c = mixRgb(hex(0xfff07a), hex(0xf0a000), clamp01((p.y - 6) / 56));
             return bevelShade(c, sd(p), gradient(sd, p), 6, 1.0f, 12);
         });
-        fillCol(cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, hex(0x8a4b00));
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(sd(p)) - 0.8f; }, hex(0x8a4b00));
         save(cv, "star");
     }
 }
@@ -1983,9 +2241,15 @@ void genUi(const Font& font) {
 constexpr int kRate = 22050;
 using Buf = std::vector<float>;
 
-size_t nsamp(double sec) { return size_t(std::llround(sec * kRate)); }
-float mtof(float m) { return 440.f * std::pow(2.f, (m - 69.f) / 12.f); }
-float white(Rng& r) { return r.uni() * 2 - 1; }
+size_t nsamp(double sec) {
+    return size_t(std::llround(sec * kRate));
+}
+float mtof(float m) {
+    return 440.f * std::pow(2.f, (m - 69.f) / 12.f);
+}
+float white(Rng& r) {
+    return r.uni() * 2 - 1;
+}
 // Linear attack, then exponential decay with time constant `tau`.
 float envAD(float t, float att, float tau) {
     if (t < 0) return 0;
@@ -2044,9 +2308,15 @@ struct Biquad {
         float w = 2 * kPi * f / kRate, cs = std::cos(w), sn = std::sin(w), al = sn / (2 * q);
         float a0 = 1 + al;
         switch (type) {
-            case Flt::LP: b0 = (1 - cs) / 2, b1 = 1 - cs, b2 = b0; break;
-            case Flt::HP: b0 = (1 + cs) / 2, b1 = -(1 + cs), b2 = b0; break;
-            case Flt::BP: b0 = al, b1 = 0, b2 = -al; break;
+            case Flt::LP:
+                b0 = (1 - cs) / 2, b1 = 1 - cs, b2 = b0;
+                break;
+            case Flt::HP:
+                b0 = (1 + cs) / 2, b1 = -(1 + cs), b2 = b0;
+                break;
+            case Flt::BP:
+                b0 = al, b1 = 0, b2 = -al;
+                break;
         }
         b0 /= a0, b1 /= a0, b2 /= a0;
         a1 = -2 * cs / a0, a2 = (1 - al) / a0;
@@ -2126,7 +2396,9 @@ void writeWav(const std::string& name, Buf b, float peakDb, bool loop = false) {
         pcm[i] = int16_t(std::clamp<long>(std::lround(b[i] * g * 32767.f), -32767, 32767));
     std::string path = g_out + "/sounds/" + name + ".wav";
     std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.put(char(v & 255)).put(char((v >> 8) & 255)).put(char((v >> 16) & 255)).put(char(v >> 24)); };
+    auto u32 = [&](uint32_t v) {
+        f.put(char(v & 255)).put(char((v >> 8) & 255)).put(char((v >> 16) & 255)).put(char(v >> 24));
+    };
     auto u16 = [&](uint16_t v) { f.put(char(v & 255)).put(char(v >> 8)); };
     uint32_t bytes = uint32_t(pcm.size() * 2);
     f.write("RIFF", 4);
@@ -2177,7 +2449,7 @@ Buf sEngine() {
         float nz = nb.run(tab[i % per]) * (0.6f + 0.4f * chug);
         float y = x + 0.9f * nz;
         y += 0.6f * body.run(y);
-        return std::tanh(1.6f * y);
+        return std::tanh(0.8f * y);
     });
 }
 
@@ -2208,7 +2480,9 @@ Buf sBoom(double dur, uint64_t seed, float boomF, float bright, float crackle) {
         float f = boomF * 0.35f + boomF * std::exp(-t / 0.14f);
         float boom = o.sine(f) * envAD(t, 0.004f, 0.55f);
         float t2 = t - 0.13f;
-        float boom2 = t2 > 0 ? o2.sine(boomF * 0.3f + boomF * 0.6f * std::exp(-t2 / 0.1f)) * envAD(t2, 0.004f, 0.35f) * 0.6f : 0;
+        float boom2 = t2 > 0 ? o2.sine(boomF * 0.3f + boomF * 0.6f * std::exp(-t2 / 0.1f)) *
+                                   envAD(t2, 0.004f, 0.35f) * 0.6f
+                             : 0;
         lp.set(Flt::LP, 180 + bright * std::exp(-t / 0.22f), 0.7f);
         float nz = white(r);
         float blast = lp.run(nz) * (envAD(t, 0.003f, 0.28f) * 0.9f + 0.25f * envAD(t, 0.01f, 0.9f));
@@ -2221,7 +2495,8 @@ Buf sBoom(double dur, uint64_t seed, float boomF, float bright, float crackle) {
     while (tt < dur * 0.75) {
         size_t at = nsamp(tt), len = nsamp(r.range(0.002f, 0.008f));
         float amp = crackle * std::exp(-float(tt) / 0.6f) * r.range(0.3f, 1.f);
-        for (size_t k = 0; k < len && at + k < cr.size(); ++k) cr[at + k] += white(r) * amp * (1 - float(k) / float(len));
+        for (size_t k = 0; k < len && at + k < cr.size(); ++k)
+            cr[at + k] += white(r) * amp * (1 - float(k) / float(len));
         tt += double(r.range(0.004f, 0.04f)) * (1 + tt * 2);
     }
     for (size_t i = 0; i < b.size(); ++i) b[i] += hp.run(cr[i]);
@@ -2246,7 +2521,8 @@ Buf sCrash() {
         float impact = hp.run(nz) * envAD(t, 0.001f, 0.035f) * 1.4f;
         float metal = 0;
         for (int k = 0; k < 7; ++k)
-            metal += po[k].sine(part[k] * (1 + 0.004f * std::sin(t * 37.f * float(k + 1)))) * amp[k] * envAD(t, 0.002f, dec[k]);
+            metal += po[k].sine(part[k] * (1 + 0.004f * std::sin(t * 37.f * float(k + 1)))) * amp[k] *
+                     envAD(t, 0.002f, dec[k]);
         float thump = th.sine(40 + 70 * std::exp(-t / 0.06f)) * envAD(t, 0.003f, 0.3f);
         lp.set(Flt::LP, 400 + 3000 * std::exp(-t / 0.15f), 0.7f);
         float bodyN = lp.run(nz) * envAD(t, 0.002f, 0.4f);
@@ -2279,18 +2555,29 @@ Buf tone(Ins ins, float f, double dur, float att, float tau, float rel = 0.02f, 
         float ff = f * (1 + vib * smooth(0.1f, 0.25f, t) * std::sin(2 * kPi * 5.5f * t));
         float x = 0;
         switch (ins) {
-            case Ins::Sine: x = o1.sine(ff) + 0.15f * o2.sine(ff * 2); break;
-            case Ins::Tri: x = o1.tri(ff) + 0.3f * o2.sine(ff * 2); break;
-            case Ins::Square: x = 0.6f * o1.square(ff) + 0.4f * o2.square(ff * 1.004f); break;
-            case Ins::Pulse: x = o1.square(ff, 0.25); break;
-            case Ins::Saw: x = 0.5f * o1.saw(ff) + 0.5f * o2.saw(ff * 1.005f); break;
+            case Ins::Sine:
+                x = o1.sine(ff) + 0.15f * o2.sine(ff * 2);
+                break;
+            case Ins::Tri:
+                x = o1.tri(ff) + 0.3f * o2.sine(ff * 2);
+                break;
+            case Ins::Square:
+                x = 0.6f * o1.square(ff) + 0.4f * o2.square(ff * 1.004f);
+                break;
+            case Ins::Pulse:
+                x = o1.square(ff, 0.25);
+                break;
+            case Ins::Saw:
+                x = 0.5f * o1.saw(ff) + 0.5f * o2.saw(ff * 1.005f);
+                break;
             case Ins::Brass: {
                 lp.set(Flt::LP, ff * (1.5f + 6.f * (1 - std::exp(-t / 0.05f))) * (0.6f + 0.4f * e), 0.8f);
                 x = lp.run(0.5f * o1.saw(ff) + 0.4f * o2.saw(ff * 1.006f) + 0.3f * o3.square(ff * 0.5f));
                 break;
             }
             case Ins::Bell:
-                x = o1.sine(ff) + 0.5f * o2.sine(ff * 2.76f) * std::exp(-t / 0.12f) + 0.25f * o3.sine(ff * 5.4f) * std::exp(-t / 0.05f);
+                x = o1.sine(ff) + 0.5f * o2.sine(ff * 2.76f) * std::exp(-t / 0.12f) +
+                    0.25f * o3.sine(ff * 5.4f) * std::exp(-t / 0.05f);
                 break;
         }
         b[i] = x * e;
@@ -2322,7 +2609,8 @@ Buf sHighScore() {
     for (int i = 0; i < 6; ++i) n.push_back({0.075 * i, 0.1, arp[i], 0.7f});
     for (float m : {72.f, 76.f, 79.f, 84.f}) n.push_back({0.5, 0.75, m, 0.45f});
     Buf b = sequence(Ins::Brass, n, 1.9, 0.006f, 0.6f, 0.006f);
-    Buf sp = sequence(Ins::Bell, {{0.5, 0.5, 96, 0.25f}, {0.62, 0.5, 100, 0.2f}, {0.74, 0.5, 103, 0.18f}}, 1.9, 0.002f, 0.25f);
+    Buf sp = sequence(Ins::Bell, {{0.5, 0.5, 96, 0.25f}, {0.62, 0.5, 100, 0.2f}, {0.74, 0.5, 103, 0.18f}},
+                      1.9, 0.002f, 0.25f);
     for (size_t i = 0; i < b.size(); ++i) b[i] += sp[i];
     return reverb(b, 0.28f);
 }
@@ -2342,8 +2630,8 @@ Buf sPick(int level) {
         return b;
     }
     if (level == 3) {
-        Buf b = sequence(Ins::Square, {{0, 0.07, 84, 0.7f}, {0.06, 0.07, 88, 0.75f}, {0.12, 0.22, 91, 0.85f}}, 0.46, 0.003f,
-                         0.1f);
+        Buf b = sequence(Ins::Square, {{0, 0.07, 84, 0.7f}, {0.06, 0.07, 88, 0.75f}, {0.12, 0.22, 91, 0.85f}},
+                         0.46, 0.003f, 0.1f);
         Buf h = sequence(Ins::Sine, {{0.12, 0.22, 103, 0.2f}}, 0.46, 0.003f, 0.08f);
         for (size_t i = 0; i < b.size(); ++i) b[i] += h[i];
         echo(b, 0.06, 0.3f, 0.3f);
@@ -2359,7 +2647,8 @@ Buf sPick(int level) {
     Rng r(55);
     const float pent[] = {96, 98, 100, 103, 105, 108};
     std::vector<NoteAt> sh;
-    for (int i = 0; i < 14; ++i) sh.push_back({0.28 + 0.035 * i, 0.05, pent[r.next() % 6], 0.25f * (1 - float(i) / 16.f)});
+    for (int i = 0; i < 14; ++i)
+        sh.push_back({0.28 + 0.035 * i, 0.05, pent[r.next() % 6], 0.25f * (1 - float(i) / 16.f)});
     Buf bell = sequence(Ins::Bell, sh, 1.0, 0.001f, 0.08f);
     for (size_t i = 0; i < b.size(); ++i) b[i] += s[i] + bell[i];
     return reverb(b, 0.3f);
@@ -2379,7 +2668,8 @@ Buf sShield(bool up) {
         float x = 0.4f * o1.saw(f) + 0.4f * o2.saw(f * 1.01f) + 0.5f * o3.sine(f * 0.5f);
         bp.set(Flt::BP, f * 2.5f, 2.0f);
         x = 0.6f * bp.run(x) + 0.4f * x;
-        float e = up ? smooth(0, 0.05f, t) * (1 - smooth(0.5f, float(dur), t)) : smooth(0, 0.01f, t) * (1 - smooth(0.35f, float(dur), t));
+        float e = up ? smooth(0, 0.05f, t) * (1 - smooth(0.5f, float(dur), t))
+                     : smooth(0, 0.01f, t) * (1 - smooth(0.35f, float(dur), t));
         b[i] = x * tr * e;
     }
     if (up) {
@@ -2389,7 +2679,8 @@ Buf sShield(bool up) {
         Rng r(9);
         Biquad lp;
         lp.set(Flt::LP, 600, 0.7f);
-        for (size_t i = nsamp(0.5); i < b.size(); ++i) b[i] += lp.run(white(r)) * envAD(float(i) / kRate - 0.5f, 0.002f, 0.03f) * 1.5f;
+        for (size_t i = nsamp(0.5); i < b.size(); ++i)
+            b[i] += lp.run(white(r)) * envAD(float(i) / kRate - 0.5f, 0.002f, 0.03f) * 1.5f;
     }
     return reverb(b, 0.2f);
 }
@@ -2422,7 +2713,8 @@ Buf clickTick(float f, float tickF, float len, uint64_t seed) {
     Osc o;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = float(i) / kRate;
-        b[i] = bp.run(white(r)) * envAD(t, 0.0003f, 0.0025f) * 2.5f + o.sine(f) * envAD(t, 0.0005f, 0.012f) * 0.6f;
+        b[i] = bp.run(white(r)) * envAD(t, 0.0003f, 0.0025f) * 2.5f +
+               o.sine(f) * envAD(t, 0.0005f, 0.012f) * 0.6f;
     }
     return b;
 }
@@ -2451,7 +2743,8 @@ Buf sMissileLaunch() {
         float whoosh = bp.run(nz) * smooth(0, 0.05f, t) * std::exp(-std::max(0.f, t - 0.25f) / 0.28f) * 2.2f;
         float hiss = hp.run(nz) * envAD(t, 0.01f, 0.2f) * 0.35f;
         float thump = th.sine(45 + 90 * std::exp(-t / 0.04f)) * envAD(t, 0.002f, 0.09f) * 0.9f;
-        float sc = scream.sine(1300 * std::exp(-t / 0.9f)) * smooth(0.03f, 0.1f, t) * std::exp(-t / 0.3f) * 0.15f;
+        float sc =
+            scream.sine(1300 * std::exp(-t / 0.9f)) * smooth(0.03f, 0.1f, t) * std::exp(-t / 0.3f) * 0.15f;
         b[i] = whoosh + hiss + thump + sc;
     }
     return reverb(b, 0.18f);
@@ -2470,18 +2763,22 @@ Buf sMissileEmpty() {
 
 Buf sUnlocked() {
     const double dur = 2.4;
-    std::vector<NoteAt> n = {{0, 0.1, 67, 0.6f},    {0.12, 0.1, 67, 0.6f},  {0.24, 0.1, 67, 0.6f},
+    std::vector<NoteAt> n = {{0, 0.1, 67, 0.6f},     {0.12, 0.1, 67, 0.6f},  {0.24, 0.1, 67, 0.6f},
                              {0.36, 0.45, 72, 0.8f}, {0.88, 0.14, 76, 0.7f}, {1.03, 0.14, 79, 0.7f}};
     for (float m : {72.f, 76.f, 79.f, 84.f}) n.push_back({1.18, 0.9, m, 0.45f});
     Buf b = sequence(Ins::Brass, n, dur, 0.01f, 0.8f, 0.008f);
     Osc o1, o2;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = float(i) / kRate;
-        b[i] += 0.6f * o1.sine(98 * (1 + 0.3f * std::exp(-(t - 0.36f) / 0.02f) * (t > 0.36f))) * envAD(t - 0.36f, 0.002f, 0.25f);
-        b[i] += 0.7f * o2.sine(65.4f * (1 + 0.3f * std::exp(-(t - 1.18f) / 0.02f) * (t > 1.18f))) * envAD(t - 1.18f, 0.002f, 0.4f);
+        b[i] += 0.6f * o1.sine(98 * (1 + 0.3f * std::exp(-(t - 0.36f) / 0.02f) * (t > 0.36f))) *
+                envAD(t - 0.36f, 0.002f, 0.25f);
+        b[i] += 0.7f * o2.sine(65.4f * (1 + 0.3f * std::exp(-(t - 1.18f) / 0.02f) * (t > 1.18f))) *
+                envAD(t - 1.18f, 0.002f, 0.4f);
     }
-    Buf sp = sequence(Ins::Bell, {{1.18, 0.6, 96, 0.2f}, {1.3, 0.6, 100, 0.18f}, {1.42, 0.6, 103, 0.16f}, {1.54, 0.6, 108, 0.14f}},
-                      dur, 0.002f, 0.3f);
+    Buf sp = sequence(
+        Ins::Bell,
+        {{1.18, 0.6, 96, 0.2f}, {1.3, 0.6, 100, 0.18f}, {1.42, 0.6, 103, 0.16f}, {1.54, 0.6, 108, 0.14f}},
+        dur, 0.002f, 0.3f);
     for (size_t i = 0; i < b.size(); ++i) b[i] += sp[i];
     return reverb(b, 0.3f);
 }
@@ -2495,7 +2792,8 @@ Buf sAdSuccess() {
         addAt(b, tone(Ins::Square, mtof(83 + up), 0.06, 0.002f, 0.5f, 0.005f), at, 0.35f);
         addAt(b, tone(Ins::Square, mtof(88 + up), 0.3, 0.002f, 0.12f, 0.05f), at + 0.06, 0.35f);
     }
-    Buf ch = sequence(Ins::Bell, {{0.45, 0.6, 91, 0.5f}, {0.45, 0.6, 98, 0.3f}, {0.55, 0.5, 103, 0.25f}}, dur, 0.001f, 0.35f);
+    Buf ch = sequence(Ins::Bell, {{0.45, 0.6, 91, 0.5f}, {0.45, 0.6, 98, 0.3f}, {0.55, 0.5, 103, 0.25f}}, dur,
+                      0.001f, 0.35f);
     for (size_t i = 0; i < b.size(); ++i) b[i] += ch[i];
     return reverb(b, 0.22f);
 }
@@ -2516,7 +2814,8 @@ Buf sClick() {
     Osc o;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = float(i) / kRate;
-        b[i] = bp.run(white(r)) * envAD(t, 0.0003f, 0.003f) * 2.f + o.sine(1200 + 600 * std::exp(-t / 0.01f)) * envAD(t, 0.0005f, 0.012f) * 0.7f;
+        b[i] = bp.run(white(r)) * envAD(t, 0.0003f, 0.003f) * 2.f +
+               o.sine(1200 + 600 * std::exp(-t / 0.01f)) * envAD(t, 0.0005f, 0.012f) * 0.7f;
     }
     return b;
 }
@@ -2587,7 +2886,9 @@ Buf sMusic() {
     auto phrase = [&](int b, std::initializer_list<std::array<double, 3>> notes) {
         for (auto& n : notes) mel.push_back({b, n[0], n[1], float(n[2])});
     };
-    auto motifA = [&](int b) { phrase(b, {{0, .5, 69}, {.5, .5, 72}, {1, .5, 76}, {1.5, 1, 81}, {2.5, .5, 79}, {3, 1, 76}}); };
+    auto motifA = [&](int b) {
+        phrase(b, {{0, .5, 69}, {.5, .5, 72}, {1, .5, 76}, {1.5, 1, 81}, {2.5, .5, 79}, {3, 1, 76}});
+    };
     motifA(0);
     phrase(1, {{0, .75, 77}, {.75, .25, 76}, {1, .5, 72}, {1.5, .5, 69}, {2, 1.5, 72}});
     phrase(2, {{0, .5, 67}, {.5, .5, 72}, {1, .5, 76}, {1.5, 1, 79}, {2.5, .5, 81}, {3, 1, 79}});
@@ -2596,9 +2897,14 @@ Buf sMusic() {
     phrase(5, {{0, .5, 77}, {.5, .5, 81}, {1, 1, 84}, {2, .5, 81}, {2.5, .5, 77}, {3, 1, 81}});
     phrase(6, {{0, .5, 79}, {.5, .5, 76}, {1, .5, 72}, {1.5, .5, 76}, {2, 1, 79}, {3, 1, 84}});
     phrase(7, {{0, 1.5, 83}, {1.5, .5, 81}, {2, .5, 79}, {2.5, .5, 74}, {3, 1, 71}});
-    phrase(8, {{0, .5, 84}, {.5, .5, 81}, {1, .5, 77}, {1.5, .5, 81}, {2, .75, 84}, {2.75, .25, 86}, {3, 1, 84}});
-    phrase(9, {{0, .5, 83}, {.5, .5, 79}, {1, .5, 74}, {1.5, .5, 79}, {2, .75, 83}, {2.75, .25, 84}, {3, 1, 83}});
-    phrase(10, {{0, .5, 79}, {.5, .5, 76}, {1, .5, 71}, {1.5, .5, 76}, {2, .5, 79}, {2.5, .5, 83}, {3, 1, 88}});
+    phrase(
+        8,
+        {{0, .5, 84}, {.5, .5, 81}, {1, .5, 77}, {1.5, .5, 81}, {2, .75, 84}, {2.75, .25, 86}, {3, 1, 84}});
+    phrase(
+        9,
+        {{0, .5, 83}, {.5, .5, 79}, {1, .5, 74}, {1.5, .5, 79}, {2, .75, 83}, {2.75, .25, 84}, {3, 1, 83}});
+    phrase(10,
+           {{0, .5, 79}, {.5, .5, 76}, {1, .5, 71}, {1.5, .5, 76}, {2, .5, 79}, {2.5, .5, 83}, {3, 1, 88}});
     phrase(11, {{0, 1, 84}, {1, .5, 83}, {1.5, 1.5, 81}, {3, 1, 76}});
     phrase(12, {{0, .5, 74}, {.5, .5, 77}, {1, .5, 81}, {1.5, 1, 86}, {2.5, .5, 84}, {3, 1, 81}});
     phrase(13, {{0, .5, 84}, {.5, .5, 81}, {1, .5, 77}, {1.5, 1, 84}, {2.5, .5, 86}, {3, 1, 84}});
