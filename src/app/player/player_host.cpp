@@ -1,0 +1,197 @@
+#include "app/player/player_host.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/engine.h"
+#include "platform/sdl/sdl_screenshot.h"
+
+namespace vel {
+
+PlayerHost::~PlayerHost() {
+    drawer_.reset();
+    input_.reset();
+    audio_.reset();
+    window_.reset();
+    if (videoStarted_) {
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
+    options_ = options;
+    SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
+    // The game decides whether the screen may dim (it asks for "never" while playing).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("velmora: no display available (") + SDL_GetError() +
+                "); to run without a window use --headless --script FILE";
+        return false;
+    }
+    videoStarted_ = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    IMG_Init(IMG_INIT_PNG);
+    sdl::WindowOptions wo;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
+    wo.fullscreen = options.fullscreen;
+    std::string why;
+    if (!window_->open(wo, why)) {
+        error = "velmora: no display available (" + why + "); to run without a window use --headless --script FILE";
+        return false;
+    }
+    drawer_ = std::make_unique<sdl::Drawer>(window_->renderer());
+    input_ = std::make_unique<sdl::SdlInput>();
+    if (options.screenshotEvery > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.screenshotDir, ec);
+        if (ec) {
+            error = "velmora: cannot create the screenshot folder " + options.screenshotDir.string() + ": " +
+                    ec.message();
+            return false;
+        }
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void PlayerHost::attach(Engine& engine) {
+    if (!options_.mute) {
+        std::string why;
+        if (audio_->open(why)) {
+            engine.audio.setBackend(audio_.get());
+        } else {
+            std::fprintf(stderr, "%s\n", why.c_str());
+        }
+    }
+    engine.useRealClock = true;
+}
+
+void PlayerHost::detach(Engine& engine) {
+    pointer_.cancelAll();
+    if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
+}
+
+bool PlayerHost::poll(Engine& engine) {
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    const sdl::Letterbox lb = sdl::Letterbox::fit(w, h);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        input_->handle(ev, lb, window_->window());
+        if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
+    }
+    if (input_->toggleFullscreen) window_->toggleFullscreen();
+    if (input_->background) {
+        // A phone cannot draw in the background: save, go quiet and wait for the foreground.
+        engine.store.flush();
+        audio_->setSuspended(true);
+        while (input_->background && !input_->quit && SDL_WaitEvent(&ev)) input_->handle(ev, lb, window_->window());
+        audio_->setSuspended(false);
+        lastCounter_ = SDL_GetPerformanceCounter();
+    }
+    if (engine.screen.neverSleep != neverSleep_) {
+        neverSleep_ = engine.screen.neverSleep;
+        if (neverSleep_) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+    return !input_->quit;
+}
+
+FrameInput PlayerHost::takeInput(Engine& engine) {
+    FrameInput in;
+    in.touchCount = input_->takeTouches(in.touches, Input::kMaxTouches);
+    if (SimulatedAdService* ad = sdl::AdOverlay::showing(engine)) {
+        // The ad covers the game: the pointer belongs to its buttons.
+        const std::string placement = ad->showingPlacement();
+        for (int i = 0; i < in.touchCount; ++i) {
+            const Touch& t = in.touches[i];
+            if (t.fingerId != 0) continue;
+            if (t.phase == TouchPhase::Began) overlay_.down(t.position);
+            if (t.phase == TouchPhase::Ended && overlay_.up(t.position, engine)) {
+                in.adSkipped = true;
+                in.adPlacement = placement;
+            }
+        }
+        in.touchCount = 0;
+    } else {
+        overlay_.reset();
+    }
+    in.tilt = input_->tilt();
+    in.backDown = input_->backDown;
+    // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
+    in.backUp = input_->backUp || input_->focusLost;
+    if (input_->focusLost) engine.store.flush();
+    if (input_->wheelX != 0) pointer_.scroll(input_->wheelAt, input_->wheelX);
+    input_->endFrame();
+    applyInput(engine, in);
+    return in;
+}
+
+void PlayerHost::applyInput(Engine& engine, const FrameInput& in) {
+    engine.input.setTouches(in.touches, in.touchCount);
+    engine.input.setAcceleration(in.tilt);
+    if (in.backDown) engine.input.pressBack();
+    if (in.backUp) engine.input.releaseBack();
+    pointer_.feed(in.touches, in.touchCount,
+                  {static_cast<float>(engine.screen.width), static_cast<float>(engine.screen.height)});
+}
+
+void PlayerHost::present(Engine& engine) {
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    const bool minimized = (SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_MINIMIZED) != 0;
+    if (w <= 0 || h <= 0 || minimized) return;
+    drawer_->draw(engine, w, h);
+    ++presented_;
+    if (options_.screenshotEvery > 0 && engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine.time.frameCount));
+        std::string why;
+        if (sdl::saveScreenshot(window_->renderer(), drawer_->letterbox(), (options_.screenshotDir / name).string(), why)) {
+            ++shots_;
+        } else if (error_.empty()) {
+            error_ = "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            std::fprintf(stderr, "%s\n", error_.c_str());
+        }
+    }
+    SDL_RenderPresent(window_->renderer());
+}
+
+float PlayerHost::frameTime() {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
+}
+
+void PlayerHost::pace(Engine& engine) {
+    const int target = engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60;
+    const int refresh = window_->refreshRate();
+    // Vsync already holds us to the display; wait ourselves only when the display is faster than asked.
+    if (window_->vsync() && (refresh <= 0 || refresh <= target + target / 20)) {
+        deadline_ = 0;
+        return;
+    }
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double period = 1.0 / target;
+    double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+    if (deadline_ == 0 || now - deadline_ > period * 4) deadline_ = now;  // after a stall, start again
+    deadline_ += period;
+    const double wait = deadline_ - now;
+    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+    while (static_cast<double>(SDL_GetPerformanceCounter()) / freq < deadline_) {
+    }
+}
+
+}  // namespace vel

@@ -1,0 +1,18 @@
+// Finding the game's files (sprites/, sounds/, fonts/) through SDL_RWops, so a phone build can read them
+// from its package the same way.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace vel::sdl {
+
+// The asset folder: ./assets beside the executable when present, else the source tree's assets/.
+const std::string& assetDir();
+// Opens `relative` (e.g. "sprites/road.png") for reading; null when it does not exist.
+SDL_RWops* openAsset(const std::string& relative);
+// True when the asset exists.
+bool assetExists(const std::string& relative);
+
+}  // namespace vel::sdl

@@ -1,0 +1,77 @@
+// Draws the engine's state with an SDL renderer, generically over the model: world sprites through the
+// main camera (sorting order, rotation, tint, scrolling texture offset and tiling), then the UI of every
+// canvas in sibling order (images with fill, texts with shadows, buttons with press feedback, sliders,
+// toggles, clipped scroll views), then the simulated ad while one covers the screen.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/sdl/letterbox.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_textures.h"
+#include "platform/ui_pointer.h"
+
+namespace vel {
+class Engine;
+class Image;
+class SpriteRenderer;
+class Text;
+class Shadow;
+}  // namespace vel
+
+namespace vel::sdl {
+
+class Drawer {
+public:
+    explicit Drawer(SDL_Renderer* renderer);
+
+    // Draws one frame into the renderer's current target of `outW` x `outH` pixels (no present).
+    void draw(Engine& engine, int outW, int outH);
+    // Where the canvas sits in the output of the last frame.
+    const Letterbox& letterbox() const { return lb_; }
+
+    // What the last frame drew.
+    struct Stats {
+        int sprites = 0, images = 0, texts = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    TextCache& text() { return text_; }
+    TextureCache& textures() { return textures_; }
+
+    // Drawing helpers in canvas units (origin lower-left, y up), also used for the ad placeholder.
+    void fillRect(const Rect& canvasRect, Color c);
+    // A text line (or wrapped lines) centred vertically in `r`.
+    void drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align, bool bold = true,
+                    const Shadow* shadow = nullptr);
+
+private:
+    friend class UiDrawVisitor;
+    void drawWorld(Engine& engine);
+    void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
+    void drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset);
+    // Draws `img` in `r` with the final colour `c` (its own colour already applied).
+    void drawImage(const Image& img, const Rect& r, Color c);
+    void drawRadial(SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, float amount, Color c);
+    void drawAd(Engine& engine);
+    void setClip(const Rect& canvasClip);
+
+    SDL_Renderer* r_;
+    TextureCache textures_;
+    TextCache text_;
+    Letterbox lb_;
+    Stats stats_;
+    UiWalker walker_;
+    SDL_Rect clip_{0, 0, 0, 0};
+    struct Item {
+        const SpriteRenderer* sr;
+        int order;
+        size_t index;
+    };
+    std::vector<Item> items_;        // reused every frame
+    std::vector<SDL_Vertex> verts_;  // reused for geometry
+};
+
+}  // namespace vel::sdl

@@ -1,0 +1,71 @@
+// Desktop and phone input as the game knows it: mouse and touchscreen as touches with phases (screen
+// pixels, origin lower-left), arrow keys / A-D, a gamepad stick or a real accelerometer as the tilt,
+// Escape / Backspace / Android back as the back key, plus the window's own keys (F11, Alt+Enter).
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/sdl/letterbox.h"
+
+namespace vel::sdl {
+
+class SdlInput {
+public:
+    // Tilt of a held steering key or a full stick, in g.
+    static constexpr float kKeyTilt = 0.35f;
+
+    SdlInput();
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Takes one event. `lb` maps the window's drawable pixels to the canvas; `window` is the window
+    // (for its size in points versus pixels).
+    void handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* window);
+
+    // The touches of the next frame with their phases: a new finger is Began once, then Moved or
+    // Stationary, a lifted one Ended once (a tap within one frame still gives Began, then Ended).
+    int takeTouches(Touch* out, int max);
+    // Tilt in g: keys, else the gamepad stick, else the accelerometer, else level.
+    Vec3 tilt() const;
+
+    // Events of the back key since the last frame; cleared by takeFrameEvents().
+    bool backDown = false, backUp = false;
+    // The window lost focus or the app went to the background since the last frame.
+    bool focusLost = false;
+    bool background = false;  // in the background now (phones stop drawing)
+    bool quit = false;
+    bool toggleFullscreen = false;
+    // Horizontal wheel scroll since the last frame, in canvas units, and where the pointer was.
+    float wheelX = 0;
+    Vec2 wheelAt;
+    // Clears the one-frame flags.
+    void endFrame();
+    // Lets every finger go (Canceled next frame).
+    void cancelAll();
+
+private:
+    struct Finger {
+        bool used = false;
+        SDL_FingerID sdlId = 0;  // -1: the mouse
+        int id = 0;              // the game's finger id: lowest free
+        Vec2 position;
+        bool began = false, moved = false, lifted = false, cancelled = false;
+    };
+    Finger* find(SDL_FingerID sdlId);
+    Finger* add(SDL_FingerID sdlId, Vec2 at);
+    Vec2 fromWindow(float wx, float wy, const Letterbox& lb, SDL_Window* window) const;
+    void openDevices();
+
+    std::array<Finger, Input::kMaxTouches> fingers_{};
+    bool left_ = false, right_ = false, padLeft_ = false, padRight_ = false;
+    float stickX_ = 0;
+    std::vector<SDL_GameController*> pads_;
+    SDL_Sensor* accel_ = nullptr;
+};
+
+}  // namespace vel::sdl

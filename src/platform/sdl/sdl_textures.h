@@ -1,0 +1,36 @@
+// Sprite textures, loaded on first use and kept by sprite (one texture per sprite name).
+#pragma once
+
+#include <SDL.h>
+
+#include <unordered_map>
+
+namespace vel {
+struct Sprite;
+}
+
+namespace vel::sdl {
+
+class TextureCache {
+public:
+    // A loaded sprite: `texture` is null when its file is missing or unreadable.
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+
+    explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The sprite's texture; a missing file is reported once on standard error and yields an empty entry.
+    const Entry& get(const Sprite* sprite);
+    size_t size() const { return entries_.size(); }
+
+private:
+    SDL_Renderer* renderer_;
+    std::unordered_map<const Sprite*, Entry> entries_;
+};
+
+}  // namespace vel::sdl

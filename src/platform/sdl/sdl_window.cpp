@@ -1,0 +1,78 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "platform/sdl/sdl_assets.h"
+
+namespace vel::sdl {
+
+Window::~Window() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Window::open(const WindowOptions& o, std::string& error) {
+    int w = o.width, h = o.height;
+    if (w <= 0 || h <= 0) {
+        // Portrait 9:16 at most 90% of the usable desktop height.
+        SDL_Rect usable{0, 0, 1280, 800};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 800};
+        h = std::max(320, usable.h * 9 / 10);
+        w = h * 9 / 16;
+        if (w > usable.w * 9 / 10) {
+            w = std::max(180, usable.w * 9 / 10);
+            h = w * 16 / 9;
+        }
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 180, 320);
+    if (SDL_RWops* rw = openAsset("sprites/icon.png")) {
+        if (SDL_Surface* icon = IMG_Load_RW(rw, 1)) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    const Uint32 vs = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vs);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    rendererName_ = info.name ? info.name : "?";
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void Window::outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+}
+
+void Window::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode m{};
+    const int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(d < 0 ? 0 : d, &m) != 0) return 0;
+    return m.refresh_rate;
+}
+
+}  // namespace vel::sdl
