@@ -38,6 +38,7 @@ void Engine::frame(float unscaledDt) {
     time.unscaledTime += unscaledDt;
 
     ads_->update(unscaledDt);
+    pointer.feed(input, {static_cast<float>(screen.width), static_cast<float>(screen.height)});
     physics.simulate(time.deltaTime);
     runStartsAndUpdates();
     runRoutines();

@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/store.h"
+#include "platform/ui_pointer.h"
 
 namespace vel {
 
@@ -80,6 +81,8 @@ public:
     Log log;
     Settings settings;
     PhysicsWorld physics;
+    // The frame's touches reach the UI here (press feedback, clicks, drag scrolling), in every backend.
+    UiPointer pointer{this};
     // The ad service (our simulated one unless the platform sets another).
     AdService* ads() const { return ads_; }
     SimulatedAdService& simulatedAds() { return simAds_; }

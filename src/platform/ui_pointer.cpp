@@ -20,8 +20,6 @@ struct ScrollContext {
     Rect viewRect;
 };
 
-bool isCanvasRoot(const Entity& e) { return !e.parent() && e.getComponent<Canvas>() != nullptr; }
-
 }  // namespace
 
 Rect childRect(const Rect& p, const Entity& child) {
@@ -84,13 +82,14 @@ private:
 
 void UiWalker::walk(const Scene& scene, UiVisitor& visitor) {
     canvases_.clear();
-    for (Entity* e : scene.entities())
-        if (!e->destroyPending() && isCanvasRoot(*e) && e->activeSelf()) canvases_.push_back(e);
-    std::stable_sort(canvases_.begin(), canvases_.end(), [](Entity* a, Entity* b) {
-        return a->getComponent<Canvas>()->sortingOrder < b->getComponent<Canvas>()->sortingOrder;
-    });
+    for (Entity* e : scene.entities()) {
+        if (e->destroyPending() || e->parent() || !e->activeSelf()) continue;
+        if (const Canvas* c = e->getComponent<Canvas>()) canvases_.push_back({e, c->sortingOrder});
+    }
+    std::stable_sort(canvases_.begin(), canvases_.end(),
+                     [](const RootCanvas& a, const RootCanvas& b) { return a.order < b.order; });
     Walk w(visitor);
-    for (Entity* c : canvases_) w.visit(*c, kCanvasRect, kCanvasRect, ScrollContext{});
+    for (const RootCanvas& c : canvases_) w.visit(*c.entity, kCanvasRect, kCanvasRect, ScrollContext{});
 }
 
 // ---- hit testing ---------------------------------------------------------------------------------
@@ -132,7 +131,10 @@ UiHit uiRaycast(const Scene& scene, Vec2 p, UiWalker& walker) {
 
 // ---- pointers ------------------------------------------------------------------------------------
 
-Scene* UiPointer::scene() const { return Engine::exists() ? engine().scene() : nullptr; }
+Scene* UiPointer::scene() const {
+    if (owner_) return owner_->scene();
+    return Engine::exists() ? engine().scene() : nullptr;
+}
 
 UiPointer::Pointer* UiPointer::find(int id) {
     for (auto& p : pointers_)
@@ -182,6 +184,7 @@ void UiPointer::move(int id, Vec2 at) {
         return;
     }
     Entity* view = p->scroller.get();
+    const bool wasDragging = p->dragging;
     if (view && !p->dragging) {
         const float dx = at.x - p->start.x, dy = at.y - p->start.y;
         if (std::sqrt(dx * dx + dy * dy) > kDragThreshold) {
@@ -199,7 +202,8 @@ void UiPointer::move(int id, Vec2 at) {
             p->eligibleForClick = false;
         }
     }
-    if (p->dragging && view) {
+    // The view follows the pointer from where the drag began.
+    if (wasDragging && view) {
         if (auto* sr = view->getComponent<ScrollRect>()) {
             const float viewW = uiRect(*view).width;
             const float contentW = sr->content ? uiRect(*sr->content.get()).width : viewW;
@@ -257,6 +261,7 @@ void UiPointer::scroll(Vec2 at, float dx) {
     Entity* view = uiRaycast(*s, at, walker_).scroller;
     if (!view) return;
     auto* sr = view->getComponent<ScrollRect>();
+    if (!sr) return;
     const float viewW = uiRect(*view).width;
     const float contentW = sr->content ? uiRect(*sr->content.get()).width : viewW;
     if (contentW > viewW)
@@ -285,6 +290,13 @@ void UiPointer::feed(const Touch* touches, int count, Vec2 screenSize) {
             case TouchPhase::Canceled: cancel(t.fingerId); break;
         }
     }
+}
+
+void UiPointer::feed(const Input& input, Vec2 screenSize) {
+    std::array<Touch, Input::kMaxTouches> t;
+    const int n = std::min(input.touchCount(), Input::kMaxTouches);
+    for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = input.GetTouch(i);
+    feed(t.data(), n, screenSize);
 }
 
 bool UiPointer::busy() const {

@@ -11,6 +11,7 @@
 
 namespace vel {
 
+class Engine;
 class Entity;
 class Scene;
 
@@ -39,7 +40,11 @@ public:
     void walk(const Scene& scene, UiVisitor& visitor);
 
 private:
-    std::vector<Entity*> canvases_;  // reused: no allocation per frame once warm
+    struct RootCanvas {
+        Entity* entity;
+        int order;
+    };
+    std::vector<RootCanvas> canvases_;  // reused: no allocation per frame once warm
 };
 
 // A child's rectangle inside its parent's rectangle, from its anchors, pivot, position and size.
@@ -65,6 +70,9 @@ public:
     // Canvas units a pointer must travel before a drag starts.
     static constexpr float kDragThreshold = 18;
 
+    // Works on the scene of `owner` (null: the current engine's).
+    explicit UiPointer(Engine* owner = nullptr) : owner_(owner) {}
+
     void down(int id, Vec2 canvasPoint);
     void move(int id, Vec2 canvasPoint);
     void up(int id, Vec2 canvasPoint);
@@ -76,6 +84,8 @@ public:
     // Feeds one frame of touches (screen pixels): began → down, moved/stationary → move, ended → up,
     // cancelled or gone → cancel. The same touches the game sees, so replays press the same buttons.
     void feed(const Touch* touches, int count, Vec2 screenSize);
+    // The same for the touches of `input`.
+    void feed(const Input& input, Vec2 screenSize);
     // True while any pointer holds a button or drags a view.
     bool busy() const;
 
@@ -96,6 +106,7 @@ private:
 
     std::array<Pointer, Input::kMaxTouches + 1> pointers_{};
     UiWalker walker_;
+    Engine* owner_;
 };
 
 }  // namespace vel

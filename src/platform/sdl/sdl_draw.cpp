@@ -64,7 +64,8 @@ void Drawer::fillRect(const Rect& canvasRect, Color c) {
     if (c.a <= 0) return;
     const Rect p = lb_.toPixels(canvasRect);
     const SDL_FRect f{p.x, p.y, p.width, p.height};
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    // Opaque fills need no blending (much cheaper in the software renderer).
+    SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
     SDL_RenderFillRectF(r_, &f);
 }
