@@ -78,7 +78,7 @@ void PlayerHost::attach(Engine& engine) {
 }
 
 void PlayerHost::detach(Engine& engine) {
-    pointer_.cancelAll();
+    engine.pointer.cancelAll();
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
 
@@ -132,7 +132,7 @@ FrameInput PlayerHost::takeInput(Engine& engine) {
     // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
     in.backUp = input_->backUp || input_->focusLost;
     if (input_->focusLost) engine.store.flush();
-    if (input_->wheelX != 0) pointer_.scroll(input_->wheelAt, input_->wheelX);
+    if (input_->wheelX != 0) engine.pointer.scroll(input_->wheelAt, input_->wheelX);
     input_->endFrame();
     applyInput(engine, in);
     return in;
@@ -143,8 +143,6 @@ void PlayerHost::applyInput(Engine& engine, const FrameInput& in) {
     engine.input.setAcceleration(in.tilt);
     if (in.backDown) engine.input.pressBack();
     if (in.backUp) engine.input.releaseBack();
-    pointer_.feed(in.touches, in.touchCount,
-                  {static_cast<float>(engine.screen.width), static_cast<float>(engine.screen.height)});
 }
 
 void PlayerHost::present(Engine& engine) {

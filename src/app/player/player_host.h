@@ -13,7 +13,6 @@
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/ui_pointer.h"
 
 namespace vel {
 
@@ -53,11 +52,10 @@ public:
 
     // Takes the pending events. False when the window was closed.
     bool poll(Engine& engine);
-    // The player's inputs for the next frame, applied to the engine (touches, tilt, back key) and to the UI
-    // (presses and clicks happen here, between frames). While an ad covers the screen the pointer works
-    // its Skip/Close and the game gets no touches. Losing focus flushes the save and releases the back key.
+    // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
+    // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus flushes the save and releases the back key.
     FrameInput takeInput(Engine& engine);
-    // Applies scripted inputs as if they came from the window (touches reach the UI too).
+    // Hands inputs to the engine (its frame passes the touches on to the UI).
     void applyInput(Engine& engine, const FrameInput& in);
     // Draws the engine's state, writes a screenshot when one is due, presents.
     void present(Engine& engine);
@@ -81,7 +79,6 @@ private:
     std::unique_ptr<sdl::SdlInput> input_;
     std::unique_ptr<sdl::MixerAudio> audio_ = std::make_unique<sdl::MixerAudio>();
     sdl::AdOverlay overlay_;
-    UiPointer pointer_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
     uint64_t lastCounter_ = 0;

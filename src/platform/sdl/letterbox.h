@@ -29,7 +29,7 @@ struct Letterbox {
     // Drawable pixels to a canvas point.
     Vec2 toCanvas(Vec2 p) const { return {(p.x - x) / scale, kCanvasH - (p.y - y) / scale}; }
     // A canvas rectangle as drawable pixels: x, y of the top-left corner, width, height.
-    Rect toPixels(const Rect& r) const {
+    Rect toPixelRect(const Rect& r) const {
         return {x + r.x * scale, y + (kCanvasH - r.y - r.height) * scale, r.width * scale, r.height * scale};
     }
     // The canvas area in drawable pixels (top-left origin).

@@ -48,7 +48,7 @@ Drawer::Drawer(SDL_Renderer* renderer) : r_(renderer), textures_(renderer), text
 }
 
 void Drawer::setClip(const Rect& canvasClip) {
-    const Rect p = lb_.toPixels(canvasClip);
+    const Rect p = lb_.toPixelRect(canvasClip);
     const Rect v = lb_.viewport();
     const float x0 = std::max(p.x, v.x), y0 = std::max(p.y, v.y);
     const float x1 = std::min(p.x + p.width, v.x + v.width), y1 = std::min(p.y + p.height, v.y + v.height);
@@ -62,7 +62,7 @@ void Drawer::setClip(const Rect& canvasClip) {
 
 void Drawer::fillRect(const Rect& canvasRect, Color c) {
     if (c.a <= 0) return;
-    const Rect p = lb_.toPixels(canvasRect);
+    const Rect p = lb_.toPixelRect(canvasRect);
     const SDL_FRect f{p.x, p.y, p.width, p.height};
     // Opaque fills need no blending (much cheaper in the software renderer).
     SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -77,7 +77,7 @@ void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color
     const int wrap = std::max(1, static_cast<int>(std::lround(r.width * lb_.scale)));
     const TextCache::Entry* e = text_.get(s, px, wrap, align, bold);
     if (!e) return;
-    const Rect p = lb_.toPixels(r);
+    const Rect p = lb_.toPixelRect(r);
     const float w = static_cast<float>(e->width), h = static_cast<float>(e->height);
     float x = align == TextAlign::Left ? p.x : align == TextAlign::Right ? p.x + p.width - w : p.x + (p.width - w) * 0.5f;
     float y = p.y + (p.height - h) * 0.5f;
@@ -281,7 +281,7 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
             const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(src.h) * fill)));
             src.y = src.h - h, src.h = h;
         } else if (img.fillMethod == FillMethod::Radial) {
-            const Rect p = lb_.toPixels(r);
+            const Rect p = lb_.toPixelRect(r);
             if (tex) tint(tex->texture, Color{1, 1, 1, 1});
             drawRadial(tex ? tex->texture : nullptr, src.w, src.h, {p.x, p.y, p.width, p.height}, fill, c);
             return;
@@ -291,7 +291,7 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
         fillRect(r, c);
         return;
     }
-    const Rect p = lb_.toPixels(r);
+    const Rect p = lb_.toPixelRect(r);
     const SDL_FRect d{p.x, p.y, p.width, p.height};
     tint(tex->texture, c);
     SDL_RenderCopyF(r_, tex->texture, &src, &d);

@@ -14,6 +14,20 @@ TextureCache::~TextureCache() {
         if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
+void TextureCache::set(const Sprite* sprite, SDL_Texture* texture) {
+    if (!sprite) return;
+    Entry e;
+    e.texture = texture;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &e.width, &e.height);
+    auto it = entries_.find(sprite);
+    if (it != entries_.end()) {
+        if (it->second.texture && it->second.texture != texture) SDL_DestroyTexture(it->second.texture);
+        it->second = e;
+    } else {
+        entries_.emplace(sprite, e);
+    }
+}
+
 const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     static const Entry none;
     if (!sprite) return none;

@@ -26,6 +26,8 @@ public:
 
     // The sprite's texture; a missing file is reported once on standard error and yields an empty entry.
     const Entry& get(const Sprite* sprite);
+    // Uses `texture` (now owned by the cache) for `sprite` instead of its file: generated art and tests.
+    void set(const Sprite* sprite, SDL_Texture* texture);
     size_t size() const { return entries_.size(); }
 
 private:

@@ -1,0 +1,284 @@
+// The player's drawing, checked pixel by pixel with SDL's software renderer on a surface: letterboxing,
+// world sprites through the camera, the scrolling texture, UI images with fill and press feedback,
+// scroll-view clipping, texts with shadows and the ad placeholder.
+#ifdef VELMORA_HAVE_SDL
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/entity.h"
+#include "platform/render.h"
+#include "platform/sdl/sdl_draw.h"
+#include "platform/ui.h"
+
+namespace vel {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+bool near(Rgb a, Rgb b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+struct DrawFixture : ::testing::Test {
+    Engine engine;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<sdl::Drawer> drawer;
+    Entity* canvas = nullptr;
+
+    void SetUp() override { open(1080, 1920); }
+    void open(int w, int h) {
+        drawer.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        drawer = std::make_unique<sdl::Drawer>(renderer);
+        registerScene("test_draw", [this](Scene& s) {
+            canvas = s.createEntity("Canvas");
+            canvas->addComponent<Canvas>();
+        });
+        engine.loadSceneNow("test_draw");
+    }
+    void TearDown() override {
+        drawer.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    Scene& scene() { return *engine.scene(); }
+    void draw() {
+        drawer->draw(engine, surface->w, surface->h);
+        SDL_RenderFlush(renderer);
+    }
+    // The pixel at canvas point (x, y) (origin lower-left), on the full-size surface.
+    Rgb at(float x, float y) const {
+        const Vec2 p = drawer->letterbox().toPixels({x, y});
+        const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+        const Uint32 v = static_cast<const Uint32*>(surface->pixels)[py * (surface->pitch / 4) + px];
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    }
+    Rgb pixel(int px, int py) const {
+        const Uint32 v = static_cast<const Uint32*>(surface->pixels)[py * (surface->pitch / 4) + px];
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    }
+    Image* box(const std::string& name, Entity* parent, Rect r, Color c) {
+        Entity* e = scene().createEntity(name, parent);
+        layout(*e, {0, 0}, {0, 0}, {r.x, r.y}, {r.width, r.height}, {0, 0});
+        Image* img = e->addComponent<Image>();
+        img->color = c;
+        return img;
+    }
+    // A texture of `w` x `h` pixels given top row first, sampled without smoothing.
+    SDL_Texture* texture(int w, int h, std::initializer_list<Uint32> argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        int i = 0;
+        for (Uint32 v : argb) static_cast<Uint32*>(s->pixels)[(i / w) * (s->pitch / 4) + i % w] = v, ++i;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+        return t;
+    }
+};
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+TEST_F(DrawFixture, PlainImagesFillTheirRectangleInSiblingOrder) {
+    box("Red", canvas, {100, 100, 200, 200}, Color::red());
+    box("Blue", canvas, {200, 100, 200, 200}, Color{0, 0, 1, 1});
+    draw();
+    EXPECT_EQ(at(150, 150), kRed);
+    EXPECT_EQ(at(250, 150), kBlue);  // drawn later, on top
+    EXPECT_EQ(at(350, 150), kBlue);
+    EXPECT_EQ(at(50, 50), kBlack);
+    EXPECT_EQ(at(150, 350), kBlack);
+}
+
+TEST_F(DrawFixture, FillAmountCutsImagesFromTheLeftOrTheBottom) {
+    Image* h = box("H", canvas, {100, 100, 400, 100}, Color::red());
+    h->fillMethod = FillMethod::Horizontal;
+    h->setFillAmount(0.25f);
+    Image* v = box("V", canvas, {100, 500, 100, 400}, Color::red());
+    v->fillMethod = FillMethod::Vertical;
+    v->setFillAmount(0.5f);
+    draw();
+    EXPECT_EQ(at(150, 150), kRed);
+    EXPECT_EQ(at(250, 150), kBlack);  // past a quarter of 400
+    EXPECT_EQ(at(150, 600), kRed);
+    EXPECT_EQ(at(150, 800), kBlack);  // above half of 400
+    h->setFillAmount(0);
+    draw();
+    EXPECT_EQ(at(110, 150), kBlack);
+}
+
+TEST_F(DrawFixture, ButtonsDarkenWhilePressedAndFadeWhenDisabled) {
+    Image* img = box("B", canvas, {100, 100, 200, 200}, Color::white());
+    Button* b = img->entity().addComponent<Button>();
+    draw();
+    EXPECT_EQ(at(200, 200), (Rgb{255, 255, 255}));
+    b->pressed = true;
+    draw();
+    EXPECT_TRUE(near(at(200, 200), Rgb{200, 200, 200})) << at(200, 200);
+    b->pressed = false;
+    b->interactable = false;
+    draw();
+    EXPECT_TRUE(near(at(200, 200), Rgb{100, 100, 100})) << at(200, 200);  // 0.784 at half opacity on black
+}
+
+TEST_F(DrawFixture, ScrollViewsClipAndOffsetTheirContent) {
+    Entity* view = scene().createEntity("View", canvas);
+    layout(*view, {0, 0}, {0, 0}, {200, 200}, {400, 200}, {0, 0});
+    ScrollRect* sr = view->addComponent<ScrollRect>();
+    Entity* content = scene().createEntity("Content", view);
+    layout(*content, {0, 0}, {0, 1}, {0, 0}, {1200, 0}, {0, 0});
+    sr->content = content;
+    box("First", content, {0, 0, 100, 200}, Color::red());
+    box("Last", content, {1100, 0, 100, 200}, Color{0, 0, 1, 1});
+    draw();
+    EXPECT_EQ(at(250, 300), kRed);
+    EXPECT_EQ(at(550, 300), kBlack);  // "Last" lies far right, beyond the view
+    EXPECT_EQ(at(150, 300), kBlack);  // nothing leaks left of the view
+    sr->horizontalNormalizedPosition = 1;
+    draw();
+    EXPECT_EQ(at(250, 300), kBlack);
+    EXPECT_EQ(at(550, 300), kBlue);
+    EXPECT_EQ(at(650, 300), kBlack);  // clipped at the view's right edge
+}
+
+TEST_F(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
+    open(1000, 1000);  // wider than 9:16: bars left and right
+    box("All", canvas, {0, 0, 1080, 1920}, Color::red());
+    draw();
+    const sdl::Letterbox& lb = drawer->letterbox();
+    EXPECT_NEAR(lb.scale, 1000.0f / 1920.0f, 1e-6);
+    EXPECT_NEAR(lb.x, (1000 - 1080 * lb.scale) / 2, 1e-3);
+    EXPECT_EQ(pixel(500, 500), kRed);
+    EXPECT_EQ(pixel(5, 500), kBlack);
+    EXPECT_EQ(pixel(995, 500), kBlack);
+    EXPECT_EQ(pixel(static_cast<int>(lb.x) + 2, 2), kRed);
+}
+
+TEST_F(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* c = cam->addComponent<Camera>();
+    c->orthographicSize = 9.6f;  // 100 canvas units per world unit
+    c->background = Color{0, 1, 0, 1};
+    cam->position = {1, 2, -10};
+    auto sprite = [&](const char* name, Vec3 pos, int order, Color col) {
+        Entity* e = scene().createEntity(name);
+        e->position = pos;
+        SpriteRenderer* sr = e->addComponent<SpriteRenderer>();
+        sr->sprite = vel::sprite(std::string("test_") + name);
+        drawer->textures().set(sr->sprite, texture(1, 1, {0xffffffffu}));
+        sr->color = col;
+        sr->size = {2, 1};
+        sr->sortingOrder = order;
+        return e;
+    };
+    sprite("top", {1, 2}, 5, Color::red());
+    sprite("under", {1.5f, 2}, 1, Color{0, 0, 1, 1});
+    Entity* turned = sprite("turned", {-2, -4}, 0, Color::red());
+    turned->rotation = 90;  // 2 x 1 becomes 1 wide, 2 high
+    draw();
+    EXPECT_EQ(at(540, 960), kRed);            // the camera's centre is the canvas centre
+    EXPECT_EQ(at(540 + 140, 960), kBlue);     // only the lower-order sprite reaches 1.4 units right
+    EXPECT_EQ(at(540 + 260, 960), (Rgb{0, 255, 0}));  // background
+    // (-2, -4) sits 3 units left of and 6 below the camera: canvas (240, 360).
+    EXPECT_EQ(at(240, 360 + 80), kRed);
+    EXPECT_EQ(at(240 + 80, 360), (Rgb{0, 255, 0}));
+}
+
+TEST_F(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
+    Entity* cam = scene().createEntity("Main Camera");
+    cam->addComponent<Camera>()->orthographicSize = 9.6f;
+    Entity* road = scene().createEntity("Road");
+    SpriteRenderer* sr = road->addComponent<SpriteRenderer>();
+    sr->sprite = sprite("test_road");
+    drawer->textures().set(sr->sprite, texture(1, 2, {0xffff0000u, 0xff0000ffu}));  // red over blue
+    sr->size = {10.8f, 19.2f};
+    draw();
+    EXPECT_EQ(at(540, 1400), kRed);
+    EXPECT_EQ(at(540, 500), kBlue);
+    // Offset 0.25: the texture moves down a quarter; bottom quarter shows the top copy's... blue wraps in.
+    sr->textureOffset = {0, 0.25f};
+    draw();
+    EXPECT_EQ(at(540, 0.1f * 1920), kBlue);
+    EXPECT_EQ(at(540, 0.5f * 1920), kRed);
+    EXPECT_EQ(at(540, 0.9f * 1920), kBlue);
+    // Tiling 2: two copies over the height.
+    sr->textureOffset = {0, 0};
+    sr->textureTiling = {1, 2};
+    draw();
+    EXPECT_EQ(at(540, 0.1f * 1920), kBlue);
+    EXPECT_EQ(at(540, 0.4f * 1920), kRed);
+    EXPECT_EQ(at(540, 0.6f * 1920), kBlue);
+    EXPECT_EQ(at(540, 0.9f * 1920), kRed);
+}
+
+TEST_F(DrawFixture, TextsDrawInTheirColourWithAShadow) {
+    Entity* e = scene().createEntity("Label", canvas);
+    layout(*e, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});
+    Text* t = e->addComponent<Text>();
+    t->text = "HHHH";
+    t->fontSize = 200;
+    t->color = Color::red();
+    draw();
+    ASSERT_TRUE(drawer->text().ok());
+    int red = 0, other = 0;
+    for (int y = 0; y < surface->h; y += 2)
+        for (int x = 0; x < surface->w; x += 2) {
+            const Rgb p = pixel(x, y);
+            if (p == kRed) ++red;
+            else if (!(p == kBlack)) ++other;
+        }
+    EXPECT_GT(red, 500);
+    Shadow* s = e->addComponent<Shadow>();
+    s->effectColor = Color{0, 0, 1, 1};
+    s->effectDistance = {20, -20};
+    draw();
+    int blue = 0;
+    for (int y = 0; y < surface->h; y += 2)
+        for (int x = 0; x < surface->w; x += 2) blue += pixel(x, y) == kBlue;
+    EXPECT_GT(blue, 100);  // the shadow shows right of and below the glyphs
+    EXPECT_EQ(drawer->stats().texts, 1);
+}
+
+TEST_F(DrawFixture, TheAdPlaceholderCoversEverythingWhileAnAdShows) {
+    box("All", canvas, {0, 0, 1080, 1920}, Color::red());
+    engine.simulatedAds().show("video");
+    draw();
+    EXPECT_FALSE(at(20, 20) == kRed);
+    EXPECT_FALSE(at(540, 1900) == kRed);
+    engine.simulatedAds().skip();
+    draw();
+    EXPECT_EQ(at(20, 20), kRed);
+}
+
+TEST_F(DrawFixture, UnchangedTextsAreRenderedOnce) {
+    Entity* e = scene().createEntity("Label", canvas);
+    layout(*e, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});
+    Text* t = e->addComponent<Text>();
+    t->text = "SCORE";
+    for (int i = 0; i < 5; ++i) draw();
+    EXPECT_EQ(drawer->text().renders(), 1u);
+    // A counting score renders each new value; old ones are dropped after a while.
+    for (int i = 0; i < 400; ++i) {
+        t->text = std::to_string(i);
+        draw();
+    }
+    EXPECT_LT(drawer->text().size(), sdl::TextCache::kKeepFrames + 40);
+}
+
+}  // namespace
+}  // namespace vel
+
+#endif  // VELMORA_HAVE_SDL
