@@ -291,10 +291,40 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
         fillRect(r, c);
         return;
     }
+    tint(tex->texture, c);
+    if (tex->sliced() && fill >= 1 && !img.preserveAspect) {
+        drawSliced(*tex, r);
+        return;
+    }
     const Rect p = lb_.toPixelRect(r);
     const SDL_FRect d{p.x, p.y, p.width, p.height};
-    tint(tex->texture, c);
     SDL_RenderCopyF(r_, tex->texture, &src, &d);
+}
+
+void Drawer::drawSliced(const TextureCache::Entry& tex, const Rect& r) {
+    // Corners keep their size (one texel per canvas unit), shrunk only when the rectangle is too small.
+    const float l = static_cast<float>(tex.border[0]), b = static_cast<float>(tex.border[1]);
+    const float rt = static_cast<float>(tex.border[2]), t = static_cast<float>(tex.border[3]);
+    float k = 1;
+    if (l + rt > r.width) k = std::min(k, r.width / (l + rt));
+    if (b + t > r.height) k = std::min(k, r.height / (b + t));
+    const Rect p = lb_.toPixelRect(r);
+    const float s = k * lb_.scale;
+    // Whole-pixel seams, so the nine pieces meet without gaps.
+    const float xs[4] = {std::round(p.x), std::round(p.x + l * s), std::round(p.x + p.width - rt * s),
+                         std::round(p.x + p.width)};
+    const float ys[4] = {std::round(p.y), std::round(p.y + t * s), std::round(p.y + p.height - b * s),
+                         std::round(p.y + p.height)};
+    const int us[4] = {0, tex.border[0], tex.width - tex.border[2], tex.width};
+    const int vs[4] = {0, tex.border[3], tex.height - tex.border[1], tex.height};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const SDL_Rect src{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+            const SDL_FRect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+            if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            SDL_RenderCopyF(r_, tex.texture, &src, &dst);
+        }
+    }
 }
 
 class UiDrawVisitor : public UiVisitor {

@@ -54,6 +54,7 @@ private:
     void drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset);
     // Draws `img` in `r` with the final colour `c` (its own colour already applied).
     void drawImage(const Image& img, const Rect& r, Color c);
+    void drawSliced(const TextureCache::Entry& tex, const Rect& r);
     void drawRadial(SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, float amount, Color c);
     void drawAd(Engine& engine);
     void setClip(const Rect& canvasClip);

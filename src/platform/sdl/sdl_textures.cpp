@@ -2,7 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include <cstdio>
+#include <sstream>
 
 #include "platform/render.h"
 #include "platform/sdl/sdl_assets.h"
@@ -12,6 +15,31 @@ namespace vel::sdl {
 TextureCache::~TextureCache() {
     for (auto& [s, e] : entries_)
         if (e.texture) SDL_DestroyTexture(e.texture);
+}
+
+void TextureCache::loadBorders() {
+    bordersLoaded_ = true;
+    SDL_RWops* rw = openAsset("sprites/borders.txt");
+    if (!rw) return;
+    std::string text(static_cast<size_t>(std::max<Sint64>(0, SDL_RWsize(rw))), '\0');
+    if (!text.empty() && SDL_RWread(rw, text.data(), 1, text.size()) != text.size()) text.clear();
+    SDL_RWclose(rw);
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ls(line);
+        std::string name;
+        std::array<int, 4> b{};
+        if (!(ls >> name >> b[0] >> b[1] >> b[2] >> b[3]) || b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) {
+            std::fprintf(stderr, "velmora: %s/sprites/borders.txt:%d: expected NAME LEFT BOTTOM RIGHT TOP\n",
+                         assetDir().c_str(), n);
+            continue;
+        }
+        borders_[name] = b;
+    }
 }
 
 void TextureCache::set(const Sprite* sprite, SDL_Texture* texture) {
@@ -33,7 +61,10 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     if (!sprite) return none;
     auto it = entries_.find(sprite);
     if (it != entries_.end()) return it->second;
+    if (!bordersLoaded_) loadBorders();
     Entry e;
+    if (auto b = borders_.find(sprite->name); b != borders_.end())
+        for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
     SDL_Surface* surface = nullptr;
     if (SDL_RWops* rw = openAsset(sprite->file)) surface = IMG_Load_RW(rw, 1);
     if (surface) {

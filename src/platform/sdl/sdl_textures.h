@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <string>
 #include <unordered_map>
 
 namespace vel {
@@ -17,6 +19,9 @@ public:
     struct Entry {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        // Nine-slice borders in texels (left, bottom, right, top) from sprites/borders.txt; all 0: none.
+        int border[4] = {0, 0, 0, 0};
+        bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
     };
 
     explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -31,7 +36,10 @@ public:
     size_t size() const { return entries_.size(); }
 
 private:
+    void loadBorders();
     SDL_Renderer* renderer_;
+    bool bordersLoaded_ = false;
+    std::unordered_map<std::string, std::array<int, 4>> borders_;
     std::unordered_map<const Sprite*, Entry> entries_;
 };
 
