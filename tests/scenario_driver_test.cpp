@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/scenario.h"
+#include "app/session.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
@@ -612,6 +613,41 @@ TEST_F(ScenarioDriverTest, DumpsAreJson) {
               std::string::npos);
     EXPECT_NE(r.out.find("{\"GameData\": {"), std::string::npos);
     EXPECT_NE(r.out.find("done and dusted\n"), std::string::npos);
+}
+
+TEST_F(ScenarioDriverTest, RunsOnAnOpenEngineThroughAFrameRunnerThatMayStop) {
+    Session session;
+    std::string error;
+    ASSERT_TRUE(session.open(SessionOptions{}, error)) << error;
+    Engine& engine = session.engine();
+    engine.log.quiet = true;
+    std::istringstream in(
+        "load driver_test_a\n"
+        "touch began 7 8\n"
+        "frames 1\n"
+        "expect value DriverProbe.updates 2\n"
+        "frames 5\n"
+        "store after 1\n"
+        "expect value DriverProbe.updates 6\n");
+    const Script script = parseScenario(in, "t.scn");
+    ASSERT_TRUE(script.errors.empty());
+    int frames = 0;
+    std::vector<int> touchCounts;
+    const FrameRunner runner = [&](Engine& e, float dt) {
+        touchCounts.push_back(e.input.touchCount());
+        e.frame(dt);
+        return ++frames < 4;  // the window closes during the fourth frame
+    };
+    std::ostringstream out;
+    const ScenarioTally tally = runScript(script, engine, out, runner);
+    EXPECT_TRUE(tally.stopped);
+    EXPECT_EQ(tally.passed, 1);
+    EXPECT_EQ(tally.failed, 0);
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(touchCounts, (std::vector<int>{0, 1, 1, 1}));  // the driver set the inputs first
+    EXPECT_EQ(engine.store.entries().count("after"), 0u);
+    EXPECT_EQ(lastLine(out.str()), "1 passed, 0 failed");
+    EXPECT_NE(out.str().find("t.scn: stopped before the end of the script"), std::string::npos);
 }
 
 TEST_F(ScenarioDriverTest, SeedMakesRunsRepeatable) {

@@ -182,7 +182,8 @@ bool adResult(const Token& t, int64_t& out, std::string& e) {
 // The state of one run: the engine, the frame time, the held touch and the tally.
 class Runner {
   public:
-    Runner(Engine& e, const Script& script, std::ostream& out) : engine(e), script_(script), out_(out) {
+    Runner(Engine& e, const Script& script, std::ostream& out, const FrameRunner& frameFn)
+        : engine(e), script_(script), out_(out), frameFn_(frameFn) {
         resolver_ = [this](const std::string& w, ObjectTarget& t, std::string& err) {
             return resolve(w, t, err);
         };
@@ -195,13 +196,18 @@ class Runner {
     bool touchDown = false;
     Touch touch;
     int passed = 0, failed = 0;
+    bool stopped = false;  // the frame runner asked to stop: later frames and steps do not run
 
     void frame() {
+        if (stopped) return;
         if (touchDown)
             engine.input.setTouches(&touch, 1);
         else
             engine.input.clearTouches();
-        engine.frame(dt);
+        if (!frameFn_)
+            engine.frame(dt);
+        else if (!frameFn_(engine, dt))
+            stopped = true;
         if (touchDown) {
             if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
                 touchDown = false;
@@ -344,6 +350,7 @@ class Runner {
   private:
     const Script& script_;
     std::ostream& out_;
+    const FrameRunner& frameFn_;
     ObjectResolver resolver_;
 };
 
@@ -480,7 +487,8 @@ void runLoad(Runner& r, const Step& s) {
     }
     const int before = eng.sceneLoads();
     eng.loadScene(s.name);
-    for (int i = 0; i < kMaxLoadFrames && eng.sceneLoads() == before; ++i) r.frame();
+    for (int i = 0; i < kMaxLoadFrames && eng.sceneLoads() == before && !r.stopped; ++i) r.frame();
+    if (r.stopped) return;
     if (eng.sceneLoads() == before) return r.fail(s, "the scene did not load");
     r.frame();
 }
@@ -675,7 +683,7 @@ const Command kCommands[] = {
                 integer(a[0], 0, 100'000'000, s.integer, e, "a frame count (0 or more)");
      },
      [](Runner& r, const Step& s) {
-         for (int64_t i = 0; i < s.integer; ++i) r.frame();
+         for (int64_t i = 0; i < s.integer && !r.stopped; ++i) r.frame();
      },
      false},
     {"seconds", "S", "runs frames until S seconds of unscaled frame time have passed",
@@ -686,7 +694,7 @@ const Command kCommands[] = {
      [](Runner& r, const Step& s) {
          // Frame times add up in float steps: a thousandth of a frame's slack keeps 1 s at 60 frames.
          const double dt = r.dt;
-         for (double passed = 0; passed < s.numbers[0] - dt * 1e-3; passed += dt) r.frame();
+         for (double passed = 0; passed < s.numbers[0] - dt * 1e-3 && !r.stopped; passed += dt) r.frame();
      },
      false},
     {"dt", "S", "sets the frame time of later frames (default 1/60 s)",
@@ -1084,6 +1092,18 @@ Script parseScenario(std::istream& in, const std::string& name) {
     return script;
 }
 
+ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out, const FrameRunner& frame) {
+    Runner runner(engine, script, out, frame);
+    for (const Step& step : script.steps) {
+        if (runner.stopped) break;
+        step.command->run(runner, step);
+    }
+    if (runner.stopped) out << script.name << ": stopped before the end of the script\n";
+    out << runner.passed << " passed, " << runner.failed << " failed\n";
+    out.flush();
+    return ScenarioTally{runner.passed, runner.failed, runner.stopped};
+}
+
 int runScenario(std::istream& in, const std::string& name, const ScenarioOptions& options, std::ostream& out,
                 std::ostream& err) {
     const Script script = parseScenario(in, name);
@@ -1105,11 +1125,8 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
     Engine& engine = session.engine();
     for (const auto& [key, value] : options.settings) engine.settings.set(key, value);
 
-    Runner runner(engine, script, out);
-    for (const Step& step : script.steps) step.command->run(runner, step);
-    out << runner.passed << " passed, " << runner.failed << " failed\n";
-    out.flush();
-    return runner.failed ? kExitFailed : kExitOk;
+    const ScenarioTally tally = runScript(script, engine, out);
+    return tally.failed ? kExitFailed : kExitOk;
 }
 
 int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
@@ -1124,22 +1141,20 @@ int runScenarioFile(const std::string& path, const ScenarioOptions& options, std
 }
 
 std::string scenarioHelp() {
-    std::string h =
+    std::string h = wrapText(
         "Scenario files: one command per line; blank lines and lines starting with # are ignored; a text "
-        "with\n"
-        "spaces is written in double quotes (\\\" and \\\\ inside). The whole file is checked before it "
-        "runs.\n\n";
-    for (const Command& c : kCommands) {
+        "with spaces is written in double quotes (\\\" and \\\\ inside). The whole file is checked before "
+        "it runs.");
+    h += '\n';
+    for (const Command& c : kCommands)
         h += helpEntry(std::string("  ") + c.name + (*c.syntax ? " " : "") + c.syntax, c.help, 40);
-    }
-    h += "\nOBJ: COMPONENT.FIELD (the object that field refers to), COMPONENT (that component's entity) or "
-         "an\n"
-         "entity name. A position X Y may be written @OBJ DX DY: that object's position plus the offsets "
-         "(for\n"
-         "touch: its point on the screen). Exit code 0 when every expectation held, 1 when one failed, 2 for "
-         "an\n"
-         "unusable script, 3 when the save folder is in use or unusable; the last line is N passed, M "
-         "failed.\n";
+    h += '\n';
+    h += wrapText(
+        "OBJ: COMPONENT.FIELD (the object that field refers to; for a component, its entity), COMPONENT "
+        "(that component's entity) or an entity name. A position X Y may be written @OBJ DX DY: that "
+        "object's position plus the offsets (for touch: its point on the screen). Exit code 0 when every "
+        "expectation held, 1 when one failed, 2 for an unusable script, 3 when the save folder is in use or "
+        "unusable; the last line is N passed, M failed.");
     return h;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -38,6 +39,7 @@ struct PositionArg {
 };
 
 struct Command;
+class Engine;
 
 // One parsed script line, ready to run.
 struct Step {
@@ -66,6 +68,24 @@ struct Script {
 Script parseScenario(std::istream& in, const std::string& name);
 // The name a step was parsed as ("load", "expect text", …).
 const char* commandName(const Step& step);
+
+// Runs one frame of `dt` seconds after the driver has set the engine's inputs; returns false to stop the
+// script there (e.g. the window was closed). Empty: Engine::frame. The desktop player passes one that
+// also draws and paces, to play a script visibly.
+using FrameRunner = std::function<bool(Engine& engine, float dt)>;
+
+// The outcome of a run: expectations that held, expectations and steps that failed, and whether the frame
+// runner stopped it early.
+struct ScenarioTally {
+    int passed = 0;
+    int failed = 0;
+    bool stopped = false;
+};
+
+// Runs a usable script (one without errors) on an engine whose session is already open, from whatever
+// state it is in. Failures and dumps go to `out`, ending with "N passed, M failed".
+ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out,
+                        const FrameRunner& frame = {});
 
 // Parses and runs a script against a fresh game session; reports to `out` (failures as
 // "FILE:LINE: expected …, got …", then "N passed, M failed") and problems that stop it to `err`.

@@ -158,7 +158,7 @@ std::string jsonString(std::string_view s) {
 
 std::string helpEntry(std::string_view head, std::string_view text, size_t column, size_t width) {
     std::string r(head);
-    if (r.size() + 1 > column) {
+    if (!head.empty() && r.size() + 1 > column) {
         r += '\n';
         r.append(column, ' ');
     } else {
@@ -189,6 +189,10 @@ std::string helpEntry(std::string_view head, std::string_view text, size_t colum
 
 void appendAll(std::string& out, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts) out += p;
+}
+
+std::string wrapText(std::string_view text, size_t width) {
+    return helpEntry("", text, 0, width);
 }
 
 }  // namespace vel

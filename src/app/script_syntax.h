@@ -44,5 +44,7 @@ void appendAll(std::string& out, std::initializer_list<std::string_view> parts);
 // One entry of a help listing: `head` in the first column, `text` wrapped into lines of at most `width`
 // characters starting at `column`.
 std::string helpEntry(std::string_view head, std::string_view text, size_t column, size_t width = 100);
+// A paragraph wrapped into lines of at most `width` characters.
+std::string wrapText(std::string_view text, size_t width = 100);
 
 }  // namespace vel
