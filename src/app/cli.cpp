@@ -19,7 +19,7 @@ namespace {
 // Which way of running an option belongs to, for the checks after parsing.
 enum class Use { Any, Script, Autoplay, Player, Headless };
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     const char* value;  // null: a switch without a value
     const char* help;
@@ -27,7 +27,7 @@ struct OptionSpec {
 };
 
 // Every option of the command line; --help is generated from this list.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"--help", nullptr, "show this help and exit", Use::Any},
     {"--version", nullptr, "print the version and exit", Use::Any},
     {"--headless", nullptr, "run without a window (with --script or --autoplay)", Use::Headless},
@@ -50,8 +50,8 @@ constexpr OptionSpec kOptions[] = {
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
 };
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& o : kOptions)
+const OptionInfo* findOption(std::string_view name) {
+    for (const OptionInfo& o : kOptions)
         if (name == o.name) return &o;
     return nullptr;
 }
@@ -62,7 +62,7 @@ std::string usage() {
         "       velmora --headless --script FILE [options]   run a scenario against the game\n"
         "       velmora --headless --autoplay [--seconds S] [--seed N] [--runs K] [--data-dir DIR]\n\n"
         "Options (any order; --opt=VALUE works too; a repeated option takes the last value):\n";
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionInfo& o : kOptions) {
         u += helpEntry(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""), o.help, 26);
     }
     u += "\nExit codes: 0 ok, 1 failed expectations, 2 unusable script or command line, 3 the save folder is "
@@ -84,11 +84,11 @@ struct Parsed {
     std::optional<int> runs, screenshotEvery;
     int windowWidth = 0, windowHeight = 0;
     std::vector<std::pair<std::string, std::string>> settings;
-    std::vector<const OptionSpec*> given;
+    std::vector<const OptionInfo*> given;
 };
 
 // Reads one option's value into `p`; an empty result means it was fine.
-std::string takeValue(const OptionSpec& o, const std::string& v, Parsed& p) {
+std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
     auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
     if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
@@ -142,7 +142,7 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
         } else if (arg == "-h") {
             arg = "--help";
         }
-        const OptionSpec* o = findOption(arg);
+        const OptionInfo* o = findOption(arg);
         if (!o)
             return arg.starts_with("-") ? "unknown option " + quoteText(arg)
                                         : "unexpected argument " + quoteText(arg);
@@ -178,7 +178,7 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
 
 // Rejects options that do not belong to the chosen way of running.
 std::string checkUses(const Parsed& p) {
-    for (const OptionSpec* o : p.given) {
+    for (const OptionInfo* o : p.given) {
         const std::string n = o->name;
         switch (o->use) {
             case Use::Any:

@@ -110,7 +110,7 @@ bool dotted(const Token& t, std::string& out, std::string& e, const char* what) 
     return true;
 }
 
-bool fieldSpec(const Token& t, std::string& out, std::string& e) {
+bool fieldWord(const Token& t, std::string& out, std::string& e) {
     if (!dotted(t, out, e, "COMPONENT.FIELD")) return false;
     FieldPath p;
     if (!parseFieldPath(std::string_view(out).substr(out.find('.') + 1), p)) {
@@ -335,10 +335,10 @@ class Runner {
     FieldContext fieldContext() const { return FieldContext{&resolver_, scene()}; }
 
     // COMPONENT.FIELD split into what it describes and the field; false after reporting the step.
-    bool field(const Step& s, const std::string& spec, Described& d, FieldPath& path) {
-        const size_t dot = spec.find('.');
-        const std::string cls = spec.substr(0, dot);
-        parseFieldPath(std::string_view(spec).substr(dot + 1), path);  // checked when parsed
+    bool field(const Step& s, const std::string& word, Described& d, FieldPath& path) {
+        const size_t dot = word.find('.');
+        const std::string cls = word.substr(0, dot);
+        parseFieldPath(std::string_view(word).substr(dot + 1), path);  // checked when parsed
         d = findDescribed(scene(), cls);
         if (!d) {
             fail(s, scene() ? "no component or statics " + quoteText(cls) : "no scene is loaded");
@@ -414,7 +414,7 @@ bool parseObjectCount(Step& s, const Args& a, std::string& e) {
 }
 
 bool parseFieldValue(Step& s, const Args& a, std::string& e) {
-    if (!count(s, a, 2, SIZE_MAX, e) || !fieldSpec(a[0], s.name, e)) return false;
+    if (!count(s, a, 2, SIZE_MAX, e) || !fieldWord(a[0], s.name, e)) return false;
     s.value.assign(a.begin() + 1, a.end());
     return true;
 }
@@ -844,7 +844,7 @@ const Command kCommands[] = {
      [](Step& s, const Args& a, std::string& e) {
          if (!count(s, a, 3, 5, e)) return false;
          if (a[0].text.find('.') != std::string::npos) {
-             if (!fieldSpec(a[0], s.name, e)) return false;
+             if (!fieldWord(a[0], s.name, e)) return false;
          } else if (!nameArg(a[0], s.name, e, "a template")) {
              return false;
          }
