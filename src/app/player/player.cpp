@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 
 #include "app/player/player_host.h"
 #include "app/player/recorder.h"
+#include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
 
@@ -47,7 +50,7 @@ HostOptions hostOptions(const PlayerOptions& o) {
 int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint64_t seed) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
-    recorder.begin(engine, seed, kFirstScene);
+    recorder.begin(seed);
     engine.loadScene(kFirstScene);
     host.frameTime();
     float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
@@ -57,7 +60,7 @@ int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint
         first = false;
         FrameInput in = host.takeInput(engine);
         if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-        recorder.frame(dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown, in.backUp);
+        recorder.frame(engine, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown, in.backUp);
         engine.frame(dt);
         recorder.afterFrame(engine);
         host.present(engine);
@@ -68,9 +71,62 @@ int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint
     return 0;
 }
 
+// A scenario plays in the window, each scripted frame shown for its frame time.
+int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Script& script, uint64_t seed) {
+    Engine& engine = session.engine();
+    engine.app.linkOpener = [](const std::string& url) {
+        std::fprintf(stderr, "velmora: a replay does not open links (%s)\n", url.c_str());
+        return false;
+    };
+    recorder.begin(seed);
+    auto frame = [&](Engine& e, float dt) {
+        if (!host.poll(e)) return false;
+        const Touch first = e.input.GetTouch(0);
+        recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr, e.input.backDown(),
+                       e.input.backUp());
+        e.frame(dt);
+        recorder.afterFrame(e);
+        host.present(e);
+        host.paceFixed(dt);
+        return true;
+    };
+    const ScenarioTally tally = runScript(script, engine, std::cout, frame);
+    std::cout.flush();
+    engine.store.flush();
+    recorder.finish(engine);
+    if (tally.stopped) {
+        std::fprintf(stderr, "velmora: the window was closed before %s ended\n", script.name.c_str());
+        return kExitFailed;
+    }
+    return tally.failed ? kExitFailed : kExitOk;
+}
+
+// Reads and checks a script before any window opens.
+bool loadScript(const std::filesystem::path& path, Script& script) {
+    if (path == "-") {
+        script = parseScenario(std::cin, "stdin");
+    } else {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "velmora: cannot read the script %s\n", path.c_str());
+            return false;
+        }
+        script = parseScenario(in, path.string());
+    }
+    for (const std::string& e : script.errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!script.errors.empty()) {
+        std::fprintf(stderr, "%s: the script is unusable; nothing was run\n", script.name.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runPlayer(const PlayerOptions& options) {
+    const bool scripted = !options.script.empty();
+    Script script;
+    if (scripted && !loadScript(options.script, script)) return kExitUnusable;
     PlayerHost host;
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
@@ -78,30 +134,32 @@ int runPlayer(const PlayerOptions& options) {
         return 1;
     }
     SessionOptions so;
-    so.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    if (so.dataDir.empty()) {
-        std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n", SDL_GetError());
-        return 1;
+    if (scripted) {
+        // A replay never touches the player's own save unless asked to: like headless, a fresh folder.
+        so.dataDir = options.dataDir;
+        so.seed = options.seed ? options.seed : ScenarioOptions{}.seed;
+    } else {
+        so.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+        if (so.dataDir.empty()) {
+            std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
+                         SDL_GetError());
+            return kExitSaveFolder;
+        }
+        so.seed = options.seed ? options.seed : clockSeed();
     }
-    so.seed = options.seed ? options.seed : clockSeed();
     Session session;
     if (!session.open(so, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return kExitSaveFolder;
     }
     Recorder recorder;
     if (!options.record.empty() && !recorder.open(options.record, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return kExitUnusable;
     }
     host.attach(session.engine());
-    int rc = 0;
-    if (!options.script.empty()) {
-        std::fprintf(stderr, "velmora: --script in the window is not available yet\n");
-        rc = 2;
-    } else {
-        rc = playInteractive(host, session, recorder, so.seed);
-    }
+    const int rc = scripted ? playScript(host, session, recorder, script, so.seed)
+                            : playInteractive(host, session, recorder, so.seed);
     host.detach(session.engine());
     return rc;
 }

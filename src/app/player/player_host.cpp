@@ -173,6 +173,17 @@ float PlayerHost::frameTime() {
     return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }
 
+void PlayerHost::paceFixed(double seconds) {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+    if (deadline_ == 0 || now - deadline_ > 0.25) deadline_ = now;
+    deadline_ += seconds;
+    const double wait = deadline_ - now;
+    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+    while (static_cast<double>(SDL_GetPerformanceCounter()) / freq < deadline_) {
+    }
+}
+
 void PlayerHost::pace(Engine& engine) {
     const int target = engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60;
     const int refresh = window_->refreshRate();

@@ -61,6 +61,8 @@ public:
     void present(Engine& engine);
     // Waits for the next frame at the engine's target frame rate (vsync where available).
     void pace(Engine& engine);
+    // Waits until `seconds` have passed since the previous frame (a scripted frame shown in real time).
+    void paceFixed(double seconds);
     // Measured time since the previous call, clamped so a stall never teleports the world.
     float frameTime();
 

@@ -69,13 +69,12 @@ void Recorder::closeAd() {
 
 void Recorder::line(const std::string& s) { frameLines_ += s + "\n"; }
 
-void Recorder::begin(Engine& engine, uint64_t seed, const std::string& firstScene) {
-    if (!file_) return;
-    firstScene_ = firstScene;
+void Recorder::header(Engine& engine) {
+    firstScene_ = engine.sceneName();
     adDuration_ = static_cast<float>(engine.simulatedAds().duration());
     std::fprintf(file_, "# VELMORA session recorded by the desktop player; replay with\n");
     std::fprintf(file_, "#   velmora --headless --script THIS_FILE\n");
-    std::fprintf(file_, "seed %llu\n", static_cast<unsigned long long>(seed));
+    std::fprintf(file_, "seed %llu\n", static_cast<unsigned long long>(seed_));
     std::fprintf(file_, "screen %d %d\n", engine.screen.width, engine.screen.height);
     const Rect& sa = engine.screen.safeArea;
     std::fprintf(file_, "safearea %s %s %s %s\n", exact(sa.x).c_str(), exact(sa.y).c_str(), exact(sa.width).c_str(),
@@ -86,9 +85,46 @@ void Recorder::begin(Engine& engine, uint64_t seed, const std::string& firstScen
     std::fprintf(file_, "dt %s\n", exact(dt_).c_str());
 }
 
-void Recorder::frame(float dt, Vec3 tilt, const Touch* touch, bool backDown, bool backUp) {
+void Recorder::storeChanges(Engine& engine, bool emit) {
+    const auto& entries = engine.store.entries();
+    bool sameKeys = entries.size() == store_.size();
+    size_t i = 0;
+    for (auto it = entries.begin(); sameKeys && it != entries.end(); ++it, ++i) sameKeys = it->first == store_[i].first;
+    if (!sameKeys) {
+        // A key appeared (keys are never removed): every key not known before, or changed, is new.
+        std::vector<std::pair<std::string, int32_t>> next(entries.begin(), entries.end());
+        if (emit) {
+            size_t j = 0;
+            for (const auto& [k, v] : next) {
+                while (j < store_.size() && store_[j].first < k) ++j;
+                if (j >= store_.size() || store_[j].first != k || store_[j].second != v)
+                    line("store " + k + " " + std::to_string(v));
+            }
+        }
+        store_ = std::move(next);
+        return;
+    }
+    i = 0;
+    for (auto it = entries.begin(); it != entries.end(); ++it, ++i) {
+        if (store_[i].second == it->second) continue;
+        if (emit) line("store " + it->first + " " + std::to_string(it->second));
+        store_[i].second = it->second;
+    }
+}
+
+void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touch, bool backDown, bool backUp) {
     if (!file_) return;
     frameLines_.clear();
+    if (first_) {
+        header(engine);
+        storeChanges(engine, false);
+        loadsSeen_ = engine.sceneLoads();
+    } else {
+        // Between frames only a script changes the store or loads a scene, or the viewer's ad skip (whose
+        // effects the replayed ad brings about by itself).
+        storeChanges(engine, !skipPending_);
+        outsideLoad_ = !skipPending_ && engine.loadPending();
+    }
     if (restorePending_) {
         // The frame after a skipped ad ended: later ads run as configured again.
         restorePending_ = false;
@@ -114,12 +150,15 @@ void Recorder::frame(float dt, Vec3 tilt, const Touch* touch, bool backDown, boo
         line("tilt " + exact(tilt.x) + " " + exact(tilt.y) + " " + exact(tilt.z));
         tilt_ = tilt;
     }
+    // The replay holds a touch: after began or moved it stays down as stationary where it is, after ended
+    // or cancelled it is gone. Only what differs from that is written.
     if (touch) {
         if (!hadTouch_ || !sameTouch(*touch, touch_))
             line(std::string("touch ") + phaseName(touch->phase) + " " + exact(touch->position.x) + " " +
                  exact(touch->position.y));
         touch_ = *touch;
-        hadTouch_ = true;
+        touch_.phase = TouchPhase::Stationary;
+        hadTouch_ = touch->phase != TouchPhase::Ended && touch->phase != TouchPhase::Canceled;
     } else if (hadTouch_) {
         line("touch none");
         hadTouch_ = false;
@@ -145,8 +184,18 @@ void Recorder::afterFrame(Engine& engine) {
     }
     if (first_) {
         write(frameLines_);
-        write("load " + firstScene_ + "\n");
+        write(firstScene_.empty() ? "frames 1\n" : "load " + firstScene_ + "\n");
         first_ = false;
+    } else if (outsideLoad_ && engine.sceneLoads() != loadsSeen_) {
+        // A scripted load: its command runs this frame and the next one.
+        flushFrames();
+        write(frameLines_);
+        write("load " + engine.sceneName() + "\n");
+        swallow_ = true;
+    } else if (swallow_) {
+        flushFrames();
+        write(frameLines_);
+        swallow_ = false;
     } else if (frameLines_.empty()) {
         ++pendingFrames_;
     } else {
@@ -155,6 +204,9 @@ void Recorder::afterFrame(Engine& engine) {
         pendingFrames_ = 1;
     }
     frameLines_.clear();
+    outsideLoad_ = false;
+    loadsSeen_ = engine.sceneLoads();
+    storeChanges(engine, false);
     // An ad that ran to its end by itself needs nothing more.
     if (adOpen_ && !showing && !skipPending_) closeAd();
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/math.h"
@@ -27,10 +29,11 @@ public:
     bool open(const std::filesystem::path& file, std::string& error);
     bool isOpen() const { return file_ != nullptr; }
 
-    // Before anything runs: the seed and every stored key.
-    void begin(Engine& engine, uint64_t seed, const std::string& firstScene);
-    // The inputs of the next frame, given to the engine just before it runs.
-    void frame(float dt, Vec3 tilt, const Touch* firstTouch, bool backDown, bool backUp);
+    // Before anything runs: the seed the session uses.
+    void begin(uint64_t seed) { seed_ = seed; }
+    // The inputs of the next frame, given to the engine just before it runs. The first call also writes
+    // the save as it is then and the scene already loaded for that first frame.
+    void frame(Engine& engine, float dt, Vec3 tilt, const Touch* firstTouch, bool backDown, bool backUp);
     // After the frame ran: notes an ad that started in it.
     void afterFrame(Engine& engine);
     // The viewer skipped or closed the showing ad (between frames, before the next frame()).
@@ -46,8 +49,11 @@ private:
     void flushFrames();
     void write(const std::string& s);
     void closeAd();
+    void header(Engine& engine);
+    void storeChanges(Engine& engine, bool write);
 
     std::FILE* file_ = nullptr;
+    uint64_t seed_ = 0;
     std::string firstScene_;
     bool first_ = true;
     // The state the replay holds, to write only changes.
@@ -70,6 +76,12 @@ private:
     float adDuration_ = 3;  // as configured when the session started
     bool skipPending_ = false;
     bool restorePending_ = false;
+    // What changes between frames without being an input (a script's store and load commands) is
+    // written as those commands: the store as the last frame left it, and loads seen so far.
+    std::vector<std::pair<std::string, int32_t>> store_;
+    int loadsSeen_ = 0;
+    bool outsideLoad_ = false;
+    bool swallow_ = false;  // the frame after an outside load belongs to the load command
 };
 
 }  // namespace vel
