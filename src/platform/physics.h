@@ -11,7 +11,7 @@
 //   4. Positions and rotations of dynamic and kinematic bodies are written back to their entities.
 //   5. Buffered contact events are delivered (Box2D callbacks only record them: its world is locked).
 //
-// Events, each to every component of the receiving entity, told the other collider's entity:
+// Events, to every component (enabled or not) of the receiving entity, told the other collider's entity:
 //   - solid contact begins (two non-trigger colliders): OnCollisionEnter2D on both sides;
 //   - a collider enters / leaves a trigger area: OnTriggerEnter2D / OnTriggerExit2D on the trigger's
 //     entity and on the other entity (both sides, the trigger's side first).
@@ -19,13 +19,19 @@
 //   Hidden entities receive nothing. An entity destroyed by an earlier event of the same frame still
 //   receives later ones: destroying takes effect at the end of the frame.
 //   A collider that stops existing inside a trigger area (its entity hidden or destroyed) counts as
-//   leaving it: the side that remains gets OnTriggerExit2D at once, naming the leaving entity
+//   leaving it: the side that remains gets OnTriggerExit2D at once (inside SetActive(false), or in the
+//   end-of-frame destroy), naming the leaving entity; the leaving side hears nothing more
 //   (PhysicsWorld::triggerExitOnRemove turns this off). Nothing is reported while a scene is unloaded.
 //
 // Bodies: a Rigidbody2D makes its entity a body. A collider joins the body of its own entity or of the
 // nearest ancestor that has one; a collider with no body anywhere gets a static body of its own. Shape,
-// offset, trigger flag, filter and material are read when the collider is enabled (refresh() re-reads).
-// Body settings (type, gravityScale, mass, damping, freezes, bullet) may change at any time.
+// offset, trigger flag, filter and material are read when the collider joins the simulation (the first
+// simulate after it is enabled; refresh() re-reads them). Body settings (type, gravityScale, mass,
+// damping, freezes, bullet) may change at any time. A hidden entity's bodies leave the simulation and
+// come back where the entity then is, with the velocity they had.
+// Code moves are jumps: contacts are found where things are after each step, so anything thinner than
+// the largest per-frame move between two colliders can be jumped over (rockets at 20 units/s move a
+// third of a unit per frame at 60 fps; give barriers and trigger areas depth to match).
 //
 // Choosing body types. Box2D only makes contacts when at least one of the two bodies is dynamic: a
 // kinematic or static body never meets another kinematic or static one, triggers included. Things that
