@@ -74,6 +74,8 @@ class b2Fixture;
 
 namespace vel {
 
+// Static: never moves by itself. Kinematic: moves by its velocity, pushes without being pushed.
+// Dynamic: moved by velocity, gravity and contacts.
 enum class BodyType { Static, Kinematic, Dynamic };
 
 // Collision layers; a collider meets another when each one's mask contains the other's category.
@@ -114,11 +116,13 @@ class Rigidbody2D : public Component {
 public:
     ~Rigidbody2D() override;
 
+    // How the body moves; read when it is built and whenever it changes.
     BodyType bodyType = BodyType::Dynamic;
     // Multiplies the world's gravity (0, -9.81) for this body.
     float gravityScale = 0;
     // Total mass in kilograms (dynamic bodies); the colliders' densities only spread it.
     float mass = 1;
+    // Velocity lost per second, as a fraction (linear and turning).
     float linearDamping = 0;
     float angularDamping = 0.05f;
     // Movement constraints while set; they hold exactly against contacts and velocities.
@@ -154,11 +158,14 @@ class Collider2D : public Component {
 public:
     ~Collider2D() override;
 
+    // A trigger area reports enter/leave and never pushes.
     bool isTrigger = false;
     // Shape centre in the entity's own frame.
     Vec2 offset;
+    // Collision filter: what this collider is, and what it meets.
     uint16_t category = layer::kDefault;
     uint16_t mask = layer::kAll;
+    // Surface material: sliding friction and bounciness (0 none).
     float friction = 0.2f;
     float restitution = 0.1f;
     // Spreads the body's mass over its colliders; triggers carry none.
@@ -180,6 +187,7 @@ public:
     bool pending_ = false;
 };
 
+// A rectangle centred on the offset, turned with its entity.
 class BoxCollider2D : public Collider2D {
     VEL_COMPONENT(BoxCollider2D)
 public:
@@ -188,9 +196,11 @@ public:
     void describe(Describer& d) override;
 };
 
+// A circle centred on the offset.
 class CircleCollider2D : public Collider2D {
     VEL_COMPONENT(CircleCollider2D)
 public:
+    // World units.
     float radius = 0.5f;
     void describe(Describer& d) override;
 };
