@@ -26,7 +26,8 @@ bool near(Rgb a, Rgb b, int tol = 3) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
-struct DrawFixture : ::testing::Test {
+// Run twice: copies baked (as with the software renderer) and direct (as with a GPU renderer).
+struct DrawFixture : ::testing::TestWithParam<sdl::Drawer::Baking> {
     Engine engine;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -41,7 +42,7 @@ struct DrawFixture : ::testing::Test {
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
-        drawer = std::make_unique<sdl::Drawer>(renderer);
+        drawer = std::make_unique<sdl::Drawer>(renderer, GetParam());
         registerScene("test_draw", [this](Scene& s) {
             canvas = s.createEntity("Canvas");
             canvas->addComponent<Canvas>();
@@ -76,15 +77,12 @@ struct DrawFixture : ::testing::Test {
         img->color = c;
         return img;
     }
-    // A texture of `w` x `h` pixels given top row first, sampled without smoothing.
-    SDL_Texture* texture(int w, int h, std::initializer_list<Uint32> argb) {
+    // Pixels of `w` x `h` given top row first (the cache samples them without smoothing).
+    SDL_Surface* pixels(int w, int h, std::initializer_list<Uint32> argb) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         int i = 0;
         for (Uint32 v : argb) static_cast<Uint32*>(s->pixels)[(i / w) * (s->pitch / 4) + i % w] = v, ++i;
-        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
-        SDL_FreeSurface(s);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-        return t;
+        return s;
     }
 };
 
@@ -92,7 +90,7 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
 
-TEST_F(DrawFixture, PlainImagesFillTheirRectangleInSiblingOrder) {
+TEST_P(DrawFixture, PlainImagesFillTheirRectangleInSiblingOrder) {
     box("Red", canvas, {100, 100, 200, 200}, Color::red());
     box("Blue", canvas, {200, 100, 200, 200}, Color{0, 0, 1, 1});
     draw();
@@ -103,7 +101,7 @@ TEST_F(DrawFixture, PlainImagesFillTheirRectangleInSiblingOrder) {
     EXPECT_EQ(at(150, 350), kBlack);
 }
 
-TEST_F(DrawFixture, FillAmountCutsImagesFromTheLeftOrTheBottom) {
+TEST_P(DrawFixture, FillAmountCutsImagesFromTheLeftOrTheBottom) {
     Image* h = box("H", canvas, {100, 100, 400, 100}, Color::red());
     h->fillMethod = FillMethod::Horizontal;
     h->setFillAmount(0.25f);
@@ -120,7 +118,7 @@ TEST_F(DrawFixture, FillAmountCutsImagesFromTheLeftOrTheBottom) {
     EXPECT_EQ(at(110, 150), kBlack);
 }
 
-TEST_F(DrawFixture, ButtonsDarkenWhilePressedAndFadeWhenDisabled) {
+TEST_P(DrawFixture, ButtonsDarkenWhilePressedAndFadeWhenDisabled) {
     Image* img = box("B", canvas, {100, 100, 200, 200}, Color::white());
     Button* b = img->entity().addComponent<Button>();
     draw();
@@ -134,7 +132,7 @@ TEST_F(DrawFixture, ButtonsDarkenWhilePressedAndFadeWhenDisabled) {
     EXPECT_TRUE(near(at(200, 200), Rgb{100, 100, 100})) << at(200, 200);  // 0.784 at half opacity on black
 }
 
-TEST_F(DrawFixture, ScrollViewsClipAndOffsetTheirContent) {
+TEST_P(DrawFixture, ScrollViewsClipAndOffsetTheirContent) {
     Entity* view = scene().createEntity("View", canvas);
     layout(*view, {0, 0}, {0, 0}, {200, 200}, {400, 200}, {0, 0});
     ScrollRect* sr = view->addComponent<ScrollRect>();
@@ -154,7 +152,7 @@ TEST_F(DrawFixture, ScrollViewsClipAndOffsetTheirContent) {
     EXPECT_EQ(at(650, 300), kBlack);  // clipped at the view's right edge
 }
 
-TEST_F(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
+TEST_P(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
     open(1000, 1000);  // wider than 9:16: bars left and right
     box("All", canvas, {0, 0, 1080, 1920}, Color::red());
     draw();
@@ -167,7 +165,7 @@ TEST_F(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
     EXPECT_EQ(pixel(static_cast<int>(lb.x) + 2, 2), kRed);
 }
 
-TEST_F(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
+TEST_P(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     Entity* cam = scene().createEntity("Main Camera");
     Camera* c = cam->addComponent<Camera>();
     c->orthographicSize = 9.6f;  // 100 canvas units per world unit
@@ -178,7 +176,7 @@ TEST_F(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
         e->position = pos;
         SpriteRenderer* sr = e->addComponent<SpriteRenderer>();
         sr->sprite = vel::sprite(std::string("test_") + name);
-        drawer->textures().set(sr->sprite, texture(1, 1, {0xffffffffu}));
+        drawer->textures().set(sr->sprite, pixels(1, 1, {0xffffffffu}), false);
         sr->color = col;
         sr->size = {2, 1};
         sr->sortingOrder = order;
@@ -197,13 +195,13 @@ TEST_F(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     EXPECT_EQ(at(240 + 80, 360), (Rgb{0, 255, 0}));
 }
 
-TEST_F(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
+TEST_P(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
     Entity* cam = scene().createEntity("Main Camera");
     cam->addComponent<Camera>()->orthographicSize = 9.6f;
     Entity* road = scene().createEntity("Road");
     SpriteRenderer* sr = road->addComponent<SpriteRenderer>();
     sr->sprite = sprite("test_road");
-    drawer->textures().set(sr->sprite, texture(1, 2, {0xffff0000u, 0xff0000ffu}));  // red over blue
+    drawer->textures().set(sr->sprite, pixels(1, 2, {0xffff0000u, 0xff0000ffu}), false);  // red over blue
     sr->size = {10.8f, 19.2f};
     draw();
     EXPECT_EQ(at(540, 1400), kRed);
@@ -224,7 +222,7 @@ TEST_F(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
     EXPECT_EQ(at(540, 0.9f * 1920), kRed);
 }
 
-TEST_F(DrawFixture, TextsDrawInTheirColourWithAShadow) {
+TEST_P(DrawFixture, TextsDrawInTheirColourWithAShadow) {
     Entity* e = scene().createEntity("Label", canvas);
     layout(*e, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});
     Text* t = e->addComponent<Text>();
@@ -252,7 +250,7 @@ TEST_F(DrawFixture, TextsDrawInTheirColourWithAShadow) {
     EXPECT_EQ(drawer->stats().texts, 1);
 }
 
-TEST_F(DrawFixture, TheAdPlaceholderCoversEverythingWhileAnAdShows) {
+TEST_P(DrawFixture, TheAdPlaceholderCoversEverythingWhileAnAdShows) {
     box("All", canvas, {0, 0, 1080, 1920}, Color::red());
     engine.simulatedAds().show("video");
     draw();
@@ -263,7 +261,7 @@ TEST_F(DrawFixture, TheAdPlaceholderCoversEverythingWhileAnAdShows) {
     EXPECT_EQ(at(20, 20), kRed);
 }
 
-TEST_F(DrawFixture, UnchangedTextsAreRenderedOnce) {
+TEST_P(DrawFixture, UnchangedTextsAreRenderedOnce) {
     Entity* e = scene().createEntity("Label", canvas);
     layout(*e, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});
     Text* t = e->addComponent<Text>();
@@ -277,6 +275,9 @@ TEST_F(DrawFixture, UnchangedTextsAreRenderedOnce) {
     }
     EXPECT_LT(drawer->text().size(), sdl::TextCache::kKeepFrames + 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture, ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
+                         [](const auto& info) { return info.param == sdl::Drawer::Baking::On ? "Baked" : "Direct"; });
 
 }  // namespace
 }  // namespace vel

@@ -42,7 +42,18 @@ constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.5f};
 
 }  // namespace
 
-Drawer::Drawer(SDL_Renderer* renderer) : r_(renderer), textures_(renderer), text_(renderer) {
+namespace {
+bool isSoftware(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
+
+Drawer::Drawer(SDL_Renderer* renderer, Baking baking)
+    : r_(renderer),
+      blit_(renderer, baking == Baking::On || (baking == Baking::Auto && isSoftware(renderer))),
+      textures_(renderer, blit_.baking()),
+      text_(renderer, blit_.baking()) {
     items_.reserve(256);
     verts_.reserve(512);
 }
@@ -86,20 +97,19 @@ void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color
     if (shadow) {
         Color sc = shadow->effectColor;
         sc.a *= c.a;
-        tint(e->texture, sc);
         const SDL_FRect d{x + std::round(shadow->effectDistance.x * lb_.scale),
                           y - std::round(shadow->effectDistance.y * lb_.scale), w, h};
-        SDL_RenderCopyF(r_, e->texture, nullptr, &d);
+        blit_.copy(e->ref(), nullptr, d, sc);
     }
-    tint(e->texture, c);
     const SDL_FRect d{x, y, w, h};
-    SDL_RenderCopyF(r_, e->texture, nullptr, &d);
+    blit_.copy(e->ref(), nullptr, d, c);
     ++stats_.texts;
 }
 
 // ---- world ---------------------------------------------------------------------------------------
 
-void Drawer::drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset) {
+void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset) {
+    SDL_Texture* tex = ref.texture;
     const float tx = std::max(std::fabs(tiling.x), 1e-3f), ty = std::max(std::fabs(tiling.y), 1e-3f);
     const float angle = fold(rotation);
     if (angle < 0.01f || angle > 359.99f) {
@@ -123,7 +133,7 @@ void Drawer::drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, V
             for (int j = j0; j < j1 && j < j0 + 64; ++j) {
                 const float left = dst.x + (static_cast<float>(j) - offset.x) / tx * dst.w;
                 const SDL_FRect d{left, top, tileW, tileH};
-                SDL_RenderCopyF(r_, tex, nullptr, &d);
+                blit_.copy(ref, nullptr, d, col);
             }
         }
         SDL_RenderSetClipRect(r_, &saved);
@@ -155,6 +165,7 @@ void Drawer::drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, V
             verts_.insert(verts_.end(), {a, b, c, a, c, d});
         }
     }
+    tint(tex, col);
     if (!verts_.empty()) SDL_RenderGeometry(r_, tex, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
 }
 
@@ -182,9 +193,8 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
         SDL_RenderGeometry(r_, nullptr, quad, 6, nullptr, 0);
         return;
     }
-    tint(tex.texture, sr.color);
     if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0}) {
-        drawTiled(tex.texture, dst, rotation, sr.textureTiling, sr.textureOffset);
+        drawTiled(tex.ref(), sr.color, dst, rotation, sr.textureTiling, sr.textureOffset);
         return;
     }
     int flip = SDL_FLIP_NONE;
@@ -192,13 +202,12 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     if (sr.size.y < 0) flip |= SDL_FLIP_VERTICAL;
     const float a = fold(rotation);
     if (a < 0.01f || a > 359.99f) {
-        SDL_RenderCopyExF(r_, tex.texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        blit_.copy(tex.ref(), nullptr, dst, sr.color, flip);
     } else if (std::fabs(a - 180.0f) < 0.01f) {
-        // Half a turn is a flip both ways: cheaper than a rotation in the software renderer.
-        flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
-        SDL_RenderCopyExF(r_, tex.texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        // Half a turn is a flip both ways: far cheaper than a rotation in the software renderer.
+        blit_.copy(tex.ref(), nullptr, dst, sr.color, flip ^ (SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL));
     } else {
-        SDL_RenderCopyExF(r_, tex.texture, nullptr, &dst, -rotation, nullptr, static_cast<SDL_RendererFlip>(flip));
+        blit_.copy(tex.ref(), nullptr, dst, sr.color, flip, -rotation);
     }
 }
 
@@ -271,37 +280,35 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
     const float fill = img.fillMethod == FillMethod::None ? 1.0f : img.fillAmount();
     if (fill <= 0) return;
     ++stats_.images;
-    SDL_Rect src{0, 0, tex ? tex->width : 0, tex ? tex->height : 0};
+    const Rect p = lb_.toPixelRect(r);
+    const SDL_FRect d{p.x, p.y, p.width, p.height};
+    SDL_FRect keep{0, 0, d.w, d.h};  // the part a fill amount leaves, relative to d
     if (fill < 1) {
         if (img.fillMethod == FillMethod::Horizontal) {
-            r.width *= fill;  // from the left
-            src.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(src.w) * fill)));
+            keep.w = d.w * fill;  // from the left
         } else if (img.fillMethod == FillMethod::Vertical) {
-            r.height *= fill;  // from the bottom
-            const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(src.h) * fill)));
-            src.y = src.h - h, src.h = h;
+            keep.h = d.h * fill;  // from the bottom
+            keep.y = d.h - keep.h;
         } else if (img.fillMethod == FillMethod::Radial) {
-            const Rect p = lb_.toPixelRect(r);
             if (tex) tint(tex->texture, Color{1, 1, 1, 1});
-            drawRadial(tex ? tex->texture : nullptr, src.w, src.h, {p.x, p.y, p.width, p.height}, fill, c);
+            drawRadial(tex ? tex->texture : nullptr, tex ? tex->width : 0, tex ? tex->height : 0, d, fill, c);
             return;
         }
     }
     if (!tex) {
-        fillRect(r, c);
+        const Rect kept{r.x + keep.x / lb_.scale, r.y + (d.h - keep.y - keep.h) / lb_.scale, keep.w / lb_.scale,
+                        keep.h / lb_.scale};
+        fillRect(kept, c);
         return;
     }
-    tint(tex->texture, c);
     if (tex->sliced() && fill >= 1 && !img.preserveAspect) {
-        drawSliced(*tex, r);
+        drawSliced(*tex, r, c);
         return;
     }
-    const Rect p = lb_.toPixelRect(r);
-    const SDL_FRect d{p.x, p.y, p.width, p.height};
-    SDL_RenderCopyF(r_, tex->texture, &src, &d);
+    blit_.copy(tex->ref(), nullptr, d, c, 0, 0, fill < 1 ? &keep : nullptr);
 }
 
-void Drawer::drawSliced(const TextureCache::Entry& tex, const Rect& r) {
+void Drawer::drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c) {
     // Corners keep their size (one texel per canvas unit), shrunk only when the rectangle is too small.
     const float l = static_cast<float>(tex.border[0]), b = static_cast<float>(tex.border[1]);
     const float rt = static_cast<float>(tex.border[2]), t = static_cast<float>(tex.border[3]);
@@ -322,7 +329,7 @@ void Drawer::drawSliced(const TextureCache::Entry& tex, const Rect& r) {
             const SDL_Rect src{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
             const SDL_FRect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-            SDL_RenderCopyF(r_, tex.texture, &src, &dst);
+            blit_.copy(tex.ref(), &src, dst, c);
         }
     }
 }
@@ -428,6 +435,7 @@ void Drawer::draw(Engine& engine, int outW, int outH) {
     SDL_RenderSetClipRect(r_, nullptr);
     clip_ = {-1, -1, -1, -1};
     text_.endFrame();
+    blit_.endFrame();
 }
 
 }  // namespace vel::sdl

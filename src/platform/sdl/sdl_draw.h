@@ -10,6 +10,7 @@
 
 #include "platform/math.h"
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/sdl_blit.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_textures.h"
 #include "platform/ui_pointer.h"
@@ -26,7 +27,9 @@ namespace vel::sdl {
 
 class Drawer {
 public:
-    explicit Drawer(SDL_Renderer* renderer);
+    // Whether copies are baked (see Blitter): Auto bakes for the software renderer only.
+    enum class Baking { Auto, On, Off };
+    explicit Drawer(SDL_Renderer* renderer, Baking baking = Baking::Auto);
 
     // Draws one frame into the renderer's current target of `outW` x `outH` pixels (no present).
     void draw(Engine& engine, int outW, int outH);
@@ -40,6 +43,7 @@ public:
     const Stats& stats() const { return stats_; }
     TextCache& text() { return text_; }
     TextureCache& textures() { return textures_; }
+    Blitter& blitter() { return blit_; }
 
     // Drawing helpers in canvas units (origin lower-left, y up), also used for the ad placeholder.
     void fillRect(const Rect& canvasRect, Color c);
@@ -51,15 +55,16 @@ private:
     friend class UiDrawVisitor;
     void drawWorld(Engine& engine);
     void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
-    void drawTiled(SDL_Texture* tex, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset);
+    void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset);
     // Draws `img` in `r` with the final colour `c` (its own colour already applied).
     void drawImage(const Image& img, const Rect& r, Color c);
-    void drawSliced(const TextureCache::Entry& tex, const Rect& r);
+    void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);
     void drawRadial(SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, float amount, Color c);
     void drawAd(Engine& engine);
     void setClip(const Rect& canvasClip);
 
     SDL_Renderer* r_;
+    Blitter blit_;
     TextureCache textures_;
     TextCache text_;
     Letterbox lb_;

@@ -39,7 +39,7 @@ uint64_t keyOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign al
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces) : renderer_(renderer), keepSurfaces_(keepSurfaces) {
     if (TTF_Init() != 0) {  // counted: every cache starts and stops the library once
         std::fprintf(stderr, "velmora: text disabled, SDL_ttf failed to start: %s\n", TTF_GetError());
         return;
@@ -51,9 +51,15 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
         std::fprintf(stderr, "velmora: text disabled, font not found in %s/fonts/\n", assetDir().c_str());
 }
 
+void TextCache::release(Entry& e) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    if (e.surface) SDL_FreeSurface(e.surface);
+    e.texture = nullptr;
+    e.surface = nullptr;
+}
+
 TextCache::~TextCache() {
-    for (auto& [k, e] : entries_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [k, e] : entries_) release(e);
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     if (ttfStarted_) TTF_Quit();
 }
@@ -84,7 +90,7 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
             e.lastUsed = frame_;
             return e.texture ? &e : nullptr;
         }
-        if (e.texture) SDL_DestroyTexture(e.texture);  // a hash collision: the newer text takes the slot
+        release(e);  // a hash collision: the newer text takes the slot
         entries_.erase(it);
     }
     Entry e;
@@ -113,7 +119,11 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
             e.texture = SDL_CreateTextureFromSurface(renderer_, s);
             e.width = s->w;
             e.height = s->h;
-            SDL_FreeSurface(s);
+            if (keepSurfaces_ && e.texture && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+                e.surface = s;
+            } else {
+                SDL_FreeSurface(s);
+            }
             if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
             ++renders_;
         }
@@ -131,7 +141,7 @@ void TextCache::endFrame() {
         if (frame_ - e.lastUsed > kKeepFrames) stale_.push_back(k);
     for (uint64_t k : stale_) {
         auto it = entries_.find(k);
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        release(it->second);
         entries_.erase(it);
     }
 }

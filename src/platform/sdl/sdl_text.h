@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sdl/sdl_blit.h"
 #include "platform/ui.h"
 
 namespace vel::sdl {
@@ -23,7 +24,9 @@ public:
     // A rendered text: white glyphs on transparent, `width` x `height` pixels.
     struct Entry {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;  // kept only for baking
         int width = 0, height = 0;
+        TexRef ref() const { return {texture, surface, width, height}; }
         std::string text;
         int pixelSize = 0, wrapWidth = 0;
         TextAlign align = TextAlign::Center;
@@ -31,7 +34,8 @@ public:
         uint64_t lastUsed = 0;
     };
 
-    explicit TextCache(SDL_Renderer* renderer);
+    // `keepSurfaces`: also keep each text's pixels (the software renderer bakes from them).
+    TextCache(SDL_Renderer* renderer, bool keepSurfaces);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -59,6 +63,8 @@ private:
     uint64_t frame_ = 0;
     uint64_t renders_ = 0;
     bool ttfStarted_ = false;
+    bool keepSurfaces_;
+    void release(Entry& e);
 };
 
 }  // namespace vel::sdl

@@ -13,8 +13,28 @@
 namespace vel::sdl {
 
 TextureCache::~TextureCache() {
-    for (auto& [s, e] : entries_)
+    for (auto& [s, e] : entries_) {
         if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.surface) SDL_FreeSurface(e.surface);
+    }
+}
+
+TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
+    Entry e;
+    if (!surface) return e;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!argb) return e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
+    e.width = argb->w;
+    e.height = argb->h;
+    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    if (keepSurfaces_ && e.texture) {
+        e.surface = argb;
+    } else {
+        SDL_FreeSurface(argb);
+    }
+    return e;
 }
 
 void TextureCache::loadBorders() {
@@ -42,14 +62,14 @@ void TextureCache::loadBorders() {
     }
 }
 
-void TextureCache::set(const Sprite* sprite, SDL_Texture* texture) {
+void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
     if (!sprite) return;
-    Entry e;
-    e.texture = texture;
-    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &e.width, &e.height);
+    Entry e = make(pixels);
+    if (e.texture && !smooth) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
     auto it = entries_.find(sprite);
     if (it != entries_.end()) {
-        if (it->second.texture && it->second.texture != texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.surface) SDL_FreeSurface(it->second.surface);
         it->second = e;
     } else {
         entries_.emplace(sprite, e);
@@ -67,13 +87,9 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
         for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
     SDL_Surface* surface = nullptr;
     if (SDL_RWops* rw = openAsset(sprite->file)) surface = IMG_Load_RW(rw, 1);
-    if (surface) {
-        e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        e.width = surface->w;
-        e.height = surface->h;
-        SDL_FreeSurface(surface);
-        if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    }
+    const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
+    e = make(surface);
+    for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     if (!e.texture)
         std::fprintf(stderr, "velmora: sprite \"%s\" not found or unreadable (%s/%s); drawn as a plain shape\n",
                      sprite->name.c_str(), assetDir().c_str(), sprite->file.c_str());
