@@ -74,6 +74,9 @@ void renderBench(benchmark::State& state, const char* scene, double seconds, con
         SDL_RenderFlush(off.renderer);
     }
     off.save(png);
+    state.counters["bakesPerFrame"] =
+        benchmark::Counter(static_cast<double>(drawer.blitter().bakes()), benchmark::Counter::kAvgIterations);
+    state.counters["bakedMB"] = static_cast<double>(drawer.blitter().bakedBytes()) / (1 << 20);
     state.counters["sprites"] = drawer.stats().sprites;
     state.counters["images"] = drawer.stats().images;
     state.counters["texts"] = drawer.stats().texts;
