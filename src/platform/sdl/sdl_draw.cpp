@@ -24,7 +24,6 @@ void tint(SDL_Texture* t, Color c) {
     SDL_SetTextureAlphaMod(t, u8(c.a));
 }
 
-SDL_Color sdlColor(Color c) { return {u8(c.r), u8(c.g), u8(c.b), u8(c.a)}; }
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -52,8 +51,8 @@ bool isSoftware(SDL_Renderer* r) {
 Drawer::Drawer(SDL_Renderer* renderer, Baking baking)
     : r_(renderer),
       blit_(renderer, baking == Baking::On || (baking == Baking::Auto && isSoftware(renderer))),
-      textures_(renderer, blit_.baking()),
-      text_(renderer, blit_.baking()) {
+      textures_(renderer, blit_.soft()),
+      text_(renderer, blit_.soft()) {
     items_.reserve(256);
     verts_.reserve(512);
 }
@@ -68,17 +67,12 @@ void Drawer::setClip(const Rect& canvasClip) {
     c.h = std::max(0, static_cast<int>(std::ceil(y1)) - c.y);
     if (c.x == clip_.x && c.y == clip_.y && c.w == clip_.w && c.h == clip_.h) return;
     clip_ = c;
-    SDL_RenderSetClipRect(r_, &clip_);
+    blit_.setClip(&clip_);
 }
 
 void Drawer::fillRect(const Rect& canvasRect, Color c) {
-    if (c.a <= 0) return;
     const Rect p = lb_.toPixelRect(canvasRect);
-    const SDL_FRect f{p.x, p.y, p.width, p.height};
-    // Opaque fills need no blending (much cheaper in the software renderer).
-    SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
-    SDL_RenderFillRectF(r_, &f);
+    blit_.fill({p.x, p.y, p.width, p.height}, c);
 }
 
 void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align, bool bold,
@@ -123,7 +117,7 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
         SDL_Rect c{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
         c.w = static_cast<int>(std::ceil(x1)) - c.x;
         c.h = static_cast<int>(std::ceil(y1)) - c.y;
-        SDL_RenderSetClipRect(r_, &c);
+        blit_.setClip(&c);
         const float tileW = dst.w / tx, tileH = dst.h / ty;
         const int j0 = static_cast<int>(std::floor(offset.x)), j1 = static_cast<int>(std::ceil(offset.x + tx));
         const int k0 = static_cast<int>(std::floor(offset.y)), k1 = static_cast<int>(std::ceil(offset.y + ty));
@@ -136,7 +130,12 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
                 blit_.copy(ref, nullptr, d, col);
             }
         }
-        SDL_RenderSetClipRect(r_, &saved);
+        blit_.setClip(&saved);
+        return;
+    }
+    if (blit_.soft()) {
+        // Composed frames have no textured triangles: a turned road shows its texture once, unscrolled.
+        blit_.copy(ref, nullptr, dst, col, 0, -rotation);
         return;
     }
     // Rotated: one textured quad per copy, with exact texture coordinates.
@@ -183,14 +182,7 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     ++stats_.sprites;
     if (!tex.texture) {
         // No art: a tinted box of the sprite's size keeps the world readable.
-        const float rad = -rotation * std::numbers::pi_v<float> / 180.0f;
-        const float cs = std::cos(rad), sn = std::sin(rad);
-        const SDL_Color col = sdlColor(sr.color);
-        auto pt = [&](float lx, float ly) { return SDL_FPoint{c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs}; };
-        const SDL_Vertex a{pt(-w / 2, -h / 2), col, {0, 0}}, b{pt(w / 2, -h / 2), col, {0, 0}};
-        const SDL_Vertex cc{pt(w / 2, h / 2), col, {0, 0}}, d{pt(-w / 2, h / 2), col, {0, 0}};
-        const SDL_Vertex quad[6] = {a, b, cc, a, cc, d};
-        SDL_RenderGeometry(r_, nullptr, quad, 6, nullptr, 0);
+        blit_.copy(blit_.white(), nullptr, dst, sr.color, 0, -rotation);
         return;
     }
     if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0}) {
@@ -239,29 +231,6 @@ void Drawer::drawWorld(Engine& engine) {
 
 // ---- UI ------------------------------------------------------------------------------------------
 
-void Drawer::drawRadial(SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, float amount, Color c) {
-    (void)tw, (void)th;
-    // Filled clockwise from the bottom, as a fan of thin triangles.
-    const SDL_Color col = sdlColor(c);
-    const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f, hw = dst.w * 0.5f, hh = dst.h * 0.5f;
-    auto boundary = [&](float theta) {  // theta: screen angle, 0 = down, growing clockwise on screen
-        const float dx = -std::sin(theta), dy = std::cos(theta);
-        const float k = 1.0f / std::max(std::fabs(dx) / hw, std::fabs(dy) / hh);
-        const float x = cx + dx * k, y = cy + dy * k;
-        return SDL_Vertex{{x, y}, col, {(x - dst.x) / dst.w, (y - dst.y) / dst.h}};
-    };
-    const SDL_Vertex centre{{cx, cy}, col, {0.5f, 0.5f}};
-    const float total = amount * 2.0f * std::numbers::pi_v<float>;
-    const int steps = std::max(1, static_cast<int>(std::ceil(amount * 72)));
-    verts_.clear();
-    for (int i = 0; i < steps; ++i) {
-        const float a0 = total * static_cast<float>(i) / static_cast<float>(steps);
-        const float a1 = total * static_cast<float>(i + 1) / static_cast<float>(steps);
-        verts_.insert(verts_.end(), {centre, boundary(a0), boundary(a1)});
-    }
-    SDL_RenderGeometry(r_, tex, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
-}
-
 void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
     if (c.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
     const TextureCache::Entry* tex = img.sprite ? &textures_.get(img.sprite) : nullptr;
@@ -290,8 +259,7 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
             keep.h = d.h * fill;  // from the bottom
             keep.y = d.h - keep.h;
         } else if (img.fillMethod == FillMethod::Radial) {
-            if (tex) tint(tex->texture, Color{1, 1, 1, 1});
-            drawRadial(tex ? tex->texture : nullptr, tex ? tex->width : 0, tex ? tex->height : 0, d, fill, c);
+            blit_.copyRadial(tex ? tex->ref() : blit_.white(), d, c, fill);
             return;
         }
     }
@@ -421,10 +389,8 @@ void Drawer::drawAd(Engine& engine) {
 void Drawer::draw(Engine& engine, int outW, int outH) {
     lb_ = Letterbox::fit(outW, outH);
     stats_ = {};
-    SDL_RenderSetClipRect(r_, nullptr);
+    blit_.begin(outW, outH, Color::black());
     clip_ = {-1, -1, -1, -1};
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
     if (Scene* scene = engine.scene()) {
         drawWorld(engine);
@@ -432,8 +398,9 @@ void Drawer::draw(Engine& engine, int outW, int outH) {
         walker_.walk(*scene, v);
     }
     drawAd(engine);
-    SDL_RenderSetClipRect(r_, nullptr);
+    blit_.setClip(nullptr);
     clip_ = {-1, -1, -1, -1};
+    blit_.end();
     text_.endFrame();
     blit_.endFrame();
 }

@@ -27,7 +27,8 @@ namespace vel::sdl {
 
 class Drawer {
 public:
-    // Whether copies are baked (see Blitter): Auto bakes for the software renderer only.
+    // Whether frames are composed by the Blitter (soft) or by the renderer: Auto composes for the
+    // software renderer only.
     enum class Baking { Auto, On, Off };
     explicit Drawer(SDL_Renderer* renderer, Baking baking = Baking::Auto);
 
@@ -59,7 +60,6 @@ private:
     // Draws `img` in `r` with the final colour `c` (its own colour already applied).
     void drawImage(const Image& img, const Rect& r, Color c);
     void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);
-    void drawRadial(SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, float amount, Color c);
     void drawAd(Engine& engine);
     void setClip(const Rect& canvasClip);
 

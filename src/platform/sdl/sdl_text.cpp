@@ -119,6 +119,7 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
             e.texture = SDL_CreateTextureFromSurface(renderer_, s);
             e.width = s->w;
             e.height = s->h;
+            e.id = nextImageId();
             if (keepSurfaces_ && e.texture && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
                 e.surface = s;
             } else {

@@ -26,7 +26,8 @@ public:
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr;  // kept only for baking
         int width = 0, height = 0;
-        TexRef ref() const { return {texture, surface, width, height}; }
+        uint64_t id = 0;
+        TexRef ref() const { return {texture, surface, width, height, id}; }
         std::string text;
         int pixelSize = 0, wrapWidth = 0;
         TextAlign align = TextAlign::Center;

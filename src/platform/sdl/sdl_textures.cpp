@@ -28,6 +28,7 @@ TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
     e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
     e.width = argb->w;
     e.height = argb->h;
+    e.id = nextImageId();
     if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     if (keepSurfaces_ && e.texture) {
         e.surface = argb;

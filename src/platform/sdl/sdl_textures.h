@@ -22,7 +22,8 @@ public:
         SDL_Texture* texture = nullptr;
         SDL_Surface* surface = nullptr;  // ARGB8888 pixels, kept only for baking
         int width = 0, height = 0;
-        TexRef ref() const { return {texture, surface, width, height}; }
+        uint64_t id = 0;
+        TexRef ref() const { return {texture, surface, width, height, id}; }
         // Nine-slice borders in texels (left, bottom, right, top) from sprites/borders.txt; all 0: none.
         int border[4] = {0, 0, 0, 0};
         bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
