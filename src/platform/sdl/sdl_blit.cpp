@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vel::sdl {
 
 namespace {
@@ -83,6 +87,73 @@ uint32_t sample(const Pixels& in, float fx, float fy, bool nearest) {
         v |= static_cast<uint32_t>(std::lround(top * (1 - ay) + bot * ay)) << sh;
     }
     return v;
+}
+
+// The frame is opaque: d = s * a + d * (1 - a) per channel, alpha kept at 255.
+inline uint32_t over(uint32_t p, uint32_t q) {
+    const uint32_t a = p >> 24, ia = 255 - a;
+    return 0xff000000u | (div255(((p >> 16) & 0xff) * a + ((q >> 16) & 0xff) * ia) << 16) |
+           (div255(((p >> 8) & 0xff) * a + ((q >> 8) & 0xff) * ia) << 8) | div255((p & 0xff) * a + (q & 0xff) * ia);
+}
+
+#if defined(__SSE2__)
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
+// Blends a row of straight-alpha pixels over the frame; four at a time where the CPU allows.
+void blendRow(uint32_t* d, const uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u)), full = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i alpha = _mm_srli_epi32(sp, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;  // all clear
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) == 0xffff) {          // all solid
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+            continue;
+        }
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i slo = _mm_unpacklo_epi8(sp, zero), shi = _mm_unpackhi_epi8(sp, zero);
+        const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
+        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
+        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
+        const __m128i rlo =
+            div255x8(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
+        const __m128i rhi =
+            div255x8(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t a = s[i] >> 24;
+        if (a == 255) d[i] = s[i];
+        else if (a) d[i] = over(s[i], d[i]);
+    }
+}
+
+// Blends one colour (straight alpha `v`) over a row of the frame.
+void fillRow(uint32_t* d, int n, uint32_t v) {
+    const uint32_t a = v >> 24, ia = 255 - a;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v)), zero);
+    const __m128i ca = _mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(a)));
+    const __m128i iav = _mm_set1_epi16(static_cast<short>(ia));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), iav), ca));
+        const __m128i hi = div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), iav), ca));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; i < n; ++i) d[i] = over(v, d[i]);
 }
 
 SDL_Rect intersectRect(const SDL_Rect& a, const SDL_Rect& b) {
@@ -186,19 +257,13 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
     const SDL_Rect r = intersectRect(
         {x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0, static_cast<int>(std::lround(f.y + f.h)) - y0}, clip_);
     if (r.w <= 0 || r.h <= 0) return;
-    const uint32_t v = pack(c), a = v >> 24, ia = 255 - a;
-    const uint32_t cr = ((v >> 16) & 0xff) * a, cg = ((v >> 8) & 0xff) * a, cb = (v & 0xff) * a;
+    const uint32_t v = pack(c);
     for (int y = r.y; y < r.y + r.h; ++y) {
         uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * pitch_ + r.x;
-        if (a == 255) {
-            std::fill_n(row, r.w, v | 0xff000000u);
-            continue;
-        }
-        for (int x = 0; x < r.w; ++x) {
-            const uint32_t d = row[x];
-            row[x] = 0xff000000u | (div255(((d >> 16) & 0xff) * ia + cr) << 16) |
-                     (div255(((d >> 8) & 0xff) * ia + cg) << 8) | div255((d & 0xff) * ia + cb);
-        }
+        if ((v >> 24) == 255)
+            std::fill_n(row, r.w, v);
+        else
+            fillRow(row, r.w, v);
     }
 }
 
@@ -289,16 +354,10 @@ void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y) {
     for (int row = 0; row < on.h; ++row) {
         const uint32_t* s = b.px.data() + static_cast<ptrdiff_t>(sy + row) * b.w + sx;
         uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
-        if (b.opaque) {
+        if (b.opaque)
             std::memcpy(d, s, static_cast<size_t>(on.w) * 4);
-            continue;
-        }
-        for (int i = 0; i < on.w; ++i) {
-            const uint32_t p = s[i], q = d[i], a = p >> 24, ia = 255 - a;
-            d[i] = 0xff000000u | (div255(((p >> 16) & 0xff) * a + ((q >> 16) & 0xff) * ia) << 16) |
-                   (div255(((p >> 8) & 0xff) * a + ((q >> 8) & 0xff) * ia) << 8) |
-                   div255((p & 0xff) * a + (q & 0xff) * ia);
-        }
+        else
+            blendRow(d, s, on.w);
     }
 }
 
