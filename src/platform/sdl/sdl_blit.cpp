@@ -453,22 +453,21 @@ void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, fl
 void Blitter::endFrame() {
     ++frameCount_;
     if (frameCount_ % 30 != 0 && bytes_ <= kBudgetBytes) return;
-    stale_.clear();
-    for (auto& [k, b] : baked_)
-        if (frameCount_ - b.lastUsed > kKeepFrames) stale_.push_back(k);
-    for (const Key& k : stale_) {
-        auto it = baked_.find(k);
-        bytes_ -= it->second.px.size() * 4;
-        baked_.erase(it);
-    }
-    // Over the budget even so (a window resized many times in a short while): drop the oldest.
+    auto drop = [this](uint64_t olderThan) {
+        std::erase_if(baked_, [&](const auto& kv) {
+            if (kv.second.lastUsed >= olderThan) return false;
+            bytes_ -= kv.second.px.size() * 4;
+            return true;
+        });
+    };
+    if (frameCount_ > kKeepFrames) drop(frameCount_ - kKeepFrames);
+    // Over the budget even so (a window resized many times in a short while): the oldest go first,
+    // never what the last frame used.
     while (bytes_ > kBudgetBytes && !baked_.empty()) {
-        auto oldest = baked_.begin();
-        for (auto i = baked_.begin(); i != baked_.end(); ++i)
-            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
-        if (oldest->second.lastUsed + 1 >= frameCount_) break;  // all in use by the last frame
-        bytes_ -= oldest->second.px.size() * 4;
-        baked_.erase(oldest);
+        uint64_t oldest = frameCount_;
+        for (const auto& kv : baked_) oldest = std::min(oldest, kv.second.lastUsed);
+        if (oldest + 1 >= frameCount_) break;
+        drop(oldest + 1);
     }
 }
 

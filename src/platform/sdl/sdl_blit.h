@@ -101,7 +101,6 @@ private:
     SDL_Rect clip_{0, 0, 0, 0};
     TexRef white_;
     std::unordered_map<Key, Baked, KeyHash> baked_;
-    std::vector<Key> stale_;
     std::vector<SDL_Vertex> verts_;
     uint64_t frameCount_ = 0;
     uint64_t bakes_ = 0;

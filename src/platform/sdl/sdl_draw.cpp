@@ -366,21 +366,34 @@ private:
 
 // ---- the ad placeholder --------------------------------------------------------------------------
 
+void Drawer::drawShape(const char* spriteName, const Rect& r, Color c) {
+    const TextureCache::Entry& tex = textures_.get(sprite(spriteName));
+    if (!tex.texture) {
+        fillRect(r, c);
+    } else if (tex.sliced()) {
+        drawSliced(tex, r, c);
+    } else {
+        const Rect p = lb_.toPixelRect(r);
+        blit_.copy(tex.ref(), nullptr, {p.x, p.y, p.width, p.height}, c);
+    }
+}
+
 void Drawer::drawAd(Engine& engine) {
     SimulatedAdService* ad = AdOverlay::showing(engine);
     if (!ad) return;
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
     fillRect({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}, Color{0.04f, 0.05f, 0.09f, 1});
-    fillRect({60, 560, 960, 960}, Color{0.10f, 0.13f, 0.24f, 1});
     const Color dim{0.7f, 0.75f, 0.9f, 1};
     drawString("ADVERTISEMENT", {0, 1560, 1080, 120}, 72, Color{1, 1, 1, 1}, TextAlign::Center);
-    drawString("Simulated ad \xE2\x80\x94 " + ad->showingPlacement(), {0, 1440, 1080, 80}, 40, dim, TextAlign::Center);
+    drawString("Simulated ad \xE2\x80\x94 " + ad->showingPlacement(), {0, 1470, 1080, 70}, 40, dim,
+               TextAlign::Center);
+    drawShape("panel", {90, 520, 900, 880}, Color{0.10f, 0.13f, 0.24f, 1});
     const int secs = static_cast<int>(std::ceil(std::max(0.0, ad->remaining())));
-    drawString(std::to_string(secs), {0, 860, 1080, 380}, 300, Color{1, 0.92f, 0.02f, 1}, TextAlign::Center);
-    drawString(secs > 0 ? "seconds left" : "finished", {0, 740, 1080, 90}, 48, dim, TextAlign::Center);
-    fillRect(AdOverlay::kSkip, Color{0.10f, 0.75f, 1.0f, 1});
+    drawString(std::to_string(secs), {90, 820, 900, 400}, 300, Color{1, 0.92f, 0.02f, 1}, TextAlign::Center);
+    drawString(secs > 0 ? "seconds left" : "finished", {90, 690, 900, 90}, 48, dim, TextAlign::Center);
+    drawShape("button", AdOverlay::kSkip, Color{0.10f, 0.75f, 1.0f, 1});
     drawString("SKIP", AdOverlay::kSkip, 64, Color{1, 1, 1, 1}, TextAlign::Center);
-    fillRect(AdOverlay::kClose, Color{0.25f, 0.28f, 0.4f, 1});
+    drawShape("button", AdOverlay::kClose, Color{0.25f, 0.28f, 0.4f, 1});
     drawString("\xE2\x9C\x95", AdOverlay::kClose, 80, Color{1, 1, 1, 1}, TextAlign::Center);
 }
 

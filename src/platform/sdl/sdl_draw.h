@@ -61,6 +61,8 @@ private:
     void drawImage(const Image& img, const Rect& r, Color c);
     void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);
     void drawAd(Engine& engine);
+    // A sprite by name (nine-sliced when it has borders), or a plain rectangle without its file.
+    void drawShape(const char* spriteName, const Rect& r, Color c);
     void setClip(const Rect& canvasClip);
 
     SDL_Renderer* r_;
