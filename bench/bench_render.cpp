@@ -84,11 +84,15 @@ void renderBench(benchmark::State& state, const char* scene, double seconds, con
 }
 
 // A run well under way: traffic on the road, pickups, the HUD counting.
-void BM_RenderBusyRun(benchmark::State& state) { renderBench(state, "game", 20.0, "busy_run"); }
+void BM_RenderBusyRun(benchmark::State& state) {
+    renderBench(state, "game", 20.0, "busy_run");
+}
 BENCHMARK(BM_RenderBusyRun)->Unit(benchmark::kMillisecond);
 
 // The main menu (big panels and many texts).
-void BM_RenderMainMenu(benchmark::State& state) { renderBench(state, "mainmenu", 3.0, "main_menu"); }
+void BM_RenderMainMenu(benchmark::State& state) {
+    renderBench(state, "mainmenu", 3.0, "main_menu");
+}
 BENCHMARK(BM_RenderMainMenu)->Unit(benchmark::kMillisecond);
 
 }  // namespace

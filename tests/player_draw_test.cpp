@@ -21,7 +21,9 @@ struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+    return o << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 bool near(Rgb a, Rgb b, int tol = 3) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
@@ -64,11 +66,13 @@ struct DrawFixture : ::testing::TestWithParam<sdl::Drawer::Baking> {
         const Vec2 p = drawer->letterbox().toPixels({x, y});
         const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
         const Uint32 v = static_cast<const Uint32*>(surface->pixels)[py * (surface->pitch / 4) + px];
-        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
+                static_cast<int>(v & 0xff)};
     }
     Rgb pixel(int px, int py) const {
         const Uint32 v = static_cast<const Uint32*>(surface->pixels)[py * (surface->pitch / 4) + px];
-        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
+                static_cast<int>(v & 0xff)};
     }
     Image* box(const std::string& name, Entity* parent, Rect r, Color c) {
         Entity* e = scene().createEntity(name, parent);
@@ -187,8 +191,8 @@ TEST_P(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     Entity* turned = sprite("turned", {-2, -4}, 0, Color::red());
     turned->rotation = 90;  // 2 x 1 becomes 1 wide, 2 high
     draw();
-    EXPECT_EQ(at(540, 960), kRed);            // the camera's centre is the canvas centre
-    EXPECT_EQ(at(540 + 140, 960), kBlue);     // only the lower-order sprite reaches 1.4 units right
+    EXPECT_EQ(at(540, 960), kRed);                    // the camera's centre is the canvas centre
+    EXPECT_EQ(at(540 + 140, 960), kBlue);             // only the lower-order sprite reaches 1.4 units right
     EXPECT_EQ(at(540 + 260, 960), (Rgb{0, 255, 0}));  // background
     // (-2, -4) sits 3 units left of and 6 below the camera: canvas (240, 360).
     EXPECT_EQ(at(240, 360 + 80), kRed);
@@ -235,8 +239,10 @@ TEST_P(DrawFixture, TextsDrawInTheirColourWithAShadow) {
     for (int y = 0; y < surface->h; y += 2)
         for (int x = 0; x < surface->w; x += 2) {
             const Rgb p = pixel(x, y);
-            if (p == kRed) ++red;
-            else if (!(p == kBlack)) ++other;
+            if (p == kRed)
+                ++red;
+            else if (!(p == kBlack))
+                ++other;
         }
     EXPECT_GT(red, 500);
     Shadow* s = e->addComponent<Shadow>();
@@ -276,8 +282,11 @@ TEST_P(DrawFixture, UnchangedTextsAreRenderedOnce) {
     EXPECT_LT(drawer->text().size(), sdl::TextCache::kKeepFrames + 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture, ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
-                         [](const auto& info) { return info.param == sdl::Drawer::Baking::On ? "Baked" : "Direct"; });
+INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,
+                         ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
+                         [](const auto& info) {
+                             return info.param == sdl::Drawer::Baking::On ? "Baked" : "Direct";
+                         });
 
 }  // namespace
 }  // namespace vel

@@ -84,8 +84,8 @@ TEST_F(UiFixture, TheLastDrawnTargetIsHitAndBlocksWhatIsBelow) {
         const char* handler;  // null: nothing handles it
         bool overlay;
     } cases[] = {
-        {{150, 200}, "A", false},   // A alone
-        {{250, 200}, "B", false},   // A and B overlap: B is drawn later
+        {{150, 200}, "A", false},  // A alone
+        {{250, 200}, "B", false},  // A and B overlap: B is drawn later
         {{350, 200}, "B", false},
         {{500, 500}, nullptr, false},
         {{150, 200}, nullptr, true},  // the overlay image covers everything, without a handler

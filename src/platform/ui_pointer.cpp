@@ -43,7 +43,7 @@ Rect intersect(const Rect& a, const Rect& b) {
 namespace {
 
 class Walk {
-public:
+  public:
     explicit Walk(UiVisitor& v) : v_(v) {}
 
     void visit(Entity& e, const Rect& parentRect, const Rect& clip, const ScrollContext& scroll) {
@@ -74,7 +74,7 @@ public:
         v_.leave(node);
     }
 
-private:
+  private:
     UiVisitor& v_;
 };
 
@@ -97,7 +97,7 @@ void UiWalker::walk(const Scene& scene, UiVisitor& visitor) {
 namespace {
 
 class RaycastVisitor : public UiVisitor {
-public:
+  public:
     explicit RaycastVisitor(Vec2 p) : p_(p) {}
     bool enter(const UiNode& n) override {
         if (!n.clip.contains(p_)) return true;  // children may not paint here either, but keep walking
@@ -111,7 +111,7 @@ public:
     }
     Entity* hit = nullptr;
 
-private:
+  private:
     Vec2 p_;
 };
 
@@ -283,11 +283,19 @@ void UiPointer::feed(const Touch* touches, int count, Vec2 screenSize) {
         const Touch& t = touches[i];
         const Vec2 at{t.position.x * sx, t.position.y * sy};
         switch (t.phase) {
-            case TouchPhase::Began: down(t.fingerId, at); break;
+            case TouchPhase::Began:
+                down(t.fingerId, at);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: move(t.fingerId, at); break;
-            case TouchPhase::Ended: up(t.fingerId, at); break;
-            case TouchPhase::Canceled: cancel(t.fingerId); break;
+            case TouchPhase::Stationary:
+                move(t.fingerId, at);
+                break;
+            case TouchPhase::Ended:
+                up(t.fingerId, at);
+                break;
+            case TouchPhase::Canceled:
+                cancel(t.fingerId);
+                break;
         }
     }
 }

@@ -25,7 +25,7 @@ struct UiNode {
 
 // Receives the visible UI entities in draw order.
 class UiVisitor {
-public:
+  public:
     virtual ~UiVisitor() = default;
     // Called before the entity's children; returning false skips them.
     virtual bool enter(const UiNode& node) = 0;
@@ -36,10 +36,10 @@ public:
 // Walks the UI of a scene: root canvases by sorting order (creation order among equals), then each
 // canvas's tree in sibling order, skipping inactive entities.
 class UiWalker {
-public:
+  public:
     void walk(const Scene& scene, UiVisitor& visitor);
 
-private:
+  private:
     struct RootCanvas {
         Entity* entity;
         int order;
@@ -66,7 +66,7 @@ UiHit uiRaycast(const Scene& scene, Vec2 canvasPoint, UiWalker& walker);
 // on up, onClick (or a Toggle's switch) on up over the same control, and horizontal drag scrolling of a
 // ScrollRect (a drag past a few units takes the pointer away from the button under it, without a click).
 class UiPointer {
-public:
+  public:
     // Canvas units a pointer must travel before a drag starts.
     static constexpr float kDragThreshold = 18;
 
@@ -89,7 +89,7 @@ public:
     // True while any pointer holds a button or drags a view.
     bool busy() const;
 
-private:
+  private:
     struct Pointer {
         int id = 0;
         bool down = false;

@@ -1,6 +1,7 @@
 // Test helper: facts about PNG screenshots, for the player's shell tests.
-//   png_stats FILE...        one line per file: WIDTH HEIGHT COLOURS MEAN_LUMA (COLOURS: distinct, up to 4096)
-//   png_stats --diff A B     the share of pixels (0..1) that differ by more than a little between A and B
+//   png_stats FILE...        one line per file: WIDTH HEIGHT COLOURS MEAN_LUMA (COLOURS: distinct, up to
+//   4096) png_stats --diff A B     the share of pixels (0..1) that differ by more than a little between A and
+//   B
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
                 const Uint32 p = at(a, x, y), q = at(b, x, y);
                 int d = 0;
                 for (int sh = 0; sh < 24; sh += 8)
-                    d = std::max(d, std::abs(static_cast<int>((p >> sh) & 0xff) - static_cast<int>((q >> sh) & 0xff)));
+                    d = std::max(
+                        d, std::abs(static_cast<int>((p >> sh) & 0xff) - static_cast<int>((q >> sh) & 0xff)));
                 differ += d > 16;
             }
         std::printf("%.4f\n", static_cast<double>(differ) / (static_cast<double>(a->w) * a->h));
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
                 if (colours.size() < 4096) colours.insert(p & 0xf0f0f0u);
                 luma += 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
             }
-        std::printf("%d %d %zu %.1f\n", s->w, s->h, colours.size(), luma / (static_cast<double>(s->w) * s->h));
+        std::printf("%d %d %zu %.1f\n", s->w, s->h, colours.size(),
+                    luma / (static_cast<double>(s->w) * s->h));
         SDL_FreeSurface(s);
     }
     return 0;

@@ -60,7 +60,8 @@ int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint
         first = false;
         FrameInput in = host.takeInput(engine);
         if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-        recorder.frame(engine, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown, in.backUp);
+        recorder.frame(engine, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
+                       in.backUp);
         engine.frame(dt);
         recorder.afterFrame(engine);
         host.present(engine);
@@ -82,8 +83,8 @@ int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Scr
     auto frame = [&](Engine& e, float dt) {
         if (!host.poll(e)) return false;
         const Touch first = e.input.GetTouch(0);
-        recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr, e.input.backDown(),
-                       e.input.backUp());
+        recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr,
+                       e.input.backDown(), e.input.backUp());
         e.frame(dt);
         recorder.afterFrame(e);
         host.present(e);

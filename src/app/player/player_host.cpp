@@ -47,7 +47,8 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     wo.fullscreen = options.fullscreen;
     std::string why;
     if (!window_->open(wo, why)) {
-        error = "velmora: no display available (" + why + "); to run without a window use --headless --script FILE";
+        error = "velmora: no display available (" + why +
+                "); to run without a window use --headless --script FILE";
         return false;
     }
     drawer_ = std::make_unique<sdl::Drawer>(window_->renderer());
@@ -96,14 +97,17 @@ bool PlayerHost::poll(Engine& engine) {
         // A phone cannot draw in the background: save, go quiet and wait for the foreground.
         engine.store.flush();
         audio_->setSuspended(true);
-        while (input_->background && !input_->quit && SDL_WaitEvent(&ev)) input_->handle(ev, lb, window_->window());
+        while (input_->background && !input_->quit && SDL_WaitEvent(&ev))
+            input_->handle(ev, lb, window_->window());
         audio_->setSuspended(false);
         lastCounter_ = SDL_GetPerformanceCounter();
     }
     if (engine.screen.neverSleep != neverSleep_) {
         neverSleep_ = engine.screen.neverSleep;
-        if (neverSleep_) SDL_DisableScreenSaver();
-        else SDL_EnableScreenSaver();
+        if (neverSleep_)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
     }
     return !input_->quit;
 }
@@ -152,14 +156,18 @@ void PlayerHost::present(Engine& engine) {
     if (w <= 0 || h <= 0 || minimized) return;
     drawer_->draw(engine, w, h);
     ++presented_;
-    if (options_.screenshotEvery > 0 && engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0) {
+    if (options_.screenshotEvery > 0 &&
+        engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0) {
         char name[64];
-        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine.time.frameCount));
+        std::snprintf(name, sizeof name, "frame-%06llu.png",
+                      static_cast<unsigned long long>(engine.time.frameCount));
         std::string why;
-        if (sdl::saveScreenshot(window_->renderer(), drawer_->letterbox(), (options_.screenshotDir / name).string(), why)) {
+        if (sdl::saveScreenshot(window_->renderer(), drawer_->letterbox(),
+                                (options_.screenshotDir / name).string(), why)) {
             ++shots_;
         } else if (error_.empty()) {
-            error_ = "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            error_ =
+                "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
             std::fprintf(stderr, "%s\n", error_.c_str());
         }
     }
@@ -168,7 +176,8 @@ void PlayerHost::present(Engine& engine) {
 
 float PlayerHost::frameTime() {
     const uint64_t now = SDL_GetPerformanceCounter();
-    const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double dt =
+        static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
     return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }

@@ -37,7 +37,7 @@ struct FrameInput {
 };
 
 class PlayerHost {
-public:
+  public:
     PlayerHost() = default;
     ~PlayerHost();
     PlayerHost(const PlayerHost&) = delete;
@@ -53,7 +53,8 @@ public:
     // Takes the pending events. False when the window was closed.
     bool poll(Engine& engine);
     // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
-    // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus flushes the save and releases the back key.
+    // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus
+    // flushes the save and releases the back key.
     FrameInput takeInput(Engine& engine);
     // Hands inputs to the engine (its frame passes the touches on to the UI).
     void applyInput(Engine& engine, const FrameInput& in);
@@ -73,7 +74,7 @@ public:
     int screenshotsWritten() const { return shots_; }
     const std::string& lastError() const { return error_; }
 
-private:
+  private:
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
     std::unique_ptr<sdl::Window> window_ = std::make_unique<sdl::Window>();

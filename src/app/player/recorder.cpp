@@ -11,16 +11,23 @@ namespace {
 
 const char* phaseName(TouchPhase p) {
     switch (p) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Stationary: return "stationary";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Canceled: return "cancelled";
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Stationary:
+            return "stationary";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Canceled:
+            return "cancelled";
     }
     return "began";
 }
 
-bool sameTouch(const Touch& a, const Touch& b) { return a.phase == b.phase && a.position == b.position; }
+bool sameTouch(const Touch& a, const Touch& b) {
+    return a.phase == b.phase && a.position == b.position;
+}
 
 }  // namespace
 
@@ -67,7 +74,9 @@ void Recorder::closeAd() {
     adBuffer_.clear();
 }
 
-void Recorder::line(const std::string& s) { frameLines_ += s + "\n"; }
+void Recorder::line(const std::string& s) {
+    frameLines_ += s + "\n";
+}
 
 void Recorder::header(Engine& engine) {
     firstScene_ = engine.sceneName();
@@ -77,8 +86,8 @@ void Recorder::header(Engine& engine) {
     std::fprintf(file_, "seed %llu\n", static_cast<unsigned long long>(seed_));
     std::fprintf(file_, "screen %d %d\n", engine.screen.width, engine.screen.height);
     const Rect& sa = engine.screen.safeArea;
-    std::fprintf(file_, "safearea %s %s %s %s\n", exact(sa.x).c_str(), exact(sa.y).c_str(), exact(sa.width).c_str(),
-                 exact(sa.height).c_str());
+    std::fprintf(file_, "safearea %s %s %s %s\n", exact(sa.x).c_str(), exact(sa.y).c_str(),
+                 exact(sa.width).c_str(), exact(sa.height).c_str());
     std::fprintf(file_, "ads duration %s\n", exact(adDuration_).c_str());
     std::fprintf(file_, "# the save as it was when the session started\n");
     for (const auto& [k, v] : engine.store.entries()) std::fprintf(file_, "store %s %d\n", k.c_str(), v);
@@ -89,7 +98,8 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
     const auto& entries = engine.store.entries();
     bool sameKeys = entries.size() == store_.size();
     size_t i = 0;
-    for (auto it = entries.begin(); sameKeys && it != entries.end(); ++it, ++i) sameKeys = it->first == store_[i].first;
+    for (auto it = entries.begin(); sameKeys && it != entries.end(); ++it, ++i)
+        sameKeys = it->first == store_[i].first;
     if (!sameKeys) {
         // A key appeared (keys are never removed): every key not known before, or changed, is new.
         std::vector<std::pair<std::string, int32_t>> next(entries.begin(), entries.end());
@@ -136,8 +146,8 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touch, bo
         // so the service ends it at the start of this frame, where the viewer did.
         skipPending_ = false;
         const double length = adElapsed_ + 0.5 * static_cast<double>(dt);
-        adBuffer_.insert(0, "ads duration " + exact(static_cast<float>(length)) + "\nads result " + adPlacement_ +
-                                " skipped\n");
+        adBuffer_.insert(0, "ads duration " + exact(static_cast<float>(length)) + "\nads result " +
+                                adPlacement_ + " skipped\n");
         closeAd();
         restorePending_ = true;
     }
@@ -223,7 +233,8 @@ void Recorder::finish(Engine& engine) {
     flushFrames();
     std::fprintf(file_, "# where the session ended\n");
     std::fprintf(file_, "expect scene %s\n", engine.sceneName().c_str());
-    for (const auto& [k, v] : engine.store.entries()) std::fprintf(file_, "expect store %s %d\n", k.c_str(), v);
+    for (const auto& [k, v] : engine.store.entries())
+        std::fprintf(file_, "expect store %s %d\n", k.c_str(), v);
     std::fclose(file_);
     file_ = nullptr;
 }

@@ -19,7 +19,7 @@ namespace vel {
 class Engine;
 
 class Recorder {
-public:
+  public:
     Recorder() = default;
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -44,7 +44,7 @@ public:
     // Formats a float so that reading it back gives the same float.
     static std::string exact(float v);
 
-private:
+  private:
     void line(const std::string& s);
     void flushFrames();
     void write(const std::string& s);

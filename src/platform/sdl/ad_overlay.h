@@ -24,7 +24,7 @@ struct AdOverlay {
     bool up(Vec2 canvasPoint, Engine& engine);
     void reset() { armed_ = 0; }
 
-private:
+  private:
     int armed_ = 0;  // 1: Skip pressed, 2: Close pressed
 };
 

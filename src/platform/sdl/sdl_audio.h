@@ -13,7 +13,7 @@
 namespace vel::sdl {
 
 class MixerAudio : public AudioBackend {
-public:
+  public:
     MixerAudio() = default;
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
@@ -32,7 +32,7 @@ public:
     // Voices started so far (for tests and benchmarks).
     int plays() const { return plays_; }
 
-private:
+  private:
     Mix_Chunk* chunk(const AudioClip& clip);
     void apply();
 

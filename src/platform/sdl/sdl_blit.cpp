@@ -19,7 +19,9 @@ uint32_t pack(Color c) {
 }
 
 // x / 255 for x up to 255 * 255, exact after rounding.
-inline uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+inline uint32_t div255(uint32_t x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
 
 // Premultiplied ARGB pixels of a region, so that filtering never bleeds the colour of transparent texels.
 struct Pixels {
@@ -82,8 +84,10 @@ uint32_t sample(const Pixels& in, float fx, float fy, bool nearest) {
     const uint32_t a = in.at(x0, y0), b = in.at(x0 + 1, y0), c = in.at(x0, y0 + 1), d = in.at(x0 + 1, y0 + 1);
     uint32_t v = 0;
     for (int sh = 0; sh < 32; sh += 8) {
-        const float top = static_cast<float>((a >> sh) & 0xff) * (1 - ax) + static_cast<float>((b >> sh) & 0xff) * ax;
-        const float bot = static_cast<float>((c >> sh) & 0xff) * (1 - ax) + static_cast<float>((d >> sh) & 0xff) * ax;
+        const float top =
+            static_cast<float>((a >> sh) & 0xff) * (1 - ax) + static_cast<float>((b >> sh) & 0xff) * ax;
+        const float bot =
+            static_cast<float>((c >> sh) & 0xff) * (1 - ax) + static_cast<float>((d >> sh) & 0xff) * ax;
         v |= static_cast<uint32_t>(std::lround(top * (1 - ay) + bot * ay)) << sh;
     }
     return v;
@@ -93,7 +97,8 @@ uint32_t sample(const Pixels& in, float fx, float fy, bool nearest) {
 inline uint32_t over(uint32_t p, uint32_t q) {
     const uint32_t a = p >> 24, ia = 255 - a;
     return 0xff000000u | (div255(((p >> 16) & 0xff) * a + ((q >> 16) & 0xff) * ia) << 16) |
-           (div255(((p >> 8) & 0xff) * a + ((q >> 8) & 0xff) * ia) << 8) | div255((p & 0xff) * a + (q & 0xff) * ia);
+           (div255(((p >> 8) & 0xff) * a + ((q >> 8) & 0xff) * ia) << 8) |
+           div255((p & 0xff) * a + (q & 0xff) * ia);
 }
 
 #if defined(__SSE2__)
@@ -122,17 +127,19 @@ void blendRow(uint32_t* d, const uint32_t* s, int n) {
         const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
         const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
         const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
-        const __m128i rlo =
-            div255x8(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
-        const __m128i rhi =
-            div255x8(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
+        const __m128i rlo = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
+        const __m128i rhi = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
     }
 #endif
     for (; i < n; ++i) {
         const uint32_t a = s[i] >> 24;
-        if (a == 255) d[i] = s[i];
-        else if (a) d[i] = over(s[i], d[i]);
+        if (a == 255)
+            d[i] = s[i];
+        else if (a)
+            d[i] = over(s[i], d[i]);
     }
 }
 
@@ -254,8 +261,9 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
     }
     if (!pixels_) return;
     const int x0 = static_cast<int>(std::lround(f.x)), y0 = static_cast<int>(std::lround(f.y));
-    const SDL_Rect r = intersectRect(
-        {x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0, static_cast<int>(std::lround(f.y + f.h)) - y0}, clip_);
+    const SDL_Rect r = intersectRect({x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0,
+                                      static_cast<int>(std::lround(f.y + f.h)) - y0},
+                                     clip_);
     if (r.w <= 0 || r.h <= 0) return;
     const uint32_t v = pack(c);
     for (int y = r.y; y < r.y + r.h; ++y) {
@@ -269,8 +277,8 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
 
 // ---- baking --------------------------------------------------------------------------------------
 
-void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint, int flip,
-                   double angle, float radial) {
+void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint,
+                   int flip, double angle, float radial) {
     ++bakes_;
     Pixels px = readRegion(tex.surface, src);
     SDL_ScaleMode mode = SDL_ScaleModeLinear;
@@ -331,14 +339,24 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     out.opaque = opaque;
 }
 
-const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, uint32_t tint, int flip,
-                                     double angle, float radial) {
-    const Key key{tex.id, s.x, s.y, s.w, s.h, dw, dh, tint, flip, static_cast<int>(std::lround(angle * 16)),
+const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, uint32_t tint,
+                                     int flip, double angle, float radial) {
+    const Key key{tex.id,
+                  s.x,
+                  s.y,
+                  s.w,
+                  s.h,
+                  dw,
+                  dh,
+                  tint,
+                  flip,
+                  static_cast<int>(std::lround(angle * 16)),
                   radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
     auto it = baked_.find(key);
     if (it == baked_.end()) {
         Baked b;
-        bake(b, tex, s, dw, dh, tint, flip, key.angle / 16.0, key.radial < 0 ? -1.0f : static_cast<float>(key.radial) / 1024);
+        bake(b, tex, s, dw, dh, tint, flip, key.angle / 16.0,
+             key.radial < 0 ? -1.0f : static_cast<float>(key.radial) / 1024);
         bytes_ += b.px.size() * 4;
         it = baked_.emplace(key, std::move(b)).first;
     }
@@ -363,8 +381,8 @@ void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y) {
 
 // ---- copies --------------------------------------------------------------------------------------
 
-void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst, Color tint, int flip, double angle,
-                   const SDL_FRect* keep) {
+void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst, Color tint, int flip,
+                   double angle, const SDL_FRect* keep) {
     if (dst.w <= 0 || dst.h <= 0 || tint.a <= 0) return;
     const SDL_Rect s = src ? *src : SDL_Rect{0, 0, tex.width, tex.height};
     if (s.w <= 0 || s.h <= 0) return;
@@ -377,7 +395,8 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
         SDL_FPoint centre{dst.w * 0.5f, dst.h * 0.5f};
         if (keep) {
             // The part of the source under the kept part of the destination.
-            const float kx = keep->x / dst.w, ky = keep->y / dst.h, kw = keep->w / dst.w, kh = keep->h / dst.h;
+            const float kx = keep->x / dst.w, ky = keep->y / dst.h, kw = keep->w / dst.w,
+                        kh = keep->h / dst.h;
             ss = {s.x + static_cast<int>(std::lround(kx * static_cast<float>(s.w))),
                   s.y + static_cast<int>(std::lround(ky * static_cast<float>(s.h))),
                   std::max(1, static_cast<int>(std::lround(kw * static_cast<float>(s.w)))),
@@ -394,7 +413,8 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
     if (!tex.surface || !pixels_) return;
     // Whole output pixels; neighbours meet exactly.
     const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
-    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0, dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+              dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
     const Baked& b = baked(tex, s, dw, dh, pack(tint), flip, angle, -1);
     SDL_Rect part{0, 0, b.w, b.h};
@@ -444,7 +464,8 @@ void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, fl
     }
     if (!tex.surface || !pixels_) return;
     const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
-    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0, dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+              dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
     const Baked& b = baked(tex, {0, 0, tex.width, tex.height}, dw, dh, pack(tint), 0, 0, amount);
     blit(b, {0, 0, b.w, b.h}, x0, y0);

@@ -29,7 +29,7 @@ struct TexRef {
 uint64_t nextImageId();
 
 class Blitter {
-public:
+  public:
     // `soft`: compose frames ourselves (for the software renderer).
     Blitter(SDL_Renderer* renderer, bool soft);
     ~Blitter();
@@ -64,7 +64,7 @@ public:
     static constexpr uint64_t kKeepFrames = 120;
     static constexpr size_t kBudgetBytes = 256u << 20;
 
-private:
+  private:
     struct Key {
         uint64_t image;
         int sx, sy, sw, sh, dw, dh;

@@ -15,15 +15,18 @@ namespace vel::sdl {
 
 namespace {
 
-Uint8 u8(float v) { return to8bit(v); }
+Uint8 u8(float v) {
+    return to8bit(v);
+}
 
-Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 void tint(SDL_Texture* t, Color c) {
     SDL_SetTextureColorMod(t, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(t, u8(c.a));
 }
-
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -75,8 +78,8 @@ void Drawer::fillRect(const Rect& canvasRect, Color c) {
     blit_.fill({p.x, p.y, p.width, p.height}, c);
 }
 
-void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align, bool bold,
-                        const Shadow* shadow) {
+void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align,
+                        bool bold, const Shadow* shadow) {
     if (s.empty() || c.a <= 0) return;
     const int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * lb_.scale));
     const int wrap = std::max(1, static_cast<int>(std::lround(r.width * lb_.scale)));
@@ -84,7 +87,9 @@ void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color
     if (!e) return;
     const Rect p = lb_.toPixelRect(r);
     const float w = static_cast<float>(e->width), h = static_cast<float>(e->height);
-    float x = align == TextAlign::Left ? p.x : align == TextAlign::Right ? p.x + p.width - w : p.x + (p.width - w) * 0.5f;
+    float x = align == TextAlign::Left    ? p.x
+              : align == TextAlign::Right ? p.x + p.width - w
+                                          : p.x + (p.width - w) * 0.5f;
     float y = p.y + (p.height - h) * 0.5f;
     // Whole pixels keep glyph edges sharp.
     x = std::round(x), y = std::round(y);
@@ -102,7 +107,8 @@ void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color
 
 // ---- world ---------------------------------------------------------------------------------------
 
-void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset) {
+void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float rotation, Vec2 tiling,
+                       Vec2 offset) {
     SDL_Texture* tex = ref.texture;
     const float tx = std::max(std::fabs(tiling.x), 1e-3f), ty = std::max(std::fabs(tiling.y), 1e-3f);
     const float angle = fold(rotation);
@@ -119,10 +125,13 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
         c.h = static_cast<int>(std::ceil(y1)) - c.y;
         blit_.setClip(&c);
         const float tileW = dst.w / tx, tileH = dst.h / ty;
-        const int j0 = static_cast<int>(std::floor(offset.x)), j1 = static_cast<int>(std::ceil(offset.x + tx));
-        const int k0 = static_cast<int>(std::floor(offset.y)), k1 = static_cast<int>(std::ceil(offset.y + ty));
+        const int j0 = static_cast<int>(std::floor(offset.x)),
+                  j1 = static_cast<int>(std::ceil(offset.x + tx));
+        const int k0 = static_cast<int>(std::floor(offset.y)),
+                  k1 = static_cast<int>(std::ceil(offset.y + ty));
         for (int k = k0; k < k1 && k < k0 + 64; ++k) {
-            // Texture v grows upwards: copy k spans v' in [k, k+1]; its top edge sits at v = (k+1-off)/tiling.
+            // Texture v grows upwards: copy k spans v' in [k, k+1]; its top edge sits at v =
+            // (k+1-off)/tiling.
             const float top = dst.y + dst.h - (static_cast<float>(k + 1) - offset.y) / ty * dst.h;
             for (int j = j0; j < j1 && j < j0 + 64; ++j) {
                 const float left = dst.x + (static_cast<float>(j) - offset.x) / tx * dst.w;
@@ -150,9 +159,11 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
     const int j0 = static_cast<int>(std::floor(offset.x)), j1 = static_cast<int>(std::ceil(offset.x + tx));
     const int k0 = static_cast<int>(std::floor(offset.y)), k1 = static_cast<int>(std::ceil(offset.y + ty));
     for (int k = k0; k < k1 && k < k0 + 64; ++k) {
-        const float va = std::max(static_cast<float>(k), offset.y), vb = std::min(static_cast<float>(k + 1), offset.y + ty);
+        const float va = std::max(static_cast<float>(k), offset.y),
+                    vb = std::min(static_cast<float>(k + 1), offset.y + ty);
         for (int j = j0; j < j1 && j < j0 + 64; ++j) {
-            const float ua = std::max(static_cast<float>(j), offset.x), ub = std::min(static_cast<float>(j + 1), offset.x + tx);
+            const float ua = std::max(static_cast<float>(j), offset.x),
+                        ub = std::min(static_cast<float>(j + 1), offset.x + tx);
             if (ub <= ua || vb <= va) continue;
             const float qu0 = (ua - offset.x) / tx, qu1 = (ub - offset.x) / tx;
             const float qv0 = (va - offset.y) / ty, qv1 = (vb - offset.y) / ty;
@@ -165,7 +176,8 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
         }
     }
     tint(tex, col);
-    if (!verts_.empty()) SDL_RenderGeometry(r_, tex, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
+    if (!verts_.empty())
+        SDL_RenderGeometry(r_, tex, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
 }
 
 void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) {
@@ -175,7 +187,9 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     // Cull what cannot touch the canvas, whatever its rotation.
     const float radius = 0.5f * std::sqrt(w * w + h * h);
     const Rect v = lb_.viewport();
-    if (c.x + radius < v.x || c.x - radius > v.x + v.width || c.y + radius < v.y || c.y - radius > v.y + v.height) return;
+    if (c.x + radius < v.x || c.x - radius > v.x + v.width || c.y + radius < v.y ||
+        c.y - radius > v.y + v.height)
+        return;
     const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
     const float rotation = sr.entity().rotation;
     const TextureCache::Entry& tex = textures_.get(sr.sprite);
@@ -224,7 +238,9 @@ void Drawer::drawWorld(Engine& engine) {
     const Vec3 cp = cam->entity().position;
     for (const Item& it : items_) {
         const Vec3 p = it.sr->entity().position;
-        drawSprite(*it.sr, {(p.x - cp.x) * ppu + Letterbox::kCanvasW * 0.5f, (p.y - cp.y) * ppu + Letterbox::kCanvasH * 0.5f},
+        drawSprite(*it.sr,
+                   {(p.x - cp.x) * ppu + Letterbox::kCanvasW * 0.5f,
+                    (p.y - cp.y) * ppu + Letterbox::kCanvasH * 0.5f},
                    ppu);
     }
 }
@@ -264,8 +280,8 @@ void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
         }
     }
     if (!tex) {
-        const Rect kept{r.x + keep.x / lb_.scale, r.y + (d.h - keep.y - keep.h) / lb_.scale, keep.w / lb_.scale,
-                        keep.h / lb_.scale};
+        const Rect kept{r.x + keep.x / lb_.scale, r.y + (d.h - keep.y - keep.h) / lb_.scale,
+                        keep.w / lb_.scale, keep.h / lb_.scale};
         fillRect(kept, c);
         return;
     }
@@ -303,7 +319,7 @@ void Drawer::drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c) 
 }
 
 class UiDrawVisitor : public UiVisitor {
-public:
+  public:
     explicit UiDrawVisitor(Drawer& d) : d_(d) {}
 
     bool enter(const UiNode& n) override {
@@ -317,8 +333,10 @@ public:
         if (const Image* img = e.getComponent<Image>(); img && img->enabled && visible) {
             Color t{1, 1, 1, 1};
             if (const Button* b = e.getComponent<Button>()) {
-                if (!b->interactable) t = kDisabledTint;
-                else if (b->pressed) t = kPressedTint;
+                if (!b->interactable)
+                    t = kDisabledTint;
+                else if (b->pressed)
+                    t = kPressedTint;
             }
             if (shadow && shadow->enabled && !text) {
                 Rect s = n.rect;
@@ -335,7 +353,8 @@ public:
             f.width *= std::clamp(sl->normalizedValue(), 0.0f, 1.0f);
             if (f.width > 0) d_.fillRect(f, sl->fillColor);
         }
-        if (const Toggle* tg = e.getComponent<Toggle>(); tg && tg->enabled && visible) drawToggle(*tg, n.rect);
+        if (const Toggle* tg = e.getComponent<Toggle>(); tg && tg->enabled && visible)
+            drawToggle(*tg, n.rect);
         if (text && visible) {
             const Shadow* s = shadow && shadow->enabled ? shadow : nullptr;
             d_.drawString(text->text, n.rect, text->fontSize, text->color, text->align, text->bold, s);
@@ -343,7 +362,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // A toggle without art of its own: a box, and a tick while on when its checkmark draws nothing.
     void drawToggle(const Toggle& tg, const Rect& r) {
         const Entity& e = tg.entity();
@@ -351,13 +370,15 @@ private:
             const float side = std::min(r.width, r.height) * 0.8f;
             const Rect box{r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side};
             d_.fillRect(box, Color{0.85f, 0.9f, 1, 1});
-            d_.fillRect({box.x + side * 0.08f, box.y + side * 0.08f, side * 0.84f, side * 0.84f}, Color{0.1f, 0.12f, 0.2f, 1});
+            d_.fillRect({box.x + side * 0.08f, box.y + side * 0.08f, side * 0.84f, side * 0.84f},
+                        Color{0.1f, 0.12f, 0.2f, 1});
         }
         const Entity* mark = tg.checkmark.get();
         const bool markDraws = mark && (mark->getComponent<Image>() || mark->getComponent<Text>());
         if (tg.isOn && !markDraws) {
             const float side = std::min(r.width, r.height);
-            d_.drawString("\xE2\x9C\x93", {r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side},
+            d_.drawString("\xE2\x9C\x93",
+                          {r.x + (r.width - side) * 0.5f, r.y + (r.height - side) * 0.5f, side, side},
                           static_cast<int>(side * 0.75f), Color{0.2f, 1, 0.4f, 1}, TextAlign::Center);
         }
     }

@@ -26,7 +26,7 @@ class Shadow;
 namespace vel::sdl {
 
 class Drawer {
-public:
+  public:
     // Whether frames are composed by the Blitter (soft) or by the renderer: Auto composes for the
     // software renderer only.
     enum class Baking { Auto, On, Off };
@@ -49,14 +49,15 @@ public:
     // Drawing helpers in canvas units (origin lower-left, y up), also used for the ad placeholder.
     void fillRect(const Rect& canvasRect, Color c);
     // A text line (or wrapped lines) centred vertically in `r`.
-    void drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align, bool bold = true,
-                    const Shadow* shadow = nullptr);
+    void drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align,
+                    bool bold = true, const Shadow* shadow = nullptr);
 
-private:
+  private:
     friend class UiDrawVisitor;
     void drawWorld(Engine& engine);
     void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
-    void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling, Vec2 offset);
+    void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling,
+                   Vec2 offset);
     // Draws `img` in `r` with the final colour `c` (its own colour already applied).
     void drawImage(const Image& img, const Rect& r, Color c);
     void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);

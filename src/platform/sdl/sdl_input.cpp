@@ -11,7 +11,9 @@ constexpr float kStickTilt = 0.5f;  // g at full stick
 constexpr float kStickDeadZone = 0.15f;
 }  // namespace
 
-SdlInput::SdlInput() { openDevices(); }
+SdlInput::SdlInput() {
+    openDevices();
+}
 
 SdlInput::~SdlInput() {
     for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
@@ -64,14 +66,18 @@ Vec2 SdlInput::fromWindow(float wx, float wy, const Letterbox& lb, SDL_Window* w
 
 void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* window) {
     switch (ev.type) {
-        case SDL_QUIT: quit = true; break;
+        case SDL_QUIT:
+            quit = true;
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
             background = true;
             focusLost = true;
             cancelAll();
             break;
-        case SDL_APP_DIDENTERFOREGROUND: background = false; break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background = false;
+            break;
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 focusLost = true;
@@ -82,19 +88,22 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             if (!find(kMouse))
-                add(kMouse, fromWindow(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), lb, window));
+                add(kMouse,
+                    fromWindow(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), lb, window));
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
             if (Finger* f = find(kMouse)) {
-                f->position = fromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), lb, window);
+                f->position =
+                    fromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), lb, window);
                 f->moved = true;
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             if (Finger* f = find(kMouse)) {
-                f->position = fromWindow(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), lb, window);
+                f->position =
+                    fromWindow(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), lb, window);
                 f->lifted = true;
             }
             break;
@@ -113,14 +122,17 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
         case SDL_FINGERUP: {
             int ww = lb.outW, wh = lb.outH;
             if (window) SDL_GetWindowSize(window, &ww, &wh);
-            const Vec2 at = fromWindow(ev.tfinger.x * static_cast<float>(ww), ev.tfinger.y * static_cast<float>(wh), lb, window);
+            const Vec2 at = fromWindow(ev.tfinger.x * static_cast<float>(ww),
+                                       ev.tfinger.y * static_cast<float>(wh), lb, window);
             Finger* f = find(ev.tfinger.fingerId);
             if (ev.type == SDL_FINGERDOWN) {
                 if (!f) add(ev.tfinger.fingerId, at);
             } else if (f) {
                 f->position = at;
-                if (ev.type == SDL_FINGERMOTION) f->moved = true;
-                else f->lifted = true;
+                if (ev.type == SDL_FINGERMOTION)
+                    f->moved = true;
+                else
+                    f->lifted = true;
             }
             break;
         }
@@ -129,14 +141,16 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
             const bool down = ev.type == SDL_KEYDOWN;
             const SDL_Scancode sc = ev.key.keysym.scancode;
             if (down && !ev.key.repeat) {
-                if (sc == SDL_SCANCODE_F11 ||
-                    ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (ev.key.keysym.mod & KMOD_ALT)))
+                if (sc == SDL_SCANCODE_F11 || ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
+                                               (ev.key.keysym.mod & KMOD_ALT)))
                     toggleFullscreen = true;
             }
             if (sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_BACKSPACE || sc == SDL_SCANCODE_AC_BACK) {
                 if (ev.key.repeat) break;
-                if (down) backDown = true;
-                else backUp = true;
+                if (down)
+                    backDown = true;
+                else
+                    backUp = true;
             }
             if (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_A) left_ = down;
             if (sc == SDL_SCANCODE_RIGHT || sc == SDL_SCANCODE_D) right_ = down;
@@ -157,20 +171,25 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
             padLeft_ = padRight_ = false;
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = static_cast<float>(ev.caxis.value) / 32767.0f;
+            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                stickX_ = static_cast<float>(ev.caxis.value) / 32767.0f;
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
             if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) padLeft_ = down;
             if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) padRight_ = down;
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK || ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
-                if (down) backDown = true;
-                else backUp = true;
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
+                ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
+                if (down)
+                    backDown = true;
+                else
+                    backUp = true;
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -14,7 +14,7 @@
 namespace vel::sdl {
 
 class SdlInput {
-public:
+  public:
     // Tilt of a held steering key or a full stick, in g.
     static constexpr float kKeyTilt = 0.35f;
 
@@ -48,7 +48,7 @@ public:
     // Lets every finger go (Canceled next frame).
     void cancelAll();
 
-private:
+  private:
     struct Finger {
         bool used = false;
         SDL_FingerID sdlId = 0;  // -1: the mouse

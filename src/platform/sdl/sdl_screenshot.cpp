@@ -7,7 +7,8 @@
 
 namespace vel::sdl {
 
-bool saveScreenshot(SDL_Renderer* renderer, const Letterbox& lb, const std::string& file, std::string& error) {
+bool saveScreenshot(SDL_Renderer* renderer, const Letterbox& lb, const std::string& file,
+                    std::string& error) {
     const Rect v = lb.viewport();
     SDL_Rect r{static_cast<int>(std::lround(v.x)), static_cast<int>(std::lround(v.y)),
                static_cast<int>(std::lround(v.width)), static_cast<int>(std::lround(v.height))};

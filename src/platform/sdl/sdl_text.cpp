@@ -39,7 +39,8 @@ uint64_t keyOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign al
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces) : renderer_(renderer), keepSurfaces_(keepSurfaces) {
+TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces)
+    : renderer_(renderer), keepSurfaces_(keepSurfaces) {
     if (TTF_Init() != 0) {  // counted: every cache starts and stops the library once
         std::fprintf(stderr, "velmora: text disabled, SDL_ttf failed to start: %s\n", TTF_GetError());
         return;
@@ -104,7 +105,8 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
         const SDL_Color white{255, 255, 255, 255};
         int w = 0, h = 0;
         const bool multiline = e.text.find('\n') != std::string::npos;
-        const bool wrap = multiline || (wrapWidth > 0 && TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapWidth);
+        const bool wrap =
+            multiline || (wrapWidth > 0 && TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapWidth);
         SDL_Surface* s = nullptr;
         if (wrap) {
             TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT

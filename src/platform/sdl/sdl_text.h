@@ -20,7 +20,7 @@
 namespace vel::sdl {
 
 class TextCache {
-public:
+  public:
     // A rendered text: white glyphs on transparent, `width` x `height` pixels.
     struct Entry {
         SDL_Texture* texture = nullptr;
@@ -54,7 +54,7 @@ public:
 
     static constexpr uint64_t kKeepFrames = 120;
 
-private:
+  private:
     TTF_Font* font(int pixelSize, bool bold);
     std::vector<uint8_t> regular_, bold_;  // font files held in memory; every size opens from here
     std::map<int, TTF_Font*> fonts_;       // by pixel size * 2 + bold

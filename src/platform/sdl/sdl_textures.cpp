@@ -3,7 +3,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <sstream>
 
@@ -92,7 +91,8 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     if (!e.texture)
-        std::fprintf(stderr, "velmora: sprite \"%s\" not found or unreadable (%s/%s); drawn as a plain shape\n",
+        std::fprintf(stderr,
+                     "velmora: sprite \"%s\" not found or unreadable (%s/%s); drawn as a plain shape\n",
                      sprite->name.c_str(), assetDir().c_str(), sprite->file.c_str());
     return entries_.emplace(sprite, e).first->second;
 }

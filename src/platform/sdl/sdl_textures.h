@@ -16,7 +16,7 @@ struct Sprite;
 namespace vel::sdl {
 
 class TextureCache {
-public:
+  public:
     // A loaded sprite: `texture` is null when its file is missing or unreadable.
     struct Entry {
         SDL_Texture* texture = nullptr;
@@ -30,7 +30,8 @@ public:
     };
 
     // `keepSurfaces`: also keep each sprite's pixels (the software renderer bakes from them).
-    TextureCache(SDL_Renderer* renderer, bool keepSurfaces) : renderer_(renderer), keepSurfaces_(keepSurfaces) {}
+    TextureCache(SDL_Renderer* renderer, bool keepSurfaces)
+        : renderer_(renderer), keepSurfaces_(keepSurfaces) {}
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -42,7 +43,7 @@ public:
     void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
     size_t size() const { return entries_.size(); }
 
-private:
+  private:
     void loadBorders();
     Entry make(SDL_Surface* surface);
     SDL_Renderer* renderer_;

@@ -16,7 +16,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     Window() = default;
     ~Window();
     Window(const Window&) = delete;
@@ -35,7 +35,7 @@ public:
     int refreshRate() const;
     const std::string& rendererName() const { return rendererName_; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false, software_ = false;
