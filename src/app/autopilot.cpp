@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
 #include "game/pickup_speed.h"
+#include "game/player_control.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
 #include "platform/actions.h"
@@ -25,20 +27,24 @@
 #include "state/prefs.h"
 
 namespace vel {
+
+AutopilotDriver::AutopilotDriver(int controlPreset, float reactionTime, float lateralSpeed)
+    : preset_(controlPreset),
+      reactionTime_(reactionTime),
+      reach_(std::max(1, static_cast<int>(std::lround(lateralSpeed * kPlanStep /
+                                                      ((2.2f + 2.15f) / static_cast<float>(kPlanCells - 1)))))) {}
+
 namespace {
 
 constexpr float kRoadLeft = -2.15f, kRoadRight = 2.2f;
-constexpr float kLateralSpeed = 6.0f;  // how fast the autopilot is willing to move sideways, units/s
-constexpr float kHorizon = 2.2f;       // seconds of look-ahead
 constexpr float kTiltGain = 0.5f;      // the car's sideways move per frame for one g of tilt
-constexpr float kTouchLead = 1.2f;     // how far ahead of the car the finger goes, units
-
-// Where the car is `t` seconds from now when it heads for `c` at the autopilot's lateral speed.
-float xAt(float x0, float c, float t) {
-    const float d = c - x0;
-    const float step = std::min(kLateralSpeed * t, std::fabs(d));
-    return x0 + (d < 0 ? -step : step);
-}
+constexpr float kPlanStep = AutopilotDriver::kPlanStep;
+constexpr float kLane = (kRoadRight - kRoadLeft) / static_cast<float>(AutopilotDriver::kPlanCells - 1);
+// Per-step weights of the plan.
+constexpr float kRoomCost = 0.1f;     // keeping a little room beyond a car's width
+constexpr float kPickupGain = 0.33f;  // being where a pickup meets the trigger area
+constexpr float kRamGain = 0.17f;     // meeting traffic while the shield lasts
+constexpr float kKeepPlan = 0.01f;    // per lane away from the last frame's plan
 
 // Half extents of an entity's solid collider (or of its sprite when it has none).
 Vec2 halfExtent(const Entity& e, bool trigger) {
@@ -84,6 +90,10 @@ void AutopilotDriver::drive(Engine& e, float dt) {
     if (const GameUIManager* gui = e.findComponent<GameUIManager>(); gui && gui->pickupShieldActive)
         if (const ShieldOrb* orb = e.findComponent<ShieldOrb>()) shieldLeft = orb->shieldDuration - orb->shieldTime;
 
+    // A player sees what is on the screen, and reacts a moment later.
+    float seenBelow = 1e9f;
+    if (const Camera* cam = Camera::main()) seenBelow = cam->entity().position.y + cam->orthographicSize;
+
     movers_.clear();
     for (const Entity* m : s->entities()) {
         if (m->destroyPending() || !m->activeInHierarchy()) continue;
@@ -91,80 +101,144 @@ void AutopilotDriver::drive(Engine& e, float dt) {
             const auto* ec = m->getComponent<EnemyCar>();
             const float v = ec ? (GameData::isPlayerAlive ? ec->speed : -ec->speed * ec->reverseSpeed) : 8.0f;
             const Vec2 h = halfExtent(*m, false);
+            if (m->position.y - h.y > seenBelow - v * reactionTime_) continue;
             movers_.push_back({m->position.x, m->position.y, h.x, h.y, v, 0});
         } else if (isPickup(m->tag)) {
             const auto* ps = m->getComponent<PickupSpeed>();
             // Along its own +y axis; the world's down is the negative of that.
             const float up = ps ? ps->speed * std::cos(m->rotation * 3.14159265f / 180.0f) : -4.0f;
             const Vec2 h = halfExtent(*m, false);
+            if (m->position.y - h.y > seenBelow + up * reactionTime_) continue;
             movers_.push_back({m->position.x, m->position.y, h.x, h.y, -up, 1});
         }
     }
 
-    float bestCost = 1e30f, best = x0, prevCost = 1e30f;
-    const int steps = static_cast<int>(std::lround((kRoadRight - kRoadLeft) / 0.05f));
-    for (int i = -1; i <= steps; ++i) {
-        const float c = i < 0 ? x0 : kRoadLeft + 0.05f * static_cast<float>(i);
-        float cost = 0.25f * std::fabs(c - x0) + 0.04f * std::fabs(c);
-        for (const Mover& m : movers_) {
-            if (m.speed <= 0) continue;  // moving away from the car
-            const float bandHalf = m.kind == 0 ? carHalf.y : trigHalf.y;
-            const float reachHalf = m.kind == 0 ? carHalf.x : trigHalf.x;
-            float tIn = (m.y - m.halfH - (cy + bandHalf)) / m.speed;
-            const float tOut = (m.y + m.halfH - (cy - bandHalf)) / m.speed;
-            if (tOut < 0 || tIn > kHorizon) continue;
-            tIn = std::max(tIn, 0.0f);
-            const float a = xAt(x0, c, tIn), b = xAt(x0, c, tOut);
-            const float lo = std::min(a, b), hi = std::max(a, b);
-            if (m.kind == 1) {
-                const float w = m.halfW + reachHalf - 0.1f;
-                if (lo <= m.x + w && hi >= m.x - w) cost -= 3.0f / (1.0f + tIn);
-                continue;
-            }
-            const float w = m.halfW + reachHalf + 0.12f;
-            const float gap = std::max(m.x - w - hi, lo - (m.x + w));
-            if (shieldLeft > tOut + 0.25f) {
-                if (gap < 0) cost -= 2.0f / (1.0f + tIn);  // rammed cars are shield points
-                continue;
-            }
-            if (gap < 0)
-                cost += 1000.0f / (1.0f + tIn);
-            else if (gap < 0.6f)
-                cost += (0.6f - gap) * 2.0f / (1.0f + tIn);
-        }
-        if (std::fabs(c - target_) < 0.026f) prevCost = std::min(prevCost, cost);
-        if (cost < bestCost) bestCost = cost, best = c;
-    }
-    // Keep the current plan unless another one is clearly better: no dithering between equal lanes.
-    if (prevCost > bestCost + 0.05f) target_ = best;
-
-    if (preset_ == 0)
+    // With the touch the car moves by the velocity set in the frame before: where this frame takes it
+    // is decided already, and the plan starts from there.
+    float xNext = x0;
+    const auto* body = car->getComponent<Rigidbody2D>();
+    if (preset_ == 2 && body) xNext = std::clamp(x0 + body->velocity().x * dt, kRoadLeft, kRoadRight);
+    plan(x0, cy, carHalf, trigHalf, shieldLeft, preset_ == 2 ? &xNext : nullptr);
+    if (preset_ == 0) {
         steerTilt(e, x0, dt);
-    else
-        steerTouch(e, x0, cy);
+    } else {
+        const auto* pc = car->getComponent<PlayerControl>();
+        steerTouch(e, xNext, cy, pc ? pc->carSpeed : 0);
+    }
+}
+
+void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
+                           const float* xNext) {
+    // Where the car must not be (and what it gains) at each planning step and lane.
+    for (int t = 0; t <= kPlanSteps; ++t)
+        for (int i = 0; i < kPlanCells; ++i) blocked_[t][i] = false, gain_[t][i] = 0;
+    const float cell = kLane;
+    auto cellRange = [&](float lo, float hi, int& a, int& b) {
+        a = std::max(0, static_cast<int>(std::ceil((lo - kRoadLeft) / cell)));
+        b = std::min(kPlanCells - 1, static_cast<int>(std::floor((hi - kRoadLeft) / cell)));
+    };
+    for (const Mover& m : movers_) {
+        for (int t = 0; t <= kPlanSteps; ++t) {
+            const float time = static_cast<float>(t) * kPlanStep;
+            const float y = m.y - m.speed * time;
+            int a, b;
+            if (m.kind == 1) {
+                if (std::fabs(y - cy) >= m.halfH + trigHalf.y) continue;
+                const float w = m.halfW + trigHalf.x - 0.15f;
+                cellRange(m.x - w, m.x + w, a, b);
+                for (int i = a; i <= b; ++i) gain_[t][i] += kPickupGain;
+                continue;
+            }
+            // Traffic moves once a frame and the steps are frames: what is checked here is what the
+            // physics step will see.
+            if (std::fabs(y - cy) >= m.halfH + carHalf.y + 0.03f) continue;
+            if (shieldLeft > time + 0.3f) {  // rammed cars are shield points
+                cellRange(m.x - m.halfW - carHalf.x, m.x + m.halfW + carHalf.x, a, b);
+                for (int i = a; i <= b; ++i) gain_[t][i] += kRamGain;
+                continue;
+            }
+            const float w = m.halfW + carHalf.x + 0.03f;
+            cellRange(m.x - w, m.x + w, a, b);
+            for (int i = a; i <= b; ++i) blocked_[t][i] = true;
+            // A little room beyond the car's width is worth keeping.
+            cellRange(m.x - w - 0.35f, m.x + w + 0.35f, a, b);
+            for (int i = a; i <= b; ++i) gain_[t][i] -= kRoomCost;
+        }
+    }
+    // Running counts of blocked lanes, so that a move can be checked for the lanes it sweeps through.
+    for (int t = 0; t <= kPlanSteps; ++t) {
+        int n = 0;
+        for (int i = 0; i < kPlanCells; ++i) blockedBefore_[t][i] = n, n += blocked_[t][i] ? 1 : 0;
+        blockedBefore_[t][kPlanCells] = n;
+    }
+    // Lanes passed on the way from i to j (j included, i not: the car leaves it). A move is checked
+    // against both ends of its step: the touch's velocity moves the car during the physics step that
+    // still sees the traffic where it was.
+    auto sweepFree = [&](int t, int i, int j) {
+        const int lo = j < i ? j : i + 1, hi = j < i ? i - 1 : j;
+        return blockedBefore_[t][hi + 1] - blockedBefore_[t][lo] == 0;
+    };
+
+    // Keep to the plan of the last frame unless another is clearly better: two equally good ways
+    // round a car, taken by turns, end in it.
+    if (havePath_)
+        for (int t = 1; t <= kPlanSteps; ++t)
+            for (int i = 0; i < kPlanCells; ++i) gain_[t][i] -= kKeepPlan * static_cast<float>(std::abs(i - path_[t]));
+
+    // Best value reachable from each lane at each step, backwards in time.
+    const int reach = reach_;
+    for (int i = 0; i < kPlanCells; ++i) {
+        const float x = kRoadLeft + cell * static_cast<float>(i);
+        // The middle of the road leaves a way out to both sides for whatever comes next.
+        value_[kPlanSteps][i] = blocked_[kPlanSteps][i] ? -1e6f : gain_[kPlanSteps][i] - 0.3f * std::fabs(x);
+    }
+    for (int t = kPlanSteps - 1; t >= 0; --t)
+        for (int i = 0; i < kPlanCells; ++i) {
+            float best = -1e9f;
+            for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j)
+                if (j == i || (sweepFree(t, i, j) && sweepFree(t + 1, i, j)))
+                    best = std::max(best, value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)));
+            // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
+            value_[t][i] = blocked_[t][i] ? -1e6f * static_cast<float>(kPlanSteps + 1 - t) + best
+                                          : gain_[t][i] + best;
+        }
+
+    // The path from the lane the car is in now; ties keep to the lane.
+    const int here = std::clamp(static_cast<int>(std::lround((x0 - kRoadLeft) / cell)), 0, kPlanCells - 1);
+    path_[0] = here;
+    const int first = xNext ? 1 : 0;
+    if (xNext) path_[1] = std::clamp(static_cast<int>(std::lround((*xNext - kRoadLeft) / cell)), 0, kPlanCells - 1);
+    for (int t = first; t < kPlanSteps; ++t) {
+        const int i = path_[t];
+        int next = i;
+        float best = -1e30f;
+        for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j) {
+            if (j != i && !(sweepFree(t, i, j) && sweepFree(t + 1, i, j))) continue;
+            const float v = value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)) + (j == i ? 1e-3f : 0);
+            if (v > best) best = v, next = j;
+        }
+        path_[t + 1] = next;
+    }
+    havePath_ = true;
+    const int next = path_[first + 1];
+    target_ = kRoadLeft + cell * static_cast<float>(next);
 }
 
 void AutopilotDriver::steerTilt(Engine& e, float carX, float dt) {
-    const float move = std::clamp(target_ - carX, -kLateralSpeed * dt, kLateralSpeed * dt);
+    // Full speed towards the planned lane, so that the car keeps pace with the plan.
+    const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
+    const float move = std::clamp(target_ - carX, -speed * dt, speed * dt);
     e.input.setAcceleration({move / kTiltGain, 0, -1});
 }
 
-void AutopilotDriver::steerTouch(Engine& e, float carX, float carY) {
+void AutopilotDriver::steerTouch(Engine& e, float carX, float carY, float carSpeed) {
     const Camera* cam = Camera::main();
-    if (!cam) return;
-    const float d = target_ - carX;
-    if (std::fabs(d) < 0.04f) {
-        if (touching_) {
-            Touch t{0, cam->WorldToScreenPoint({carX, carY, 0}), TouchPhase::Ended};
-            e.input.setTouches(&t, 1);
-            touching_ = false;
-        } else {
-            e.input.clearTouches();
-        }
-        return;
-    }
-    // The finger leads the car a little, so it moves at a steady pace until it is nearly there.
-    const float fx = carX + std::clamp(d * 3.0f, -kTouchLead, kTouchLead);
+    if (!cam || carSpeed <= 0) return;
+    // The finger leads the car by what gives the wanted speed: the car moves at carSpeed × the distance.
+    const float dt = e.time.unscaledDeltaTime > 0 ? e.time.unscaledDeltaTime : 1.0f / 60.0f;
+    const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
+    const float v = std::clamp((target_ - carX) / dt, -speed, speed);
+    const float fx = carX + v / carSpeed;
     Touch t{0, cam->WorldToScreenPoint({fx, carY, 0}), TouchPhase::Began};
     if (touching_) t.phase = std::fabs(fx - lastTouchX_) < 1e-4f ? TouchPhase::Stationary : TouchPhase::Moved;
     e.input.setTouches(&t, 1);
@@ -233,7 +307,7 @@ int runAutopilot(const AutopilotOptions& options) {
     Engine& e = session.engine();
     const int preset = options.controlPreset == 2 ? 2 : 0;
     prefSet(keys::controlpreset, preset);
-    AutopilotDriver driver(preset);
+    AutopilotDriver driver(preset, options.reactionTime, options.lateralSpeed);
 
     const float dt = options.dt > 0 ? options.dt : 1.0f / 60.0f;
     const auto wallStart = std::chrono::steady_clock::now();
