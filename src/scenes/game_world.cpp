@@ -1,7 +1,7 @@
 // The driving world of the scene "game": road, player car with its shield orb and rocket launcher,
 // traffic and pickup spawners with their templates, despawn barriers, score line and camera.
 //
-// Layout (world units = metres, y up; the camera settles at y = 0 and shows x −3..3, y −5.33..5.33):
+// Layout (world units = metres, y up; the camera sits at y = 0 and shows x −3..3, y −5.33..5.33):
 //   traffic and pickups enter at y = 8 and travel down; the car drives at y ≈ −3 once the intro has
 //   lifted it 3.4 units from below the view; the score line sits just behind it at y = −5; after the
 //   crash traffic comes back up from y = −10. Barriers above (y = 12) and below (y = −14) remove what
@@ -15,8 +15,8 @@
 //   rockets      dynamic, moved by code; meet traffic and the barriers
 //   shield orb   kinematic (follows the car); meets traffic only
 //   launcher     kinematic with a sensor ahead of the car; meets traffic only
-//   score line   static sensor; meets traffic only
-//   barriers     static; meet traffic, pickups, rockets and the car
+//   score line   a trigger with no body of its own (static); meets traffic only
+//   barriers     no body of their own (static); meet traffic, pickups, rockets and the car
 #include <array>
 #include <string>
 
@@ -43,29 +43,15 @@
 namespace vel {
 namespace {
 
-// Collision categories of the scene "game".
-namespace cat {
-constexpr uint16_t kPlayer = 0x0002;
-constexpr uint16_t kPlayerTrigger = 0x0004;
-constexpr uint16_t kTraffic = 0x0008;
-constexpr uint16_t kPickup = 0x0010;
-constexpr uint16_t kRocket = 0x0020;
-constexpr uint16_t kShield = 0x0040;
-constexpr uint16_t kBarrier = 0x0080;
-constexpr uint16_t kScoreLine = 0x0100;
-constexpr uint16_t kLauncher = 0x0200;
-constexpr uint16_t kCarDestroyer = 0x0400;
-}  // namespace cat
-
-// What each category meets (kept symmetric: A meets B exactly when B meets A).
-constexpr uint16_t kPlayerMask = cat::kTraffic | cat::kBarrier;
-constexpr uint16_t kPlayerTriggerMask = cat::kTraffic | cat::kPickup;
-constexpr uint16_t kTrafficMask = cat::kTraffic | cat::kPlayer | cat::kPlayerTrigger | cat::kShield | cat::kRocket |
-                                  cat::kBarrier | cat::kScoreLine | cat::kLauncher | cat::kCarDestroyer;
-constexpr uint16_t kPickupMask = cat::kPlayerTrigger | cat::kBarrier;
-constexpr uint16_t kRocketMask = cat::kTraffic | cat::kBarrier;
-constexpr uint16_t kShieldMask = cat::kTraffic;
-constexpr uint16_t kBarrierMask = cat::kTraffic | cat::kPickup | cat::kRocket | cat::kPlayer;
+// What each kind of collider meets (a pair meets when each one's mask holds the other's category).
+constexpr uint16_t kPlayerMask = layer::kTraffic | layer::kBarrier;
+constexpr uint16_t kPlayerTriggerMask = layer::kTraffic | layer::kPickup;
+constexpr uint16_t kTrafficMask =
+    layer::kTraffic | layer::kPlayer | layer::kShield | layer::kRocket | layer::kBarrier | layer::kTriggerArea;
+constexpr uint16_t kPickupMask = layer::kBarrier | layer::kTriggerArea;
+constexpr uint16_t kRocketMask = layer::kTraffic | layer::kBarrier;
+constexpr uint16_t kShieldMask = layer::kTraffic;
+constexpr uint16_t kBarrierMask = layer::kTraffic | layer::kPlayer | layer::kPickup | layer::kRocket;
 
 // Draw order of world sprites.
 constexpr int kRoadOrder = 0;
@@ -112,6 +98,7 @@ BoxCollider2D* addBox(Entity& e, Vec2 size, uint16_t category, uint16_t mask, bo
 TemplateRef explosionTemplate(Scene& s, const char* name, float size, float seconds) {
     return s.addTemplate(name, [size, seconds](Scene& sc) {
         Entity* e = sc.createEntity("Explosion");
+        e->tag = "explosion";  // takes part in no contact; the tag lets tools count them
         addSprite(*e, "explosion_0", {size, size}, kFxOrder);
         auto* anim = e->addComponent<Animator>();
         for (int i = 0; i < 8; ++i) anim->frames.push_back(sprite("explosion_" + std::to_string(i)));
@@ -154,7 +141,7 @@ TemplateRef trafficTemplate(Scene& s, const TrafficKind& kind, TemplateRef explo
         Rigidbody2D* body = addBody(*e, BodyType::Dynamic);
         body->freezeRotation = true;
         body->linearDamping = 4;
-        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, cat::kTraffic, kTrafficMask);
+        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, layer::kTraffic, kTrafficMask);
         auto* car = e->addComponent<EnemyCar>();
         car->explosion = explosion;
         return e;
@@ -173,7 +160,7 @@ TemplateRef pickupTemplate(Scene& s, std::string_view tag) {
         body->mass = 0.2f;
         auto* c = e->addComponent<CircleCollider2D>();
         c->radius = 0.45f;
-        c->category = cat::kPickup;
+        c->category = layer::kPickup;
         c->mask = kPickupMask;
         // The spawner is unrotated, so pickups travel down their own −y axis.
         e->addComponent<PickupSpeed>()->speed = -4;
@@ -189,7 +176,7 @@ TemplateRef rocketTemplate(Scene& s, TemplateRef explosion) {
         Rigidbody2D* body = addBody(*e, BodyType::Dynamic);
         body->freezeRotation = true;
         body->mass = 0.2f;
-        addBox(*e, {0.28f, 0.88f}, cat::kRocket, kRocketMask);
+        addBox(*e, {0.28f, 0.88f}, layer::kRocket, kRocketMask);
         e->addComponent<RocketBehavior>()->explosion = explosion;
         return e;
     });
@@ -198,8 +185,7 @@ TemplateRef rocketTemplate(Scene& s, TemplateRef explosion) {
 void barrier(Scene& s, const char* name, float y) {
     Entity* e = s.createEntity(name);
     e->position = {0, y, 0};
-    addBody(*e, BodyType::Static);
-    addBox(*e, {24, 2}, cat::kBarrier, kBarrierMask);
+    addBox(*e, {24, 2}, layer::kBarrier, kBarrierMask);  // a static body of its own
     e->addComponent<GameObjectDestroy>();
 }
 
@@ -212,8 +198,8 @@ void buildGameWorld(Scene& s) {
     // The road: one texture tile is 8 × 8 units with about 6 units of asphalt in the middle. It
     // scrolls at 1.75 units per second, the speed at which explosions drift with it.
     Entity* road = s.createEntity("Road");
-    SpriteRenderer* roadSprite = addSprite(*road, "road", {8, 24}, kRoadOrder);
-    roadSprite->textureTiling = {1, 3};
+    SpriteRenderer* roadSprite = addSprite(*road, "road", {8, 16}, kRoadOrder);
+    roadSprite->textureTiling = {1, 2};
     road->addComponent<RoadMove>()->scrollingSpeed = 1.75f / 8.0f;
 
     barrier(s, "TopBarrier", kTopBarrierY);
@@ -222,8 +208,8 @@ void buildGameWorld(Scene& s) {
     // The score line: traffic crosses it right after passing the car's trigger area.
     Entity* line = s.createEntity("ScoreDetector");
     line->position = {0, kScoreLineY, 0};
-    addBody(*line, BodyType::Static);
-    addBox(*line, {12, 0.2f}, cat::kScoreLine, cat::kTraffic, true);
+    // Deep enough that no car jumps over it in one frame, even at 120 units per second.
+    addBox(*line, {12, 1}, layer::kTriggerArea, layer::kTraffic, true);
     line->addComponent<ScoreTrigger>();
 
     // The player car.
@@ -234,10 +220,9 @@ void buildGameWorld(Scene& s) {
     Rigidbody2D* carBody = addBody(*car, BodyType::Dynamic);
     carBody->freezeRotation = true;
     carBody->freezePositionY = true;
-    carBody->linearDamping = 0.5f;
-    addBox(*car, kCarCollider, cat::kPlayer, kPlayerMask);
+    addBox(*car, kCarCollider, layer::kPlayer, kPlayerMask);
     // Pickups are collected here; traffic leaving it earns the close-pass bonus.
-    addBox(*car, {2.4f, 2.6f}, cat::kPlayerTrigger, kPlayerTriggerMask, true);
+    addBox(*car, {2.4f, 2.6f}, layer::kTriggerArea, kPlayerTriggerMask, true);
     auto* pc = car->addComponent<PlayerControl>();
     pc->carSpeed = 5;
     pc->explosion = bigExplosion;
@@ -250,7 +235,7 @@ void buildGameWorld(Scene& s) {
     addBody(*orb, BodyType::Kinematic);
     auto* orbCollider = orb->addComponent<CircleCollider2D>();
     orbCollider->radius = 1.25f;
-    orbCollider->category = cat::kShield;
+    orbCollider->category = layer::kShield;
     orbCollider->mask = kShieldMask;
     auto* so = orb->addComponent<ShieldOrb>();
     so->explosion = explosion;
@@ -261,7 +246,7 @@ void buildGameWorld(Scene& s) {
     Entity* launcher = s.createEntity("rocketSpawner");
     launcher->position = {0, kCarStartY, 0};
     addBody(*launcher, BodyType::Kinematic);
-    addBox(*launcher, {1.3f, 7}, cat::kLauncher, cat::kTraffic, true, {0, 4.5f});
+    addBox(*launcher, {1.3f, 7}, layer::kTriggerArea, layer::kTraffic, true, {0, 4.5f});
     auto* rs = launcher->addComponent<RocketSpawner>();
     rs->bullets.push_back(rocketTemplate(s, explosion));
     launcher->SetActive(false);
@@ -287,15 +272,16 @@ void buildGameWorld(Scene& s) {
     for (std::string_view tag : {tags::pick2x, tags::pick3x, tags::pickshield, tags::pickrocket})
         ps->pickups.push_back(pickupTemplate(s, tag));
 
-    // The camera follows the car from 3 units above it; it starts where it settles once the intro is
-    // over, so the first frames show the car rolling up into the view.
+    // The camera. Its controller is left without a car to follow: following the car sideways would
+    // carry the touch preset's finger along with it (the car would chase a point that keeps moving
+    // away), and following it up would hide the roll-in. The camera holds the road in view, 3 units
+    // above where the car settles.
     Entity* cam = s.createEntity("Main Camera");
     cam->position = {0, 0, -10};
     auto* camera = cam->addComponent<Camera>();
     camera->orthographicSize = 5.333f;
     camera->background = {0.16f, 0.33f, 0.14f, 1};  // the verge beyond the road's edges
     auto* follow = cam->addComponent<CameraController>();
-    follow->player = car;
     follow->offset = {0, 3, -10};
 }
 
