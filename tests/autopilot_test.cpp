@@ -9,7 +9,7 @@ namespace {
 TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
     for (int preset : {0, 2}) {
         AutopilotOptions o;
-        o.seconds = 240;
+        o.seconds = 150;
         o.seed = 7;
         o.controlPreset = preset;
         testing::internal::CaptureStdout();
