@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -42,7 +42,8 @@ void b2World::Step(float timeStep, int32 velocityIterations, int32 positionItera
     const auto t0 = std::chrono::steady_clock::now();
     real(this, timeStep, velocityIterations, positionIterations);
     const auto t1 = std::chrono::steady_clock::now();
-    gStepNanos += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+    gStepNanos +=
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     ++gSteps;
 }
 
@@ -54,11 +55,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace vel {
 namespace {
@@ -105,7 +116,8 @@ struct BusyRun {
         if (Entity* launcher = s->find("rocketSpawner")) {
             gui->pickupRocketActive = true;
             if (!launcher->activeSelf()) launcher->SetActive(true);
-            if (auto* rs = launcher->getComponent<RocketSpawner>()) rs->rocketCount = std::max(rs->rocketCount, 3.0f);
+            if (auto* rs = launcher->getComponent<RocketSpawner>())
+                rs->rocketCount = std::max(rs->rocketCount, 3.0f);
         }
     }
     void step() {

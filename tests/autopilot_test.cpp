@@ -1,7 +1,7 @@
 // The autopilot plays real runs headless: it crashes sooner or later, replays, and reports each run.
-#include <gtest/gtest.h>
-
 #include "app/autopilot.h"
+
+#include <gtest/gtest.h>
 
 namespace vel {
 namespace {

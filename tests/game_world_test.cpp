@@ -7,8 +7,11 @@
 
 #include "app/session.h"
 #include "game/car_spawner.h"
+#include "game/game_ui_manager.h"
 #include "game/player_control.h"
+#include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
+#include "game/tags.h"
 #include "platform/entity.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
@@ -17,7 +20,7 @@ namespace vel {
 namespace {
 
 class GameWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         SessionOptions o;
@@ -35,7 +38,7 @@ protected:
 
 // Names each sprite field reports, in order.
 class SpriteNames : public NullDescriber {
-public:
+  public:
     using NullDescriber::field;
     void field(const char* name, const Sprite*& v) override {
         names.emplace_back(name);
@@ -78,6 +81,40 @@ TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
         if (engine().scene()->entities().size() > before) ++spawnedFrames;
     }
     EXPECT_GT(spawnedFrames, 0);  // draws of 1 and 2 still spawn
+}
+
+// Every spawn over a long stretch: traffic at x in [-2, 2] from entries 1..21 only, pickups at x in
+// [-2, 2] from all four entries.
+TEST_F(GameWorld, SpawnRanges) {
+    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
+    auto* ps = find("PUpSpawner")->getComponent<PUpSpawner>();
+    ps->maxSpawnChance = 2;  // a pickup in every frame the gates allow
+    cs->gameStarted = 0;
+    std::set<const Entity*> seen;
+    std::set<int32_t> carNums, pickupIds;
+    int traffic = 0, pickups = 0;
+    for (int i = 0; i < 60 * 120; ++i) {
+        frames(1);
+        // No crash ends the run: the gates stay open.
+        GameUIManager::Instance().pickupShieldActive = true;
+        for (const Entity* e : engine().scene()->entities()) {
+            if (!seen.insert(e).second) continue;
+            const bool car = tags::isTraffic(e->tag);
+            const bool pickup = e->tag.rfind("pick", 0) == 0;
+            if (!car && !pickup) continue;
+            // Spawned this frame and moved once since.
+            EXPECT_GE(e->position.x, -2.0f) << e->tag;
+            EXPECT_LE(e->position.x, 2.0f) << e->tag;
+            if (car) ++traffic, carNums.insert(cs->carNum);
+            if (pickup) ++pickups, pickupIds.insert(ps->pickupid);
+        }
+    }
+    EXPECT_GT(traffic, 200);
+    EXPECT_GT(pickups, 200);
+    EXPECT_EQ(*carNums.begin(), 1);
+    EXPECT_EQ(*carNums.rbegin(), 21);
+    EXPECT_EQ(carNums.size(), 21u);
+    EXPECT_EQ(pickupIds, (std::set<int32_t>{0, 1, 2, 3}));
 }
 
 }  // namespace

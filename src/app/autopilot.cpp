@@ -1,5 +1,7 @@
 #include "app/autopilot.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/session.h"
 #include "game/enemy_car.h"
@@ -31,13 +32,14 @@ namespace vel {
 AutopilotDriver::AutopilotDriver(int controlPreset, float reactionTime, float lateralSpeed)
     : preset_(controlPreset),
       reactionTime_(reactionTime),
-      reach_(std::max(1, static_cast<int>(std::lround(lateralSpeed * kPlanStep /
-                                                      ((2.2f + 2.15f) / static_cast<float>(kPlanCells - 1)))))) {}
+      reach_(std::max(
+          1, static_cast<int>(std::lround(lateralSpeed * kPlanStep /
+                                          ((2.2f + 2.15f) / static_cast<float>(kPlanCells - 1)))))) {}
 
 namespace {
 
 constexpr float kRoadLeft = -2.15f, kRoadRight = 2.2f;
-constexpr float kTiltGain = 0.5f;      // the car's sideways move per frame for one g of tilt
+constexpr float kTiltGain = 0.5f;  // the car's sideways move per frame for one g of tilt
 constexpr float kPlanStep = AutopilotDriver::kPlanStep;
 constexpr float kLane = (kRoadRight - kRoadLeft) / static_cast<float>(AutopilotDriver::kPlanCells - 1);
 // Per-step weights of the plan.
@@ -88,7 +90,8 @@ void AutopilotDriver::drive(Engine& e, float dt) {
     // What the shield still covers, in seconds.
     float shieldLeft = -1;
     if (const GameUIManager* gui = e.findComponent<GameUIManager>(); gui && gui->pickupShieldActive)
-        if (const ShieldOrb* orb = e.findComponent<ShieldOrb>()) shieldLeft = orb->shieldDuration - orb->shieldTime;
+        if (const ShieldOrb* orb = e.findComponent<ShieldOrb>())
+            shieldLeft = orb->shieldDuration - orb->shieldTime;
 
     // A player sees what is on the screen, and reacts a moment later.
     float seenBelow = 1e9f;
@@ -183,7 +186,8 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
     // round a car, taken by turns, end in it.
     if (havePath_)
         for (int t = 1; t <= kPlanSteps; ++t)
-            for (int i = 0; i < kPlanCells; ++i) gain_[t][i] -= kKeepPlan * static_cast<float>(std::abs(i - path_[t]));
+            for (int i = 0; i < kPlanCells; ++i)
+                gain_[t][i] -= kKeepPlan * static_cast<float>(std::abs(i - path_[t]));
 
     // Best value reachable from each lane at each step, backwards in time.
     const int reach = reach_;
@@ -199,22 +203,24 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
                 if (j == i || (sweepFree(t, i, j) && sweepFree(t + 1, i, j)))
                     best = std::max(best, value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)));
             // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
-            value_[t][i] = blocked_[t][i] ? -1e6f * static_cast<float>(kPlanSteps + 1 - t) + best
-                                          : gain_[t][i] + best;
+            value_[t][i] =
+                blocked_[t][i] ? -1e6f * static_cast<float>(kPlanSteps + 1 - t) + best : gain_[t][i] + best;
         }
 
     // The path from the lane the car is in now; ties keep to the lane.
     const int here = std::clamp(static_cast<int>(std::lround((x0 - kRoadLeft) / cell)), 0, kPlanCells - 1);
     path_[0] = here;
     const int first = xNext ? 1 : 0;
-    if (xNext) path_[1] = std::clamp(static_cast<int>(std::lround((*xNext - kRoadLeft) / cell)), 0, kPlanCells - 1);
+    if (xNext)
+        path_[1] = std::clamp(static_cast<int>(std::lround((*xNext - kRoadLeft) / cell)), 0, kPlanCells - 1);
     for (int t = first; t < kPlanSteps; ++t) {
         const int i = path_[t];
         int next = i;
         float best = -1e30f;
         for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j) {
             if (j != i && !(sweepFree(t, i, j) && sweepFree(t + 1, i, j))) continue;
-            const float v = value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)) + (j == i ? 1e-3f : 0);
+            const float v =
+                value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)) + (j == i ? 1e-3f : 0);
             if (v > best) best = v, next = j;
         }
         path_[t + 1] = next;
@@ -305,6 +311,8 @@ int runAutopilot(const AutopilotOptions& options) {
         return 1;
     }
     Engine& e = session.engine();
+    // The save file is written on the real clock, a few times a second, however fast the frames run.
+    e.useRealClock = true;
     const int preset = options.controlPreset == 2 ? 2 : 0;
     prefSet(keys::controlpreset, preset);
     AutopilotDriver driver(preset, options.reactionTime, options.lateralSpeed);
@@ -326,7 +334,8 @@ int runAutopilot(const AutopilotOptions& options) {
 
     auto finishRun = [&](bool complete) {
         cur.score = GameData::score;
-        if (auto* am = e.findComponent<AudioManager>()) cur.passed = am->carScore ? am->carScore->playCount : 0;
+        if (auto* am = e.findComponent<AudioManager>())
+            cur.passed = am->carScore ? am->carScore->playCount : 0;
         cur.pickups = (pickupsCollected(e.store) - pickupsAtStart) / 2;
         cur.rockets = e.store.GetInt(keys::stats_rockets_fired) - rocketsAtStart;
         runs.push_back(cur);
@@ -373,8 +382,7 @@ int runAutopilot(const AutopilotOptions& options) {
         }
     }
 
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     int64_t scoreSum = 0;
     int32_t bestScore = 0;
     for (const RunRecord& r : runs) scoreSum += r.score, bestScore = std::max(bestScore, r.score);

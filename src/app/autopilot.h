@@ -12,7 +12,7 @@ namespace vel {
 struct AutopilotOptions {
     double seconds = 60;  // simulated seconds to play
     uint64_t seed = 1;
-    int runs = 0;         // stop after this many runs (0: no limit)
+    int runs = 0;  // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
     std::filesystem::path dataDir;  // empty: a temporary folder
     int controlPreset = 0;          // 0 tilt, 2 touch-drag (1, the buttons, is driven like 2's target)
@@ -26,7 +26,7 @@ struct AutopilotOptions {
 // pickups, picks the lane that stays clear of every car it cannot outrun (or rams them while the shield
 // lasts), reaches for pickups, and sets the tilt or the touch for the next frame.
 class AutopilotDriver {
-public:
+  public:
     // `reactionTime`: how long after a car comes into view the driver starts to take it into account;
     // `lateralSpeed`: the fastest it steers sideways, units per second.
     explicit AutopilotDriver(int controlPreset = 0, float reactionTime = 0.2f, float lateralSpeed = 12);
@@ -40,7 +40,7 @@ public:
     static constexpr int kPlanSteps = 96;
     static constexpr float kPlanStep = 1.0f / 60.0f;  // seconds: one frame, as the world moves
 
-private:
+  private:
     struct Mover {
         float x, y, halfW, halfH, speed;
         int kind;  // 0 traffic, 1 pickup

@@ -9,7 +9,7 @@ namespace vel {
 
 class CameraController : public Behaviour {
     VEL_COMPONENT(CameraController)
-public:
+  public:
     // The followed entity; while unset the camera stays where it is.
     Handle<Entity> player;
     // Fraction of the remaining distance covered per frame (clamped to 0..1 when used).

@@ -8,7 +8,9 @@
 
 namespace vel {
 
-void CarSpawner::Start() { timer = delayTimer; }
+void CarSpawner::Start() {
+    timer = delayTimer;
+}
 
 void CarSpawner::Update() {
     Engine& eng = engine();
@@ -23,9 +25,9 @@ void CarSpawner::Update() {
                 carNum = eng.random.Range(1, 22);
                 // A draw past the end of a short array spawns nothing; the timer stays expired and the
                 // next frame draws again.
-                const TemplateRef t =
-                    carNum >= 0 && static_cast<size_t>(carNum) < cars.size() ? cars[static_cast<size_t>(carNum)]
-                                                                            : nullptr;
+                const TemplateRef t = carNum >= 0 && static_cast<size_t>(carNum) < cars.size()
+                                          ? cars[static_cast<size_t>(carNum)]
+                                          : nullptr;
                 if (t && eng.scene()) {
                     const Entity& self = entity();
                     eng.scene()->instantiate(t, {x, self.position.y, self.position.z}, self.rotation);

@@ -11,7 +11,7 @@ namespace vel {
 
 class CarSpawner : public Behaviour {
     VEL_COMPONENT(CarSpawner)
-public:
+  public:
     // Traffic templates; entries 1 to 21 are drawn, entry 0 never is.
     std::vector<TemplateRef> cars;
     // Index of the template drawn last.

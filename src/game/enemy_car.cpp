@@ -9,7 +9,9 @@
 
 namespace vel {
 
-void EnemyCar::Start() { rb = entity().getComponent<Rigidbody2D>(); }
+void EnemyCar::Start() {
+    rb = entity().getComponent<Rigidbody2D>();
+}
 
 void EnemyCar::Update() {
     const float dt = engine().time.deltaTime;

@@ -10,7 +10,7 @@ namespace vel {
 
 class EnemyCar : public Behaviour {
     VEL_COMPONENT(EnemyCar)
-public:
+  public:
     // The wreck's explosion (an entity carrying ExplosionBehavior).
     TemplateRef explosion = nullptr;
     // Driving speed while the player is alive, units per second.

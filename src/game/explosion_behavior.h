@@ -9,7 +9,7 @@ namespace vel {
 
 class ExplosionBehavior : public Behaviour {
     VEL_COMPONENT(ExplosionBehavior)
-public:
+  public:
     // The explosion's animation player.
     Handle<Animator> boomAnimator;
     // Drift factor: the fire drifts down at 3.5 × explosionSpeed units per second.

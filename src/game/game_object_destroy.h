@@ -7,7 +7,7 @@ namespace vel {
 
 class GameObjectDestroy : public Behaviour {
     VEL_COMPONENT(GameObjectDestroy)
-public:
+  public:
     // Destroys traffic, pickups, rockets and the player car on contact; anything else is left alone.
     void OnCollisionEnter2D(Entity& other) override;
 };

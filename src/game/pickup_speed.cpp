@@ -5,8 +5,12 @@
 
 namespace vel {
 
-void PickupSpeed::MovePickup() { entity().Translate({0, speed * engine().time.deltaTime, 0}); }
+void PickupSpeed::MovePickup() {
+    entity().Translate({0, speed * engine().time.deltaTime, 0});
+}
 
-void PickupSpeed::describe(Describer& d) { d.field("speed", speed); }
+void PickupSpeed::describe(Describer& d) {
+    d.field("speed", speed);
+}
 
 }  // namespace vel

@@ -7,14 +7,14 @@ namespace vel {
 
 class PickupSpeed : public Behaviour {
     VEL_COMPONENT(PickupSpeed)
-public:
+  public:
     // Units per second along the pickup's own +y axis.
     float speed = 4;
 
     void Update() override { MovePickup(); }
     void describe(Describer& d) override;
 
-private:
+  private:
     void MovePickup();
 };
 

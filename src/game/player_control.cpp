@@ -24,14 +24,16 @@ constexpr Color32 kShieldBarColor{0, 240, 255, 244};
 }  // namespace
 
 const std::array<PlayerControl::SpriteField, kCarCount> PlayerControl::kSpriteFields = {
-    &PlayerControl::stockCarSprite,    &PlayerControl::blueCarSprite,    &PlayerControl::luckyCarSprite,
-    &PlayerControl::punkCarSprite,     &PlayerControl::goldenCarSprite,  &PlayerControl::armoredCarSprite,
-    &PlayerControl::phantomCarSprite,  &PlayerControl::chalkyCarSprite,  &PlayerControl::neonCarSprite,
-    &PlayerControl::crossCarSprite,    &PlayerControl::triCarSprite,     &PlayerControl::cincoCarSprite,
-    &PlayerControl::navyCarSprite,     &PlayerControl::midnightCarSprite, &PlayerControl::rainbowCarSprite,
-    &PlayerControl::blazeCarSprite,    &PlayerControl::inviCarSprite,    &PlayerControl::camoCarSprite};
+    &PlayerControl::stockCarSprite,   &PlayerControl::blueCarSprite,     &PlayerControl::luckyCarSprite,
+    &PlayerControl::punkCarSprite,    &PlayerControl::goldenCarSprite,   &PlayerControl::armoredCarSprite,
+    &PlayerControl::phantomCarSprite, &PlayerControl::chalkyCarSprite,   &PlayerControl::neonCarSprite,
+    &PlayerControl::crossCarSprite,   &PlayerControl::triCarSprite,      &PlayerControl::cincoCarSprite,
+    &PlayerControl::navyCarSprite,    &PlayerControl::midnightCarSprite, &PlayerControl::rainbowCarSprite,
+    &PlayerControl::blazeCarSprite,   &PlayerControl::inviCarSprite,     &PlayerControl::camoCarSprite};
 
-PlayerControl& PlayerControl::Instance() { return findOrCreateInstance(_instance, "PlayerControl"); }
+PlayerControl& PlayerControl::Instance() {
+    return findOrCreateInstance(_instance, "PlayerControl");
+}
 
 void PlayerControl::assignDefaultSprites() {
     for (int i = 0; i < kCarCount; ++i) spriteAt(i) = sprite(kCars[static_cast<size_t>(i)].sprite);
@@ -109,9 +111,15 @@ void PlayerControl::MoveWithNewTouchControls() {
     if (touch.phase == TouchPhase::Ended) PlayerRigid2D->setVelocity({0, 0});
 }
 
-void PlayerControl::MoveLeft() { PlayerRigid2D->setVelocity({-carSpeed, 0}); }
-void PlayerControl::MoveRight() { PlayerRigid2D->setVelocity({carSpeed, 0}); }
-void PlayerControl::SetVelocityZero() { PlayerRigid2D->setVelocity({0, 0}); }
+void PlayerControl::MoveLeft() {
+    PlayerRigid2D->setVelocity({-carSpeed, 0});
+}
+void PlayerControl::MoveRight() {
+    PlayerRigid2D->setVelocity({carSpeed, 0});
+}
+void PlayerControl::SetVelocityZero() {
+    PlayerRigid2D->setVelocity({0, 0});
+}
 
 void PlayerControl::OnCollisionEnter2D(Entity& other) {
     if (!tags::isTraffic(other.tag)) return;

@@ -19,7 +19,7 @@ class RocketSpawner;
 
 class PlayerControl : public Behaviour {
     VEL_COMPONENT(PlayerControl)
-public:
+  public:
     // The scene's player car (find-or-create; a created one sits on an entity named "PlayerControl").
     static PlayerControl& Instance();
 
@@ -72,7 +72,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     using SpriteField = const Sprite* PlayerControl::*;
     static const std::array<SpriteField, kCarCount> kSpriteFields;
 

@@ -10,7 +10,7 @@ namespace vel {
 
 class PUpSpawner : public Behaviour {
     VEL_COMPONENT(PUpSpawner)
-public:
+  public:
     // Pickup templates; every entry can be drawn.
     std::vector<TemplateRef> pickups;
     // Index of the template drawn last.

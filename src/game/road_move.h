@@ -7,7 +7,7 @@ namespace vel {
 
 class RoadMove : public Behaviour {
     VEL_COMPONENT(RoadMove)
-public:
+  public:
     // Texture units per second.
     float scrollingSpeed = 0;
     // Texture offset applied last.
@@ -16,7 +16,7 @@ public:
     void Update() override { MoveRoad(); }
     void describe(Describer& d) override;
 
-private:
+  private:
     void MoveRoad();
 };
 

@@ -9,9 +9,13 @@
 
 namespace vel {
 
-void RocketBehavior::Start() { rocketRb = entity().getComponent<Rigidbody2D>(); }
+void RocketBehavior::Start() {
+    rocketRb = entity().getComponent<Rigidbody2D>();
+}
 
-void RocketBehavior::Update() { entity().Translate({0, rocketSpeed * engine().time.deltaTime, 0}); }
+void RocketBehavior::Update() {
+    entity().Translate({0, rocketSpeed * engine().time.deltaTime, 0});
+}
 
 void RocketBehavior::OnCollisionEnter2D(Entity& other) {
     if (!tags::isTraffic(other.tag)) return;

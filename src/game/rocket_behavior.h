@@ -9,7 +9,7 @@ namespace vel {
 
 class RocketBehavior : public Behaviour {
     VEL_COMPONENT(RocketBehavior)
-public:
+  public:
     // Explosion spawned where the rocket hits.
     TemplateRef explosion = nullptr;
     // The rocket's own physics body; its position places the explosion.
@@ -22,7 +22,7 @@ public:
     void OnCollisionEnter2D(Entity& other) override;
     void describe(Describer& d) override;
 
-private:
+  private:
     void MultiplierRocketScore();
 };
 

@@ -29,7 +29,9 @@ void setDecimal(std::string& out, float v) {
 }
 }  // namespace
 
-void RocketSpawner::Start() { rocketCount = 5; }
+void RocketSpawner::Start() {
+    rocketCount = 5;
+}
 
 void RocketSpawner::Update() {
     // Rides with the car; after the car is gone, with the unconfigured stand-in Instance creates.

@@ -12,7 +12,7 @@ namespace vel {
 
 class RocketSpawner : public Behaviour {
     VEL_COMPONENT(RocketSpawner)
-public:
+  public:
     // Rocket templates; only the first is fired.
     std::vector<TemplateRef> bullets;
     // HUD: remaining rockets, and the rocket icon.

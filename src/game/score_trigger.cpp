@@ -41,9 +41,13 @@ void ScoreTrigger::ScoringSystem() {
     prefSet(keys::ingamescore, scoreTemp);
 }
 
-void ScoreTrigger::PoliceIn() { prefAdd(keys::stats_police_in, 1); }
+void ScoreTrigger::PoliceIn() {
+    prefAdd(keys::stats_police_in, 1);
+}
 
-void ScoreTrigger::AmbulanceIn() { prefAdd(keys::stats_ambulance_in, 1); }
+void ScoreTrigger::AmbulanceIn() {
+    prefAdd(keys::stats_ambulance_in, 1);
+}
 
 void ScoreTrigger::describe(Describer& d) {
     d.field("scoreTemp", scoreTemp);

@@ -8,7 +8,7 @@ namespace vel {
 
 class ScoreTrigger : public Behaviour {
     VEL_COMPONENT(ScoreTrigger)
-public:
+  public:
     // Running total of this run's pass points; written over "ingamescore" at each counted car.
     int32_t scoreTemp = 0;
 

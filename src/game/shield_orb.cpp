@@ -60,7 +60,9 @@ void ShieldOrb::MultiplierWhileOnShield() {
     prefAdd(keys::shieldscore, points);
 }
 
-void ShieldOrb::OnDestroy() { prefSet(keys::shieldscore, 0); }
+void ShieldOrb::OnDestroy() {
+    prefSet(keys::shieldscore, 0);
+}
 
 void ShieldOrb::describe(Describer& d) {
     d.field("explosion", explosion);

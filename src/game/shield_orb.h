@@ -10,7 +10,7 @@ namespace vel {
 
 class ShieldOrb : public Behaviour {
     VEL_COMPONENT(ShieldOrb)
-public:
+  public:
     // Explosion spawned on a traffic car the shield destroys.
     TemplateRef explosion = nullptr;
     // Shield lifetime, seconds.
@@ -28,7 +28,7 @@ public:
     void OnDestroy() override;
     void describe(Describer& d) override;
 
-private:
+  private:
     void MultiplierWhileOnShield();
 };
 

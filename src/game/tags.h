@@ -18,6 +18,8 @@ inline constexpr std::string_view rocket = "rocket";
 inline constexpr std::string_view cardestroyer = "cardestroyer";
 
 // A traffic car: ordinary car, police car or ambulance.
-inline bool isTraffic(std::string_view t) { return t == enemycar || t == police || t == ambulance; }
+inline bool isTraffic(std::string_view t) {
+    return t == enemycar || t == police || t == ambulance;
+}
 
 }  // namespace vel::tags

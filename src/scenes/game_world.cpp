@@ -46,8 +46,8 @@ namespace {
 // What each kind of collider meets (a pair meets when each one's mask holds the other's category).
 constexpr uint16_t kPlayerMask = layer::kTraffic | layer::kBarrier;
 constexpr uint16_t kPlayerTriggerMask = layer::kTraffic | layer::kPickup;
-constexpr uint16_t kTrafficMask =
-    layer::kTraffic | layer::kPlayer | layer::kShield | layer::kRocket | layer::kBarrier | layer::kTriggerArea;
+constexpr uint16_t kTrafficMask = layer::kTraffic | layer::kPlayer | layer::kShield | layer::kRocket |
+                                  layer::kBarrier | layer::kTriggerArea;
 constexpr uint16_t kPickupMask = layer::kBarrier | layer::kTriggerArea;
 constexpr uint16_t kRocketMask = layer::kTraffic | layer::kBarrier;
 constexpr uint16_t kShieldMask = layer::kTraffic;
@@ -60,9 +60,9 @@ constexpr int kTrafficOrder = 3;
 constexpr int kPlayerOrder = 4;
 constexpr int kFxOrder = 6;
 
-constexpr float kSpawnY = 8;            // traffic and pickups enter here, just above the view
-constexpr float kCarStartY = -6.4f;     // below the view; the intro lifts the car to about −3
-constexpr float kScoreLineY = -5;       // just behind the car, where a car counts as passed
+constexpr float kSpawnY = 8;         // traffic and pickups enter here, just above the view
+constexpr float kCarStartY = -6.4f;  // below the view; the intro lifts the car to about −3
+constexpr float kScoreLineY = -5;    // just behind the car, where a car counts as passed
 constexpr float kTopBarrierY = 12;
 constexpr float kBottomBarrierY = -14;  // below the spawner's post-crash height (−10)
 constexpr Vec2 kCarSize{0.9f, 1.8f};
@@ -258,7 +258,8 @@ void buildGameWorld(Scene& s) {
 
     // Traffic.
     std::array<TemplateRef, kTrafficKinds.size()> kinds{};
-    for (size_t i = 0; i < kTrafficKinds.size(); ++i) kinds[i] = trafficTemplate(s, kTrafficKinds[i], explosion);
+    for (size_t i = 0; i < kTrafficKinds.size(); ++i)
+        kinds[i] = trafficTemplate(s, kTrafficKinds[i], explosion);
     s.aliasTemplate("enemycar", kinds[0]);
     Entity* spawner = s.createEntity("CarSpawner");
     spawner->position = {0, kSpawnY, 0};
@@ -287,7 +288,8 @@ void buildGameWorld(Scene& s) {
 
 void linkGameWorld(Scene& s) {
     // The launcher's HUD pieces are part of the HUD, built after the world.
-    if (auto* rs = s.find("rocketSpawner") ? s.find("rocketSpawner")->getComponent<RocketSpawner>() : nullptr) {
+    if (auto* rs =
+            s.find("rocketSpawner") ? s.find("rocketSpawner")->getComponent<RocketSpawner>() : nullptr) {
         if (Entity* t = s.find("rocketCountText")) rs->rocketCountText = t->getComponent<Text>();
         if (Entity* i = s.find("rocketImage")) rs->rocketImage = i->getComponent<Image>();
     }
