@@ -127,17 +127,20 @@ struct BusyRun {
     }
 };
 
-// Entities alive before a frame, to tell afterwards whether the frame spawned any.
+// Entities alive before a frame, to tell afterwards whether the frame spawned any. Known by slot and
+// generation, not by address: a new entity may take the place of one just freed.
 struct SpawnWatch {
-    std::vector<const Entity*> before;
+    std::vector<uint64_t> before;
     SpawnWatch() { before.reserve(1024); }
+    static uint64_t key(const Entity* e) { return uint64_t{e->objectSlot()} << 32 | e->objectGeneration(); }
     void take(const Scene& s) {
-        before.assign(s.entities().begin(), s.entities().end());
+        before.clear();
+        for (const Entity* e : s.entities()) before.push_back(key(e));
         std::sort(before.begin(), before.end());
     }
     bool spawned(const Scene& s) const {
         for (const Entity* e : s.entities())
-            if (!std::binary_search(before.begin(), before.end(), e)) return true;
+            if (!std::binary_search(before.begin(), before.end(), key(e))) return true;
         return false;
     }
 };

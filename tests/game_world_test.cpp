@@ -90,7 +90,7 @@ TEST_F(GameWorld, SpawnRanges) {
     auto* ps = find("PUpSpawner")->getComponent<PUpSpawner>();
     ps->maxSpawnChance = 2;  // a pickup in every frame the gates allow
     cs->gameStarted = 0;
-    std::set<const Entity*> seen;
+    std::set<std::pair<uint32_t, uint32_t>> seen;  // slot and generation: addresses get reused
     std::set<int32_t> carNums, pickupIds;
     int traffic = 0, pickups = 0;
     for (int i = 0; i < 60 * 120; ++i) {
@@ -98,7 +98,7 @@ TEST_F(GameWorld, SpawnRanges) {
         // No crash ends the run: the gates stay open.
         GameUIManager::Instance().pickupShieldActive = true;
         for (const Entity* e : engine().scene()->entities()) {
-            if (!seen.insert(e).second) continue;
+            if (!seen.insert({e->objectSlot(), e->objectGeneration()}).second) continue;
             const bool car = tags::isTraffic(e->tag);
             const bool pickup = e->tag.rfind("pick", 0) == 0;
             if (!car && !pickup) continue;
