@@ -15,16 +15,17 @@ struct AutopilotOptions {
     int runs = 0;  // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
     std::filesystem::path dataDir;  // empty: a temporary folder
-    int controlPreset = 0;          // 0 tilt, 2 touch-drag (1, the buttons, is driven like 2's target)
+    int controlPreset = 0;          // 0 tilt, 2 touch-drag (any other value drives by tilt)
     float replayDelay = 1.5f;       // seconds on the game-over panel before pressing replay
     bool quiet = false;             // no per-run lines
     float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
     float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
 };
 
-// Steers the player car the way a decent player would: each frame it looks at the live traffic and
-// pickups, picks the lane that stays clear of every car it cannot outrun (or rams them while the shield
-// lasts), reaches for pickups, and sets the tilt or the touch for the next frame.
+// Steers the player car the way a decent player would: each frame it looks at the traffic and pickups
+// on the screen (noticing new cars a moment late), plans a way through the next 1.6 seconds that meets
+// no car (or rams them while the shield lasts) and passes pickups, and sets the tilt or the touch for
+// the next frame.
 class AutopilotDriver {
   public:
     // `reactionTime`: how long after a car comes into view the driver starts to take it into account;
