@@ -91,6 +91,9 @@ bool PlayerHost::poll(Engine& engine) {
     while (SDL_PollEvent(&ev)) {
         input_->handle(ev, lb, window_->window());
         if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
+        // The graphics device was lost (a phone back from the background): every texture must be made
+        // again, so the caches start over.
+        if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<sdl::Drawer>(window_->renderer());
     }
     if (input_->toggleFullscreen) window_->toggleFullscreen();
     if (input_->background) {

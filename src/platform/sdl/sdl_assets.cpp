@@ -16,13 +16,16 @@ const std::string& assetDir() {
             if (fs::is_directory(beside / "sprites", ec) || fs::is_directory(beside / "fonts", ec))
                 return beside.string();
         }
-        return std::string(VELMORA_ASSET_DIR);
+        if (fs::is_directory(VELMORA_ASSET_DIR, ec)) return std::string(VELMORA_ASSET_DIR);
+        // No folder at all: relative names, which SDL reads from the package on a phone.
+        return std::string();
     }();
     return dir;
 }
 
 SDL_RWops* openAsset(const std::string& relative) {
-    const std::string path = assetDir() + "/" + relative;
+    const std::string& dir = assetDir();
+    const std::string path = dir.empty() ? relative : dir + "/" + relative;
     return SDL_RWFromFile(path.c_str(), "rb");
 }
 

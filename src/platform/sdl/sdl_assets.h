@@ -8,7 +8,8 @@
 
 namespace vel::sdl {
 
-// The asset folder: ./assets beside the executable when present, else the source tree's assets/.
+// The asset folder: $VELMORA_ASSETS, else assets/ beside the executable, else the source tree's assets/,
+// else empty (names relative to the application's package, as on Android).
 const std::string& assetDir();
 // Opens `relative` (e.g. "sprites/road.png") for reading; null when it does not exist.
 SDL_RWops* openAsset(const std::string& relative);
