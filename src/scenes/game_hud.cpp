@@ -49,7 +49,7 @@ void buildGameHud(Scene& s) {
     gui->GamePanel = game;
     Button* pause = iconButton(s, "PauseButton", game, "icon_pause", kTopLeft, {100, -100}, {130, 130});
     onClick(pause, gui, "Pause");
-    Button* sound = iconButton(s, "soundToggleImage", game, "soundOff", kTopRight, {-100, -100}, {130, 130});
+    Button* sound = iconButton(s, "soundToggleImage", game, "soundOn", kTopRight, {-100, -100}, {130, 130});
     onClick(sound, gui, "SoundToggle");
     gui->soundToggleImage = sound->entity().getComponent<Image>();
     gui->soundOn = sprite("soundOn");
