@@ -108,7 +108,14 @@ Entity* entityOf(Object* o) {
 }
 
 // Every scene reference of the front end's components is set, to an entity named like the field.
-TEST(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
+// The shared statics start fresh for each scene test and are left fresh behind it.
+class MainMenuScene : public ::testing::Test {
+protected:
+    void SetUp() override { GameData::resetForTests(); }
+    void TearDown() override { GameData::resetForTests(); }
+};
+
+TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
     Session session;
     std::string error;
     SessionOptions options;
@@ -146,7 +153,7 @@ TEST(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
 }
 
 // The garage's per-car fields follow the catalogue: the panel of row i is named like kCars[i].panel.
-TEST(MainMenuScene, GarageRowsFollowTheCatalogue) {
+TEST_F(MainMenuScene, GarageRowsFollowTheCatalogue) {
     Session session;
     std::string error;
     SessionOptions options;
