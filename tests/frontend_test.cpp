@@ -49,7 +49,7 @@ TEST(PercentText, FixedInvariantForm) {
 // A component that records what the safe-area event tells it.
 class Listener : public Behaviour {
     VEL_COMPONENT(Listener)
-public:
+  public:
     void a(Rect r) { seen.push_back("a" + std::to_string(static_cast<int>(r.width))); }
     void b(Rect r) { seen.push_back("b" + std::to_string(static_cast<int>(r.width))); }
     std::vector<std::string> seen;
@@ -93,7 +93,7 @@ TEST(SafeAreaEvent, GoneTargetIsSkipped) {
 
 // Collects a component's reference fields: name and target.
 class References : public NullDescriber {
-public:
+  public:
     void reference(const char* name, HandleBase& h, const std::type_info&) override {
         refs.push_back({name, h.object()});
     }
@@ -110,7 +110,7 @@ Entity* entityOf(Object* o) {
 // Every scene reference of the front end's components is set, to an entity named like the field.
 // The shared statics start fresh for each scene test and are left fresh behind it.
 class MainMenuScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GameData::resetForTests(); }
     void TearDown() override { GameData::resetForTests(); }
 };
@@ -124,8 +124,8 @@ TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
     Engine& e = session.engine();
     e.loadSceneNow("mainmenu");
     e.frame(1.0f / 60);
-    const char* checked[] = {"MenuUIManager", "GarageUIManager", "StatsUIManager", "SettingsUIManager",
-                             "AdManager", "AudioManager"};
+    const char* checked[] = {"MenuUIManager",     "GarageUIManager", "StatsUIManager",
+                             "SettingsUIManager", "AdManager",       "AudioManager"};
     int total = 0;
     for (const char* type : checked) {
         Entity* owner = e.scene()->find(type);

@@ -55,7 +55,9 @@ void AdManager::ShowRewardedVideo() {
         ShowRewardedAdMessage("Ad not ready at the moment", kRed);
 }
 
-void AdManager::DisableAdButton() { StartCoroutine(DisableAdButtonTemp(buttonDisableTime)); }
+void AdManager::DisableAdButton() {
+    StartCoroutine(DisableAdButtonTemp(buttonDisableTime));
+}
 
 Routine AdManager::DisableAdButtonTemp(float disabledTime) {
     RewardedAdButton->interactable = false;

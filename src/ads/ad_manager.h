@@ -20,7 +20,7 @@ std::string configuredAdsGameId();
 
 class AdManager : public Behaviour, public AdListener {
     VEL_COMPONENT(AdManager)
-public:
+  public:
     // Seconds DisableAdButton keeps the ad button disabled (set in the scene).
     float buttonDisableTime = 0;
     // The menu's rewarded-ad button.
@@ -41,7 +41,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     void ShowRewardedAdMessage(const std::string& message, Color32 textColor);
     Routine DisableAdButtonTemp(float disabledTime);
 

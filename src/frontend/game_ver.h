@@ -7,7 +7,7 @@ namespace vel {
 
 class GameVer : public Behaviour {
     VEL_COMPONENT(GameVer)
-public:
+  public:
     void Start() override;
 };
 

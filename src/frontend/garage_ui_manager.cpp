@@ -13,14 +13,13 @@ namespace vel {
 using G = GarageUIManager;
 
 const std::array<G::CarFields, kCarCount> G::kFields{{
-    {&G::StockCarPanel, &G::stockButtonText, &G::stockEquipButton, nullptr, nullptr,
-     &G::StockCarPicked},
-    {&G::BlueCarPanel, &G::blueCarButtonText, &G::blueEquipButton, &G::blueCarProgressText,
-     &G::blueCarSlider, &G::BlueCarPicked},
+    {&G::StockCarPanel, &G::stockButtonText, &G::stockEquipButton, nullptr, nullptr, &G::StockCarPicked},
+    {&G::BlueCarPanel, &G::blueCarButtonText, &G::blueEquipButton, &G::blueCarProgressText, &G::blueCarSlider,
+     &G::BlueCarPicked},
     {&G::LuckyCarPanel, &G::luckyCarButtonText, &G::luckyEquipButton, &G::luckyCarProgressText,
      &G::luckyCarSlider, &G::LuckyCarPicked},
-    {&G::PunkCarPanel, &G::punkCarButtonText, &G::punkEquipButton, &G::punkCarProgressText,
-     &G::punkCarSlider, &G::PunkCarPicked},
+    {&G::PunkCarPanel, &G::punkCarButtonText, &G::punkEquipButton, &G::punkCarProgressText, &G::punkCarSlider,
+     &G::PunkCarPicked},
     {&G::GoldenCarPanel, &G::goldenCarButtonText, &G::goldenEquipButton, &G::goldenCarProgressText,
      &G::goldenCarSlider, &G::GoldenCarPicked},
     {&G::ArmoredCarPanel, &G::armoredCarButtonText, &G::armoredEquipButton, &G::armoredCarProgressText,
@@ -29,16 +28,16 @@ const std::array<G::CarFields, kCarCount> G::kFields{{
      &G::phantomCarSlider, &G::PhantomCarPicked},
     {&G::ChalkyCarPanel, &G::chalkyCarButtonText, &G::chalkyEquipButton, &G::chalkyCarProgressText,
      &G::chalkyCarSlider, &G::ChalkyCarPicked},
-    {&G::NeonCarPanel, &G::neonCarButtonText, &G::neonEquipButton, &G::neonCarProgressText,
-     &G::neonCarSlider, &G::NeonCarPicked},
+    {&G::NeonCarPanel, &G::neonCarButtonText, &G::neonEquipButton, &G::neonCarProgressText, &G::neonCarSlider,
+     &G::NeonCarPicked},
     {&G::CrossCarPanel, &G::crossCarButtonText, &G::crossEquipButton, &G::crossCarProgressText,
      &G::crossCarSlider, &G::CrossCarPicked},
-    {&G::TriCarPanel, &G::triCarButtonText, &G::triEquipButton, &G::triCarProgressText,
-     &G::triCarSlider, &G::TriCarPicked},
+    {&G::TriCarPanel, &G::triCarButtonText, &G::triEquipButton, &G::triCarProgressText, &G::triCarSlider,
+     &G::TriCarPicked},
     {&G::CincoCarPanel, &G::cincoCarButtonText, &G::cincoEquipButton, &G::cincoCarProgressText,
      &G::cincoCarSlider, &G::CincoCarPicked},
-    {&G::NavyCarPanel, &G::navyCarButtonText, &G::navyEquipButton, &G::navyCarProgressText,
-     &G::navyCarSlider, &G::NavyCarPicked},
+    {&G::NavyCarPanel, &G::navyCarButtonText, &G::navyEquipButton, &G::navyCarProgressText, &G::navyCarSlider,
+     &G::NavyCarPicked},
     {&G::MidnightCarPanel, &G::midnightCarButtonText, &G::midnightEquipButton, &G::midnightCarProgressText,
      &G::midnightCarSlider, &G::MidnightCarPicked},
     {&G::RainbowCarPanel, &G::rainbowCarButtonText, &G::rainbowEquipButton, &G::rainbowCarProgressText,
@@ -47,8 +46,8 @@ const std::array<G::CarFields, kCarCount> G::kFields{{
      &G::blazeCarSlider, &G::BlazeCarPicked},
     {&G::InvisibleCarPanel, &G::inviCarButtonText, &G::inviEquipButton, &G::inviCarProgressText,
      &G::inviCarSlider, &G::InviCarPicked},
-    {&G::CamoCarPanel, &G::camoCarButtonText, &G::camoEquipButton, &G::camoCarProgressText,
-     &G::camoCarSlider, &G::CamoCarPicked},
+    {&G::CamoCarPanel, &G::camoCarButtonText, &G::camoEquipButton, &G::camoCarProgressText, &G::camoCarSlider,
+     &G::CamoCarPicked},
 }};
 
 void GarageUIManager::InitGarage() {
@@ -91,14 +90,16 @@ void GarageUIManager::pickCar(int slot) {
     AudioManager::Instance().useCar->Play();
     ResetButtonColortoWhite();
     ResetButtonLabelToUse();
-    if (Image* img = (this->*kFields[s].equipButton)->entity().getComponent<Image>()) img->color = Color::green();
+    if (Image* img = (this->*kFields[s].equipButton)->entity().getComponent<Image>())
+        img->color = Color::green();
     (this->*kFields[s].buttonText)->text = "IN USE";
     prefSet(keys::playercarpref, kCars[s].index);
 }
 
 void GarageUIManager::ResetButtonColortoWhite() {
     for (const CarFields& f : kFields)
-        if (Image* img = (this->*f.equipButton)->entity().getComponent<Image>()) img->color = Color(GameData::transWhite);
+        if (Image* img = (this->*f.equipButton)->entity().getComponent<Image>())
+            img->color = Color(GameData::transWhite);
 }
 
 void GarageUIManager::ResetButtonLabelToUse() {
@@ -116,7 +117,9 @@ void GarageUIManager::SetActiveCarOnTop() {
     (this->*kFields[static_cast<size_t>(slot)].panel)->SetAsFirstSibling();
 }
 
-void GarageUIManager::ResetScrollViewPos() { MainScrollRect->horizontalNormalizedPosition = 0; }
+void GarageUIManager::ResetScrollViewPos() {
+    MainScrollRect->horizontalNormalizedPosition = 0;
+}
 
 void GarageUIManager::describe(Describer& d) {
     d.field("totalityTotalText", totalityTotalText);
@@ -125,14 +128,16 @@ void GarageUIManager::describe(Describer& d) {
     for (size_t i = 0; i < kFields.size(); ++i) d.field(kCars[i].panel, this->*kFields[i].panel);
     for (size_t i = 0; i < kFields.size(); ++i) d.field(kCars[i].buttonText, this->*kFields[i].buttonText);
     for (size_t i = 0; i < kFields.size(); ++i) d.field(kCars[i].equipButton, this->*kFields[i].equipButton);
-    for (size_t i = 1; i < kFields.size(); ++i) d.field(kCars[i].progressText, this->*kFields[i].progressText);
+    for (size_t i = 1; i < kFields.size(); ++i)
+        d.field(kCars[i].progressText, this->*kFields[i].progressText);
     for (size_t i = 1; i < kFields.size(); ++i) d.field(kCars[i].slider, this->*kFields[i].slider);
     d.field("activeCarRenderer", activeCarRenderer);
     d.action("InitGarage", [this] { InitGarage(); });
     d.action("UpdateCarSliderValue", [this] { UpdateCarSliderValue(); });
     d.action("SetActiveCarOnTop", [this] { SetActiveCarOnTop(); });
     d.action("ResetScrollViewPos", [this] { ResetScrollViewPos(); });
-    for (size_t i = 0; i < kFields.size(); ++i) d.action(kCars[i].pickAction, [this, pick = kFields[i].pick] { (this->*pick)(); });
+    for (size_t i = 0; i < kFields.size(); ++i)
+        d.action(kCars[i].pickAction, [this, pick = kFields[i].pick] { (this->*pick)(); });
 }
 
 }  // namespace vel

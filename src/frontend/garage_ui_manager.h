@@ -13,7 +13,7 @@ namespace vel {
 
 class GarageUIManager : public Behaviour {
     VEL_COMPONENT(GarageUIManager)
-public:
+  public:
     // Totality shown in the garage.
     Handle<Text> totalityTotalText;
     // The large image of the selected car (its Image draws the sprite).
@@ -158,7 +158,7 @@ public:
     // The fields of every car, in catalogue order (parallel to kCars).
     static const std::array<CarFields, kCarCount> kFields;
 
-private:
+  private:
     void CheckUnlockedCars();
     void ResetButtonColortoWhite();
     void ResetButtonLabelToUse();

@@ -13,7 +13,9 @@
 
 namespace vel {
 
-MenuUIManager& MenuUIManager::Instance() { return findOrCreateInstance(_instance, "MenuUIManager"); }
+MenuUIManager& MenuUIManager::Instance() {
+    return findOrCreateInstance(_instance, "MenuUIManager");
+}
 
 void MenuUIManager::Awake() {
     // A menu reached from a paused run must run normally.
@@ -27,7 +29,9 @@ void MenuUIManager::Start() {
     GetCarSprite();
 }
 
-void MenuUIManager::Update() { OnBackButtonPress(); }
+void MenuUIManager::Update() {
+    OnBackButtonPress();
+}
 
 void MenuUIManager::InitData() {
     engine().app.targetFrameRate = 120;
@@ -73,7 +77,9 @@ void MenuUIManager::Play() {
     engine().loadScene("game");
 }
 
-void MenuUIManager::SaveTotalityPoints(int32_t allTotality) { prefSet(keys::alltotality, allTotality); }
+void MenuUIManager::SaveTotalityPoints(int32_t allTotality) {
+    prefSet(keys::alltotality, allTotality);
+}
 
 void MenuUIManager::OpenFacebookPage() {
     const std::string link = engine().settings.get(kSocialLinkSetting, kDefaultSocialLink);
@@ -86,9 +92,13 @@ void MenuUIManager::OpenFacebookPage() {
     engine().app.OpenURL(link);
 }
 
-void MenuUIManager::ConfirmExit() { engine().app.Quit(); }
+void MenuUIManager::ConfirmExit() {
+    engine().app.Quit();
+}
 
-void MenuUIManager::HideQuitDialog() { quitDialog->SetActive(false); }
+void MenuUIManager::HideQuitDialog() {
+    quitDialog->SetActive(false);
+}
 
 void MenuUIManager::describe(Describer& d) {
     d.field("activeCarImage", activeCarImage);

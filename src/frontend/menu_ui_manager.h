@@ -14,7 +14,7 @@ inline constexpr const char* kDefaultSocialLink = "https://www.facebook.com/Velm
 
 class MenuUIManager : public Behaviour {
     VEL_COMPONENT(MenuUIManager)
-public:
+  public:
     // The scene's main menu (created empty when the scene has none).
     static MenuUIManager& Instance();
 
@@ -47,7 +47,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     void InitData();
     void SoundChecker();
     void OnBackButtonPress();

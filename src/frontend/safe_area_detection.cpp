@@ -18,7 +18,9 @@ void SafeAreaDetection::SafeAreaChanged::invoke(Rect safeArea) const {
         if (Component* c = cb.target.get()) cb.call(*c, safeArea);
 }
 
-void SafeAreaDetection::Awake() { _safeArea = engine().screen.safeArea; }
+void SafeAreaDetection::Awake() {
+    _safeArea = engine().screen.safeArea;
+}
 
 void SafeAreaDetection::Update() {
     const Rect now = engine().screen.safeArea;

@@ -10,11 +10,11 @@ namespace vel {
 
 class SafeAreaDetection : public Behaviour {
     VEL_COMPONENT(SafeAreaDetection)
-public:
+  public:
     // A list of callbacks taking the new safe area (screen pixels); invoked in the order of subscription.
     // Two callbacks are equal when they call the same method on the same component.
     class SafeAreaChanged {
-    public:
+      public:
         struct Callback {
             Handle<Component> target;
             void (*call)(Component&, Rect) = nullptr;
@@ -26,7 +26,8 @@ public:
         template <auto Method, class T>
         static Callback bind(T* target) {
             return Callback{Handle<Component>(target),
-                            [](Component& c, Rect r) { (static_cast<T&>(c).*Method)(r); }, &MethodId<Method>::id};
+                            [](Component& c, Rect r) { (static_cast<T&>(c).*Method)(r); },
+                            &MethodId<Method>::id};
         }
 
         // Adds a callback at the end of the list.
@@ -41,7 +42,7 @@ public:
         SafeAreaChanged& operator+=(const Callback& cb) { return subscribe(cb), *this; }
         SafeAreaChanged& operator-=(const Callback& cb) { return unsubscribe(cb), *this; }
 
-    private:
+      private:
         template <auto Method>
         struct MethodId {
             static constexpr char id = 0;
@@ -55,7 +56,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     Rect _safeArea;  // the safe area this detector saw last
 };
 

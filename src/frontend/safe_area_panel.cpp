@@ -11,11 +11,13 @@ void SafeAreaPanel::Awake() {
 }
 
 void SafeAreaPanel::OnEnable() {
-    SafeAreaDetection::OnSafeAreaChanged += SafeAreaDetection::SafeAreaChanged::bind<&SafeAreaPanel::RefreshPanel>(this);
+    SafeAreaDetection::OnSafeAreaChanged +=
+        SafeAreaDetection::SafeAreaChanged::bind<&SafeAreaPanel::RefreshPanel>(this);
 }
 
 void SafeAreaPanel::OnDisable() {
-    SafeAreaDetection::OnSafeAreaChanged -= SafeAreaDetection::SafeAreaChanged::bind<&SafeAreaPanel::RefreshPanel>(this);
+    SafeAreaDetection::OnSafeAreaChanged -=
+        SafeAreaDetection::SafeAreaChanged::bind<&SafeAreaPanel::RefreshPanel>(this);
 }
 
 void SafeAreaPanel::RefreshPanel(Rect safeArea) {

@@ -8,12 +8,12 @@ namespace vel {
 
 class SafeAreaPanel : public Behaviour {
     VEL_COMPONENT(SafeAreaPanel)
-public:
+  public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     // Sets the anchors to the safe area as fractions of the screen size.
     void RefreshPanel(Rect safeArea);
     RectTransform* _rectTransform = nullptr;

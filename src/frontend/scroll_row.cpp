@@ -18,10 +18,12 @@ void ScrollRow::Update() {
         if (!child->activeSelf()) continue;
         child->rect.anchorMin = child->rect.anchorMax = {0, 0.5f};
         child->rect.pivot = {0.5f, 0.5f};
-        child->rect.anchoredPosition.x = padding + itemWidth * 0.5f + static_cast<float>(n) * (itemWidth + spacing);
+        child->rect.anchoredPosition.x =
+            padding + itemWidth * 0.5f + static_cast<float>(n) * (itemWidth + spacing);
         ++n;
     }
-    const float width = 2 * padding + static_cast<float>(n) * itemWidth + static_cast<float>(std::max(n - 1, 0)) * spacing;
+    const float width =
+        2 * padding + static_cast<float>(n) * itemWidth + static_cast<float>(std::max(n - 1, 0)) * spacing;
     content->rect.anchorMin = {0, 0};
     content->rect.anchorMax = {0, 1};
     content->rect.pivot = {0, 0.5f};

@@ -8,7 +8,7 @@ namespace vel {
 
 class ScrollRow : public Behaviour {
     VEL_COMPONENT(ScrollRow)
-public:
+  public:
     float itemWidth = 600;  // canvas units per child
     float spacing = 40;     // between two children
     float padding = 40;     // before the first and after the last
@@ -16,7 +16,7 @@ public:
     void Update() override;
     void describe(Describer& d) override;
 
-private:
+  private:
     bool dragging_ = false;
     float lastX_ = 0;
 };

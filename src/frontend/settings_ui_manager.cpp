@@ -21,7 +21,9 @@ void shade(const Handle<Button>& button, Color shadow) {
 
 }  // namespace
 
-void SettingsUIManager::Start() { InitSavedSettings(); }
+void SettingsUIManager::Start() {
+    InitSavedSettings();
+}
 
 void SettingsUIManager::InitSavedSettings() {
     controlPreset = prefGet(keys::controlpreset, 1);
@@ -48,9 +50,15 @@ void SettingsUIManager::tap(int32_t preset) {
     AdjustControlButtonColors(controlPreset);
 }
 
-void SettingsUIManager::ControlSensorTap() { tap(0); }
-void SettingsUIManager::ControlButtonsTap() { tap(1); }
-void SettingsUIManager::ControlTouchTap() { tap(2); }
+void SettingsUIManager::ControlSensorTap() {
+    tap(0);
+}
+void SettingsUIManager::ControlButtonsTap() {
+    tap(1);
+}
+void SettingsUIManager::ControlTouchTap() {
+    tap(2);
+}
 
 void SettingsUIManager::SoundToggle() {
     AudioSystem& audio = engine().audio;

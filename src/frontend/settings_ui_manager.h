@@ -9,7 +9,7 @@ namespace vel {
 
 class SettingsUIManager : public Behaviour {
     VEL_COMPONENT(SettingsUIManager)
-public:
+  public:
     // The three preset buttons; each entity carries an Image (background) and a Shadow.
     Handle<Button> controlSensorButton;
     Handle<Button> controlButtonsButton;
@@ -32,7 +32,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     void AdjustControlButtonColors(int32_t preset);
     void tap(int32_t preset);
 

@@ -15,6 +15,8 @@ Routine SplashUIManager::StartTimer() {
     engine().loadScene("mainmenu");
 }
 
-void SplashUIManager::describe(Describer& d) { d.field("splashLength", splashLength); }
+void SplashUIManager::describe(Describer& d) {
+    d.field("splashLength", splashLength);
+}
 
 }  // namespace vel

@@ -7,14 +7,14 @@ namespace vel {
 
 class SplashUIManager : public Behaviour {
     VEL_COMPONENT(SplashUIManager)
-public:
+  public:
     // Seconds the splash stays before "mainmenu" loads (set in the scene).
     float splashLength = 0;
 
     void Start() override;
     void describe(Describer& d) override;
 
-private:
+  private:
     Routine StartTimer();
 };
 

@@ -22,7 +22,9 @@ double ratio(double num, double den) {
 
 }  // namespace
 
-StatsUIManager& StatsUIManager::Instance() { return findOrCreateInstance(_instance, "StatsUIManager"); }
+StatsUIManager& StatsUIManager::Instance() {
+    return findOrCreateInstance(_instance, "StatsUIManager");
+}
 
 void StatsUIManager::computeTotality() {
     mirrors_.read();
@@ -56,9 +58,13 @@ void StatsUIManager::InitStats() {
     prefSet(keys::alltotality, GameData::allTotality);
 }
 
-void StatsUIManager::AboutTotalityPoints() { dismissCloudButton->SetActive(true); }
+void StatsUIManager::AboutTotalityPoints() {
+    dismissCloudButton->SetActive(true);
+}
 
-void StatsUIManager::DismissAboutCloud() { dismissCloudButton->SetActive(false); }
+void StatsUIManager::DismissAboutCloud() {
+    dismissCloudButton->SetActive(false);
+}
 
 void StatsUIManager::describe(Describer& d) {
     d.field("dismissCloudButton", dismissCloudButton);

@@ -11,7 +11,7 @@ namespace vel {
 
 class StatsUIManager : public Behaviour {
     VEL_COMPONENT(StatsUIManager)
-public:
+  public:
     // The scene's statistics screen (created empty when the scene has none).
     static StatsUIManager& Instance();
 
@@ -46,7 +46,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     static inline Handle<StatsUIManager> _instance;
     TotalityMirrors mirrors_;   // gplayed … trocket
     double rCarsDestroyed = 0;  // "cars_destroyed_r"

@@ -141,11 +141,12 @@ void buildMenuButtons(Scene& s, MenuUIManager* menu, GarageUIManager* garage, St
     Button* st = openButton(s, "StatsButton", safe, "STATISTICS", {270, 590}, menu, menu->StatsPanel.get());
     onClick(st, stats, "InitStats");
     openButton(s, "CreditsButton", safe, "CREDITS", {270, 430}, menu, menu->CreditsPanel.get());
-    Button* set = button(s, "SettingsButton", safe, "SETTINGS", kBottom, {-270, 430}, {480, 130}, kButton, 48);
+    Button* set =
+        button(s, "SettingsButton", safe, "SETTINGS", kBottom, {-270, 430}, {480, 130}, kButton, 48);
     onClickShow(set, settingsPanel, true);
 }
 
-void buildCarPanel(Scene& s, Entity* content, GarageUIManager* garage, size_t slot) {
+void buildCarPanel(Scene& s, Entity* content, MenuUIManager* menu, GarageUIManager* garage, size_t slot) {
     const CarInfo& car = kCars[slot];
     const GarageUIManager::CarFields& f = GarageUIManager::kFields[slot];
 
@@ -156,19 +157,22 @@ void buildCarPanel(Scene& s, Entity* content, GarageUIManager* garage, size_t sl
     std::string title = car.name;
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     text(s, std::string(car.name) + "CarName", p, title, 52, kTop, {0, -60}, {560, 80});
-    Image* carImage = image(s, std::string(car.name) + "CarImage", p, car.sprite, kCenter, {0, 60}, {200, 340});
+    Image* carImage =
+        image(s, std::string(car.name) + "CarImage", p, car.sprite, kCenter, {0, 60}, {170, 340});
     carImage->preserveAspect = true;
 
-    Button* equip = labelledButton(s, car.equipButton, p, car.buttonText, "USE", kBottom, {0, 120}, {420, 120},
-                                   Color(GameData::transWhite), 48, kDarkText);
+    Button* equip = labelledButton(s, car.equipButton, p, car.buttonText, "USE", kBottom, {0, 120},
+                                   {420, 120}, Color(GameData::transWhite), 48, kDarkText);
     onClick(equip, garage, car.pickAction);
+    onClick(equip, menu, "GetCarSprite");  // the main panel shows the new car too
     garage->*f.equipButton = equip;
     garage->*f.buttonText = equip->entity().children().front()->getComponent<Text>();
     if (slot == 0) return;  // the stock car is always available
 
     // Locked until the Totality reaches the threshold: the bar fills up to it.
     equip->entity().SetActive(false);
-    Slider* bar = slider(s, car.slider, p, 0, static_cast<float>(car.threshold), kBottom, {0, 190}, {480, 40});
+    Slider* bar =
+        slider(s, car.slider, p, 0, static_cast<float>(car.threshold), kBottom, {0, 190}, {480, 40});
     bar->fillColor = kGold;
     image(s, std::string(car.name) + "CarLock", &bar->entity(), "lock", kCenter, {0, 230}, {140, 140});
     garage->*f.slider = bar;
@@ -188,7 +192,7 @@ Entity* buildGarage(Scene& s, Entity* root, MenuUIManager* menu, GarageUIManager
     garage->totalityTotalText =
         text(s, "totalityTotalText", safe, "0", 60, kTop, {60, -240}, {460, 90}, kGold, TextAlign::Left);
 
-    Image* big = image(s, "activeCarSprite", safe, "stockCarSprite", kTop, {0, -590}, {300, 500});
+    Image* big = image(s, "activeCarSprite", safe, "stockCarSprite", kTop, {0, -590}, {250, 500});
     big->preserveAspect = true;
     garage->activeCarSprite = &big->entity();
 
@@ -198,7 +202,7 @@ Entity* buildGarage(Scene& s, Entity* root, MenuUIManager* menu, GarageUIManager
     Entity* content = s.createEntity("MainScrollContent", view);
     scroll->content = content;
     garage->MainScrollRect = scroll;
-    for (size_t i = 0; i < kCars.size(); ++i) buildCarPanel(s, content, garage, i);
+    for (size_t i = 0; i < kCars.size(); ++i) buildCarPanel(s, content, menu, garage, i);
 
     text(s, "GarageHint", safe, "SWIPE TO SEE EVERY CAR", 36, kBottom, {0, 90}, {900, 60}, kCaption);
     garagePanel->SetActive(false);
@@ -217,8 +221,8 @@ void buildStats(Scene& s, Entity* root, MenuUIManager* menu, StatsUIManager* sta
     image(s, "StatsTotalityStar", &badge->entity(), "star", kLeft, {65, 0}, {74, 74});
     text(s, "StatsTotalityCaption", &badge->entity(), "TOTALITY POINTS", 40, kLeft, {330, 0}, {400, 80},
          kCaption, TextAlign::Left);
-    stats->totalityText =
-        text(s, "totalityText", &badge->entity(), "0", 56, kRight, {-200, 0}, {360, 90}, kGold, TextAlign::Right);
+    stats->totalityText = text(s, "totalityText", &badge->entity(), "0", 56, kRight, {-200, 0}, {360, 90},
+                               kGold, TextAlign::Right);
 
     struct Row {
         const char* caption;
@@ -248,8 +252,8 @@ void buildStats(Scene& s, Entity* root, MenuUIManager* menu, StatsUIManager* sta
     for (const Row& r : rows) {
         text(s, std::string(r.name) + "Caption", safe, r.caption, 38, kTopLeft, {330, y}, {540, 64}, kCaption,
              TextAlign::Left);
-        stats->*r.label = text(s, r.name, safe, "0", 42, kTopRight, {-250, y}, {380, 64}, Color::white(),
-                               TextAlign::Right);
+        stats->*r.label =
+            text(s, r.name, safe, "0", 42, kTopRight, {-250, y}, {380, 64}, Color::white(), TextAlign::Right);
         y -= 74;
     }
 
@@ -262,20 +266,22 @@ void buildStats(Scene& s, Entity* root, MenuUIManager* menu, StatsUIManager* sta
     Entity* cloudEntity = cloudSafe->parent();
     Button* dismiss = cloudEntity->addComponent<Button>();
     onClick(dismiss, stats, "DismissAboutCloud");
-    Image* cloud = image(s, "AboutCloud", cloudSafe, "cloud", kCenter, {0, 60}, {980, 760});
+    // The cloud's body sits above its tail: the text keeps to the upper middle.
+    Image* cloud = image(s, "AboutCloud", cloudSafe, "cloud", kCenter, {0, 60}, {1020, 680});
     Entity* c = &cloud->entity();
-    const char* lines[] = {"TOTALITY POINTS", "", "Everything you do adds up:", "games played, scores, crashes,",
-                           "cars passed and destroyed,", "pickups, rockets and ads.", "",
-                           "Collect them to unlock new cars", "in the garage!"};
-    float ly = 250;
+    const char* lines[] = {"TOTALITY POINTS",           "Everything you do adds up:",
+                           "games, scores, crashes,",   "cars passed and destroyed,",
+                           "pickups, rockets and ads.", "Collect them to unlock",
+                           "new cars in the garage!"};
+    float ly = 200;
     int i = 0;
     for (const char* line : lines) {
-        text(s, "AboutCloudLine" + std::to_string(i), c, line, i == 0 ? 52 : 40, kCenter, {0, ly}, {900, 60},
-             kDarkText);
+        text(s, "AboutCloudLine" + std::to_string(i), c, line, i == 0 ? 50 : 38, kCenter, {0, ly}, {820, 56},
+             i == 0 ? Color{0.55f, 0.30f, 0.0f, 1} : kDarkText);
+        ly -= i == 0 ? 70 : 54;
         ++i;
-        ly -= 62;
     }
-    text(s, "AboutCloudHint", cloudSafe, "TAP TO CLOSE", 36, kCenter, {0, -400}, {600, 60});
+    text(s, "AboutCloudHint", cloudSafe, "TAP TO CLOSE", 36, kCenter, {0, -360}, {600, 60});
     cloudEntity->SetActive(false);
     stats->dismissCloudButton = cloudEntity;
     menu->dismissCloudButton = dismiss;
@@ -297,12 +303,18 @@ void buildCredits(Scene& s, Entity* root, MenuUIManager* menu) {
         const char* text;
         bool heading;
     };
-    const Line lines[] = {{"A portrait arcade driving game", false}, {"", false},
-                          {"GAME DESIGN AND CODE", true},            {"The VELMORA team", false},
-                          {"", false},                               {"ART, MUSIC AND SOUND", true},
-                          {"The VELMORA team", false},               {"", false},
-                          {"BUILT WITH", true},                      {"SDL2 and Box2D", false},
-                          {"", false},                               {"THANK YOU FOR PLAYING!", true}};
+    const Line lines[] = {{"A portrait arcade driving game", false},
+                          {"", false},
+                          {"GAME DESIGN AND CODE", true},
+                          {"The VELMORA team", false},
+                          {"", false},
+                          {"ART, MUSIC AND SOUND", true},
+                          {"The VELMORA team", false},
+                          {"", false},
+                          {"BUILT WITH", true},
+                          {"SDL2 and Box2D", false},
+                          {"", false},
+                          {"THANK YOU FOR PLAYING!", true}};
     float y = -560;
     int i = 0;
     for (const Line& line : lines) {
@@ -372,8 +384,8 @@ void buildQuitDialog(Scene& s, Entity* root, MenuUIManager* menu) {
     Entity* card = overlayCard(s, "quitDialog", root, {860, 560});
     Entity* dialog = card->parent()->parent();
     text(s, "QuitText", card, "QUIT VELMORA?", 70, kTop, {0, -130}, {800, 100});
-    onClick(button(s, "QuitYesButton", card, "YES", kBottom, {-200, 130}, {320, 130}, Color{0.75f, 0.15f, 0.15f, 1},
-                   52),
+    onClick(button(s, "QuitYesButton", card, "YES", kBottom, {-200, 130}, {320, 130},
+                   Color{0.75f, 0.15f, 0.15f, 1}, 52),
             menu, "ConfirmExit");
     onClick(button(s, "QuitNoButton", card, "NO", kBottom, {200, 130}, {320, 130}, kAccent, 52), menu,
             "HideQuitDialog");
@@ -404,7 +416,7 @@ void buildMainMenuScene(Scene& s) {
     // The selected car, between the menu's badges and its buttons.
     Entity* carArea = panel(s, "CarSafeArea", root);
     carArea->addComponent<SafeAreaPanel>();
-    Image* car = image(s, "activeCarImage", carArea, "stockCarSprite", kBottom, {0, 1060}, {210, 360});
+    Image* car = image(s, "activeCarImage", carArea, "stockCarSprite", kBottom, {0, 1060}, {180, 360});
     car->preserveAspect = true;
     menu->activeCarImage = &car->entity();
 
