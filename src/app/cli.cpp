@@ -1,10 +1,255 @@
 #include "app/cli.h"
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "app/player.h"
+#include "app/scenario.h"
+#include "app/script_syntax.h"
 
 namespace vel {
-int runMain(int, char**) {
-    std::fprintf(stderr, "velmora: not ready yet\n");
-    return 2;
+
+namespace {
+
+// Which way of running an option belongs to, for the checks after parsing.
+enum class Use { Any, Script, Autoplay, Player, Headless };
+
+struct OptionInfo {
+    const char* name;
+    const char* value;  // null: a switch without a value
+    const char* help;
+    Use use;
+};
+
+// Every option of the command line; --help is generated from this list.
+constexpr OptionInfo kOptions[] = {
+    {"--help", nullptr, "show this help and exit", Use::Any},
+    {"--version", nullptr, "print the version and exit", Use::Any},
+    {"--headless", nullptr, "run without a window (with --script or --autoplay)", Use::Headless},
+    {"--script", "FILE", "run a scenario file (- reads standard input); in the player it plays visibly",
+     Use::Any},
+    {"--autoplay", nullptr, "headless: the autopilot plays real runs", Use::Autoplay},
+    {"--seconds", "S", "autopilot: simulated seconds to play (default 60)", Use::Autoplay},
+    {"--runs", "K", "autopilot: stop after K runs (0: no limit)", Use::Autoplay},
+    {"--seed", "N", "seed of the game's random generator", Use::Any},
+    {"--data-dir", "DIR",
+     "save folder (default: headless a fresh temporary folder, removed afterwards; the player the per-user "
+     "data folder)",
+     Use::Any},
+    {"--set", "KEY=VALUE", "scenario: override a setting (e.g. ads.gameId=42)", Use::Script},
+    {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
+    {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
+    {"--mute", nullptr, "player: no sound", Use::Player},
+    {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
+    {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
+    {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
+};
+
+const OptionInfo* findOption(std::string_view name) {
+    for (const OptionInfo& o : kOptions)
+        if (name == o.name) return &o;
+    return nullptr;
 }
+
+std::string usage() {
+    std::string u =
+        "usage: velmora [options]                       the desktop player\n"
+        "       velmora --headless --script FILE [options]   run a scenario against the game\n"
+        "       velmora --headless --autoplay [--seconds S] [--seed N] [--runs K] [--data-dir DIR]\n\n"
+        "Options (any order; --opt=VALUE works too; a repeated option takes the last value):\n";
+    for (const OptionInfo& o : kOptions) {
+        u += helpEntry(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""), o.help, 26);
+    }
+    u += "\nExit codes: 0 ok, 1 failed expectations, 2 unusable script or command line, 3 the save folder is "
+         "in\n"
+         "use or unusable.\n\n";
+    return u + scenarioHelp();
+}
+
+int badUsage(const std::string& message) {
+    std::fprintf(stderr, "velmora: %s (see velmora --help)\n", message.c_str());
+    return kExitUnusable;
+}
+
+struct Parsed {
+    bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
+    std::optional<std::string> script, dataDir, record, screenshotDir;
+    std::optional<uint64_t> seed;
+    std::optional<double> seconds;
+    std::optional<int> runs, screenshotEvery;
+    int windowWidth = 0, windowHeight = 0;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<const OptionInfo*> given;
+};
+
+// Reads one option's value into `p`; an empty result means it was fine.
+std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
+    const std::string name = o.name;
+    auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
+    if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
+        if (v.empty()) return name + " needs a non-empty " + o.value;
+        if (name == "--script")
+            p.script = v;
+        else if (name == "--data-dir")
+            p.dataDir = v;
+        else if (name == "--record")
+            p.record = v;
+        else
+            p.screenshotDir = v;
+    } else if (name == "--seed") {
+        uint64_t s = 0;
+        if (!parseUnsigned(v, s)) return bad("an unsigned whole number");
+        p.seed = s;
+    } else if (name == "--seconds") {
+        double s = 0;
+        if (!parseReal(v, s) || s <= 0) return bad("a number of seconds above 0");
+        p.seconds = s;
+    } else if (name == "--runs" || name == "--screenshot-every") {
+        int64_t n = 0;
+        if (!parseInteger(v, n, 0, 1'000'000'000)) return bad("a whole number (0 or more)");
+        (name == "--runs" ? p.runs : p.screenshotEvery) = static_cast<int>(n);
+    } else if (name == "--windowed") {
+        const size_t x = v.find('x');
+        int64_t w = 0, h = 0;
+        if (x == std::string::npos || !parseInteger(std::string_view(v).substr(0, x), w, 1, 100000) ||
+            !parseInteger(std::string_view(v).substr(x + 1), h, 1, 100000))
+            return bad("a size WxH in pixels (e.g. 540x960)");
+        p.windowWidth = static_cast<int>(w);
+        p.windowHeight = static_cast<int>(h);
+    } else if (name == "--set") {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) return bad("KEY=VALUE");
+        p.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    }
+    return {};
+}
+
+std::string parseArgs(int argc, char** argv, Parsed& p) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (arg.starts_with("--")) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        } else if (arg == "-h") {
+            arg = "--help";
+        }
+        const OptionInfo* o = findOption(arg);
+        if (!o)
+            return arg.starts_with("-") ? "unknown option " + quoteText(arg)
+                                        : "unexpected argument " + quoteText(arg);
+        p.given.push_back(o);
+        if (!o->value) {
+            if (inlineValue) return arg + " takes no value";
+            if (arg == "--help")
+                p.help = true;
+            else if (arg == "--version")
+                p.version = true;
+            else if (arg == "--headless")
+                p.headless = true;
+            else if (arg == "--autoplay")
+                p.autoplay = true;
+            else if (arg == "--fullscreen")
+                p.fullscreen = true;
+            else if (arg == "--mute")
+                p.mute = true;
+            continue;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return arg + " needs a value (" + o->value + ")";
+        }
+        if (std::string e = takeValue(*o, value, p); !e.empty()) return e;
+    }
+    return {};
+}
+
+// Rejects options that do not belong to the chosen way of running.
+std::string checkUses(const Parsed& p) {
+    for (const OptionInfo* o : p.given) {
+        const std::string n = o->name;
+        switch (o->use) {
+            case Use::Any:
+            case Use::Headless:
+                break;
+            case Use::Script:
+                if (!(p.headless && p.script)) return n + " is only used with --headless --script";
+                break;
+            case Use::Autoplay:
+                if (!p.headless) return n + " needs --headless";
+                if (!p.autoplay) return n + " is only used with --autoplay";
+                break;
+            case Use::Player:
+                if (p.headless) return n + " is for the desktop player, not with --headless";
+                break;
+        }
+    }
+    if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
+    if (p.headless && !p.script && !p.autoplay) return "--headless needs --script FILE or --autoplay";
+    return {};
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv) {
+    Parsed p;
+    if (std::string e = parseArgs(argc, argv, p); !e.empty()) return badUsage(e);
+    if (p.help) {
+        std::fputs(usage().c_str(), stdout);
+        return kExitOk;
+    }
+    if (p.version) {
+        std::printf("velmora %s\n", VELMORA_VERSION);
+        return kExitOk;
+    }
+    if (std::string e = checkUses(p); !e.empty()) return badUsage(e);
+
+    if (p.headless && p.script) {
+        ScenarioOptions o;
+        if (p.dataDir) o.dataDir = *p.dataDir;
+        if (p.seed) o.seed = *p.seed;
+        o.settings = p.settings;
+        const int rc = runScenarioFile(*p.script, o, std::cout, std::cerr);
+        std::cout.flush();
+        return rc;
+    }
+    if (p.headless) {
+        AutopilotOptions o;
+        if (p.seconds) o.seconds = *p.seconds;
+        if (p.seed) o.seed = *p.seed;
+        if (p.runs) o.runs = *p.runs;
+        if (p.dataDir) o.dataDir = *p.dataDir;
+        return runAutopilot(o);
+    }
+#ifdef VELMORA_HAVE_SDL
+    PlayerOptions o;
+    if (p.dataDir) o.dataDir = *p.dataDir;
+    if (p.seed) o.seed = *p.seed;
+    o.windowWidth = p.windowWidth;
+    o.windowHeight = p.windowHeight;
+    o.fullscreen = p.fullscreen;
+    o.mute = p.mute;
+    if (p.script) o.script = *p.script;
+    if (p.record) o.record = *p.record;
+    if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;
+    if (p.screenshotDir) o.screenshotDir = *p.screenshotDir;
+    return runPlayer(o);
+#else
+    std::fprintf(stderr, "velmora: this build has no desktop player; use --headless (see velmora --help)\n");
+    return kExitUnusable;
+#endif
+}
+
 }  // namespace vel
