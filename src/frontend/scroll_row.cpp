@@ -56,6 +56,16 @@ void ScrollRow::Update() {
 }
 
 void ScrollRow::describe(Describer& d) {
+    // Shown, not kept: the child that leads the row now.
+    Handle<Entity> leading;
+    auto* view = entity().getComponent<ScrollRect>();
+    if (Entity* content = view ? view->content.get() : nullptr)
+        for (Entity* child : content->children())
+            if (child->activeSelf()) {
+                leading = child;
+                break;
+            }
+    d.field("leading", leading);
     d.field("itemWidth", itemWidth);
     d.field("spacing", spacing);
     d.field("padding", padding);
