@@ -931,6 +931,22 @@ const Command kCommands[] = {
          r.check(s, now == s.name, now);
      },
      true},
+    {"expect ads", "showing yes|no | shown N", "whether an ad covers the screen now, or how many ads were shown",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!count(s, a, 2, 2, e)) return false;
+         if (a[0].text == "showing") return s.name = "showing", yesNo(a[1], s.flag, e);
+         if (a[0].text == "shown") return s.name = "shown", int32Arg(a[1], s.integer, e);
+         e = "needs showing or shown, got " + quoteText(a[0].text);
+         return false;
+     },
+     [](Runner& r, const Step& s) {
+         SimulatedAdService& ads = r.engine.simulatedAds();
+         if (s.name == "showing")
+             r.check(s, ads.isShowing() == s.flag, ads.isShowing() ? "yes" : "no");
+         else
+             r.check(s, ads.shownCount() == s.integer, std::to_string(ads.shownCount()));
+     },
+     true},
     {"expect timescale", "V", "the global time scale within 1e-4",
      [](Step& s, const Args& a, std::string& e) {
          s.numbers.resize(1);
