@@ -11,10 +11,10 @@ std::string twoDecimals(double x) {
     x = std::fabs(x);
     // The third decimal of the exact expansion decides: 5 or more rounds up (a tie included). Printing
     // far past it keeps printf's own rounding away from that digit.
-    const int n = std::snprintf(nullptr, 0, "%.80f", x);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(s.data(), s.size(), "%.80f", x);
-    s.resize(static_cast<size_t>(n));
+    // At most 309 integer digits, the point and 80 decimals for any finite double.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.80f", x);
+    std::string s(buf);
     const size_t dot = s.find('.');
     const bool up = s[dot + 3] >= '5';
     s.resize(dot + 3);
