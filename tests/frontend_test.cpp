@@ -10,6 +10,7 @@
 #include "frontend/garage_ui_manager.h"
 #include "frontend/percent_text.h"
 #include "frontend/safe_area_detection.h"
+#include "frontend/safe_area_panel.h"
 #include "platform/entity.h"
 #include "platform/reflect.h"
 #include "state/game_data.h"
@@ -89,6 +90,40 @@ TEST(SafeAreaEvent, GoneTargetIsSkipped) {
     }
     ev.invoke({0, 0, 3, 1});
     EXPECT_EQ(kept.seen, (std::vector<std::string>{"a3"}));
+}
+
+// A detector and one fitted panel; a screen without size keeps the panel's last fit (no NaN anchors).
+TEST(SafeAreaPanelFit, FollowsChangesAndSurvivesAZeroSizedScreen) {
+    registerScene("safe-area-test", [](Scene& s) {
+        s.createEntity("Detector")->addComponent<SafeAreaDetection>();
+        s.createEntity("Panel")->addComponent<SafeAreaPanel>();
+    });
+    Engine e;
+    e.screen.width = 1000;
+    e.screen.height = 2000;
+    e.screen.safeArea = {0, 100, 1000, 1800};
+    e.loadSceneNow("safe-area-test");
+    Entity* panel = e.scene()->find("Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->rect.anchorMin, (Vec2{0, 0.05f}));
+    EXPECT_EQ(panel->rect.anchorMax, (Vec2{1, 0.95f}));
+
+    e.screen.width = 0;
+    e.screen.height = 0;
+    e.screen.safeArea = {0, 0, 0, 0};
+    e.frame(1.0f / 60);
+    EXPECT_EQ(panel->rect.anchorMin, (Vec2{0, 0.05f}));
+    EXPECT_EQ(panel->rect.anchorMax, (Vec2{1, 0.95f}));
+
+    e.screen.width = 1000;
+    e.screen.height = 2000;
+    e.screen.safeArea = {100, 0, 800, 2000};
+    e.frame(1.0f / 60);
+    EXPECT_EQ(panel->rect.anchorMin, (Vec2{0.1f, 0}));
+    EXPECT_EQ(panel->rect.anchorMax, (Vec2{0.9f, 1}));
+    EXPECT_EQ(SafeAreaDetection::OnSafeAreaChanged.subscriberCount(), 1u);
+    e.loadSceneNow("safe-area-test");  // the old panel unsubscribed on its way out
+    EXPECT_EQ(SafeAreaDetection::OnSafeAreaChanged.subscriberCount(), 1u);
 }
 
 // Collects a component's reference fields: name and target.
