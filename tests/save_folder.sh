@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The save folder as a player meets it: values survive a restart, a damaged file is reported in one
+# line and kept aside (the backup takes over), and a second game on the same folder is refused.
+set -u
+velmora="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+fail=0
+check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+
+# 1. A value written by one run is there in the next.
+printf 'store highscore 77\nstore stats_games_played 3\n' | "$velmora" --headless --data-dir "$dir/save" --script - >/dev/null
+check '[ $? -eq 0 ]' "first run"
+printf 'expect store highscore 77\nstore highscore 78\n' | "$velmora" --headless --data-dir "$dir/save" --script - >/dev/null
+check '[ $? -eq 0 ]' "value survives a restart"
+check '[ -f "$dir/save/save.bak" ]' "the previous good file is kept as a backup"
+
+# 2. A damaged file: one clear line naming it, kept aside, the backup (the run before) takes over.
+printf 'garbage\x00\x01' > "$dir/save/save.dat"
+out="$(printf 'expect store highscore 77\nexpect store stats_games_played 3\n' |
+       "$velmora" --headless --data-dir "$dir/save" --script - 2>&1)"
+check '[ $? -eq 0 ]' "starts from the backup: $out"
+check 'grep -q "save.dat" <<<"$out" && grep -qi "damaged" <<<"$out"' "reports the damaged file: $out"
+check '[ "$(grep -ci damaged <<<"$out")" -eq 1 ]' "one line about it"
+check 'ls "$dir/save" | grep -q "save.dat.damaged-"' "keeps the damaged file aside"
+check 'grep -q garbage "$dir"/save/save.dat.damaged-*' "the damaged file is kept as it was"
+
+# 3. One running game owns the folder; a second one says so and exits non-zero. The owner here holds
+# the folder's lock the way a running game does (flock on its lock file), for a fixed time.
+flock -n "$dir/save/velmora.lock" -c 'sleep 4' &
+owner=$!
+sleep 0.5
+out="$(printf 'frames 1\n' | "$velmora" --headless --data-dir "$dir/save" --script - 2>&1)"
+code=$?
+check '[ $code -eq 3 ]' "second game exits 3 (got $code)"
+check 'grep -qi "already running" <<<"$out"' "second game says why: $out"
+kill $owner 2>/dev/null; wait $owner 2>/dev/null
+check '[ -f "$dir/save/save.dat" ]' "the save file is untouched by the refused game"
+
+# 4. A bad command line and a bad script line are named.
+out="$("$velmora" --headless --frobnicate 2>&1)"
+check '[ $? -eq 2 ] && grep -q -- "--frobnicate" <<<"$out"' "unknown option named: $out"
+out="$(printf 'frames 1\nfrobnicate 3\n' | "$velmora" --headless --script - 2>&1)"
+check '[ $? -eq 2 ] && grep -q ":2:" <<<"$out"' "bad script line named with its number: $out"
+
+[ $fail -eq 0 ] && echo "save folder checks passed"
+exit $fail
