@@ -140,8 +140,10 @@ EOF
 json() { sed -n '/^{$/,/^}$/p' "$1"; }
 
 echo "== first launch"
-"$velmora" --headless --data-dir "$save" --script "$work/first.scn" >"$work/first.out"
+status=0
+"$velmora" --headless --data-dir "$save" --script "$work/first.scn" >"$work/first.out" || status=$?
 cat "$work/first.out"
+[ "$status" -eq 0 ] || { echo "first launch failed ($status)"; exit 1; }
 json "$work/first.out" >"$work/after-first.json"
 
 cat >"$work/expected.json" <<'EOF'
@@ -164,8 +166,9 @@ echo "== the save folder holds the expected values"
 diff -u "$work/expected.json" "$work/after-first.json"
 
 echo "== second launch on the same folder"
-"$velmora" --headless --data-dir "$save" --script "$work/second.scn" >"$work/second.out"
+"$velmora" --headless --data-dir "$save" --script "$work/second.scn" >"$work/second.out" || status=$?
 cat "$work/second.out"
+[ "$status" -eq 0 ] || { echo "second launch failed ($status)"; exit 1; }
 json "$work/second.out" >"$work/before-second.json"
 diff -u "$work/expected.json" "$work/before-second.json"
 echo "full session: ok"
