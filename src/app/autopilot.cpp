@@ -1,12 +1,399 @@
 #include "app/autopilot.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/session.h"
+#include "game/enemy_car.h"
+#include "game/game_ui_manager.h"
+#include "game/pickup_speed.h"
+#include "game/player_control.h"
+#include "game/shield_orb.h"
+#include "game/tags.h"
+#include "platform/actions.h"
+#include "platform/entity.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "state/audio_manager.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
 
 namespace vel {
 
-int runAutopilot(const AutopilotOptions&) {
-    std::fprintf(stderr, "velmora: the autopilot is not available in this build\n");
-    return 2;
+AutopilotDriver::AutopilotDriver(int controlPreset, float reactionTime, float lateralSpeed)
+    : preset_(controlPreset),
+      reactionTime_(reactionTime),
+      reach_(std::max(
+          1, static_cast<int>(std::lround(lateralSpeed * kPlanStep /
+                                          ((2.2f + 2.15f) / static_cast<float>(kPlanCells - 1)))))) {}
+
+namespace {
+
+constexpr float kRoadLeft = -2.15f, kRoadRight = 2.2f;
+constexpr float kTiltGain = 0.5f;  // the car's sideways move per frame for one g of tilt
+constexpr float kPlanStep = AutopilotDriver::kPlanStep;
+constexpr float kLane = (kRoadRight - kRoadLeft) / static_cast<float>(AutopilotDriver::kPlanCells - 1);
+// Per-step weights of the plan.
+constexpr float kRoomCost = 0.1f;     // keeping a little room beyond a car's width
+constexpr float kPickupGain = 0.33f;  // being where a pickup meets the trigger area
+constexpr float kRamGain = 0.17f;     // meeting traffic while the shield lasts
+constexpr float kKeepPlan = 0.01f;    // per lane away from the last frame's plan
+
+// Half extents of an entity's solid collider (or of its sprite when it has none).
+Vec2 halfExtent(const Entity& e, bool trigger) {
+    for (auto& c : e.components()) {
+        if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()); box && box->isTrigger == trigger)
+            return {box->size.x * 0.5f, box->size.y * 0.5f};
+        if (auto* circle = dynamic_cast<CircleCollider2D*>(c.get()); circle && circle->isTrigger == trigger)
+            return {circle->radius, circle->radius};
+    }
+    if (auto* r = e.getComponent<SpriteRenderer>()) return {r->size.x * 0.5f, r->size.y * 0.5f};
+    return {0.45f, 0.9f};
+}
+
+bool isPickup(std::string_view t) {
+    return t == tags::pick2x || t == tags::pick3x || t == tags::pickshield || t == tags::pickrocket;
+}
+
+}  // namespace
+
+void AutopilotDriver::drive(Engine& e, float dt) {
+    Scene* s = e.scene();
+    Entity* car = s ? s->find("PlayerCar") : nullptr;
+    const bool driving = car && !car->destroyPending() && e.store.GetInt(keys::playeralive) == 1 &&
+                         e.time.timeScale == 1.0f && !e.ads()->isShowing();
+    if (!driving) {
+        e.input.setAcceleration({0, 0, 0});
+        if (touching_) {
+            Touch t{0, {static_cast<float>(e.screen.width) * 0.5f, 200}, TouchPhase::Ended};
+            e.input.setTouches(&t, 1);
+            touching_ = false;
+        } else {
+            e.input.clearTouches();
+        }
+        return;
+    }
+
+    const float x0 = car->position.x, cy = car->position.y;
+    const Vec2 carHalf = halfExtent(*car, false);
+    const Vec2 trigHalf = halfExtent(*car, true);
+
+    // What the shield still covers, in seconds.
+    float shieldLeft = -1;
+    if (const GameUIManager* gui = e.findComponent<GameUIManager>(); gui && gui->pickupShieldActive)
+        if (const ShieldOrb* orb = e.findComponent<ShieldOrb>())
+            shieldLeft = orb->shieldDuration - orb->shieldTime;
+
+    // A player sees what is on the screen, and reacts a moment later.
+    float seenBelow = 1e9f;
+    if (const Camera* cam = Camera::main()) seenBelow = cam->entity().position.y + cam->orthographicSize;
+
+    movers_.clear();
+    for (const Entity* m : s->entities()) {
+        if (m->destroyPending() || !m->activeInHierarchy()) continue;
+        if (tags::isTraffic(m->tag)) {
+            const auto* ec = m->getComponent<EnemyCar>();
+            const float v = ec ? (GameData::isPlayerAlive ? ec->speed : -ec->speed * ec->reverseSpeed) : 8.0f;
+            const Vec2 h = halfExtent(*m, false);
+            if (m->position.y - h.y > seenBelow - v * reactionTime_) continue;
+            movers_.push_back({m->position.x, m->position.y, h.x, h.y, v, 0});
+        } else if (isPickup(m->tag)) {
+            const auto* ps = m->getComponent<PickupSpeed>();
+            // Along its own +y axis; the world's down is the negative of that.
+            const float up = ps ? ps->speed * std::cos(m->rotation * 3.14159265f / 180.0f) : -4.0f;
+            const Vec2 h = halfExtent(*m, false);
+            if (m->position.y - h.y > seenBelow + up * reactionTime_) continue;
+            movers_.push_back({m->position.x, m->position.y, h.x, h.y, -up, 1});
+        }
+    }
+
+    // With the touch the car moves by the velocity set in the frame before: where this frame takes it
+    // is decided already, and the plan starts from there.
+    float xNext = x0;
+    const auto* body = car->getComponent<Rigidbody2D>();
+    if (preset_ == 2 && body) xNext = std::clamp(x0 + body->velocity().x * dt, kRoadLeft, kRoadRight);
+    plan(x0, cy, carHalf, trigHalf, shieldLeft, preset_ == 2 ? &xNext : nullptr);
+    if (preset_ == 0) {
+        steerTilt(e, x0, dt);
+    } else {
+        const auto* pc = car->getComponent<PlayerControl>();
+        steerTouch(e, xNext, cy, pc ? pc->carSpeed : 0);
+    }
+}
+
+void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
+                           const float* xNext) {
+    // Where the car must not be (and what it gains) at each planning step and lane.
+    for (int t = 0; t <= kPlanSteps; ++t)
+        for (int i = 0; i < kPlanCells; ++i) blocked_[t][i] = false, gain_[t][i] = 0;
+    const float cell = kLane;
+    auto cellRange = [&](float lo, float hi, int& a, int& b) {
+        a = std::max(0, static_cast<int>(std::ceil((lo - kRoadLeft) / cell)));
+        b = std::min(kPlanCells - 1, static_cast<int>(std::floor((hi - kRoadLeft) / cell)));
+    };
+    for (const Mover& m : movers_) {
+        for (int t = 0; t <= kPlanSteps; ++t) {
+            const float time = static_cast<float>(t) * kPlanStep;
+            const float y = m.y - m.speed * time;
+            int a, b;
+            if (m.kind == 1) {
+                if (std::fabs(y - cy) >= m.halfH + trigHalf.y) continue;
+                const float w = m.halfW + trigHalf.x - 0.15f;
+                cellRange(m.x - w, m.x + w, a, b);
+                for (int i = a; i <= b; ++i) gain_[t][i] += kPickupGain;
+                continue;
+            }
+            // Traffic moves once a frame and the steps are frames: what is checked here is what the
+            // physics step will see.
+            if (std::fabs(y - cy) >= m.halfH + carHalf.y + 0.03f) continue;
+            if (shieldLeft > time + 0.3f) {  // rammed cars are shield points
+                cellRange(m.x - m.halfW - carHalf.x, m.x + m.halfW + carHalf.x, a, b);
+                for (int i = a; i <= b; ++i) gain_[t][i] += kRamGain;
+                continue;
+            }
+            const float w = m.halfW + carHalf.x + 0.03f;
+            cellRange(m.x - w, m.x + w, a, b);
+            for (int i = a; i <= b; ++i) blocked_[t][i] = true;
+            // A little room beyond the car's width is worth keeping.
+            cellRange(m.x - w - 0.35f, m.x + w + 0.35f, a, b);
+            for (int i = a; i <= b; ++i) gain_[t][i] -= kRoomCost;
+        }
+    }
+    // Running counts of blocked lanes, so that a move can be checked for the lanes it sweeps through.
+    for (int t = 0; t <= kPlanSteps; ++t) {
+        int n = 0;
+        for (int i = 0; i < kPlanCells; ++i) blockedBefore_[t][i] = n, n += blocked_[t][i] ? 1 : 0;
+        blockedBefore_[t][kPlanCells] = n;
+    }
+    // Lanes passed on the way from i to j (j included, i not: the car leaves it). A move is checked
+    // against both ends of its step: the touch's velocity moves the car during the physics step that
+    // still sees the traffic where it was.
+    auto sweepFree = [&](int t, int i, int j) {
+        const int lo = j < i ? j : i + 1, hi = j < i ? i - 1 : j;
+        return blockedBefore_[t][hi + 1] - blockedBefore_[t][lo] == 0;
+    };
+
+    // Keep to the plan of the last frame unless another is clearly better: two equally good ways
+    // round a car, taken by turns, end in it.
+    if (havePath_)
+        for (int t = 1; t <= kPlanSteps; ++t)
+            for (int i = 0; i < kPlanCells; ++i)
+                gain_[t][i] -= kKeepPlan * static_cast<float>(std::abs(i - path_[t]));
+
+    // Best value reachable from each lane at each step, backwards in time.
+    const int reach = reach_;
+    for (int i = 0; i < kPlanCells; ++i) {
+        const float x = kRoadLeft + cell * static_cast<float>(i);
+        // The middle of the road leaves a way out to both sides for whatever comes next.
+        value_[kPlanSteps][i] = blocked_[kPlanSteps][i] ? -1e6f : gain_[kPlanSteps][i] - 0.3f * std::fabs(x);
+    }
+    for (int t = kPlanSteps - 1; t >= 0; --t)
+        for (int i = 0; i < kPlanCells; ++i) {
+            float best = -1e9f;
+            for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j)
+                if (j == i || (sweepFree(t, i, j) && sweepFree(t + 1, i, j)))
+                    best = std::max(best, value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)));
+            // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
+            value_[t][i] =
+                blocked_[t][i] ? -1e6f * static_cast<float>(kPlanSteps + 1 - t) + best : gain_[t][i] + best;
+        }
+
+    // The path from the lane the car is in now; ties keep to the lane.
+    const int here = std::clamp(static_cast<int>(std::lround((x0 - kRoadLeft) / cell)), 0, kPlanCells - 1);
+    path_[0] = here;
+    const int first = xNext ? 1 : 0;
+    if (xNext)
+        path_[1] = std::clamp(static_cast<int>(std::lround((*xNext - kRoadLeft) / cell)), 0, kPlanCells - 1);
+    for (int t = first; t < kPlanSteps; ++t) {
+        const int i = path_[t];
+        int next = i;
+        float best = -1e30f;
+        for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j) {
+            if (j != i && !(sweepFree(t, i, j) && sweepFree(t + 1, i, j))) continue;
+            const float v =
+                value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)) + (j == i ? 1e-3f : 0);
+            if (v > best) best = v, next = j;
+        }
+        path_[t + 1] = next;
+    }
+    havePath_ = true;
+    const int next = path_[first + 1];
+    target_ = kRoadLeft + cell * static_cast<float>(next);
+}
+
+void AutopilotDriver::steerTilt(Engine& e, float carX, float dt) {
+    // Full speed towards the planned lane, so that the car keeps pace with the plan.
+    const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
+    const float move = std::clamp(target_ - carX, -speed * dt, speed * dt);
+    e.input.setAcceleration({move / kTiltGain, 0, -1});
+}
+
+void AutopilotDriver::steerTouch(Engine& e, float carX, float carY, float carSpeed) {
+    const Camera* cam = Camera::main();
+    if (!cam || carSpeed <= 0) return;
+    // The finger leads the car by what gives the wanted speed: the car moves at carSpeed × the distance.
+    const float dt = e.time.unscaledDeltaTime > 0 ? e.time.unscaledDeltaTime : 1.0f / 60.0f;
+    const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
+    const float v = std::clamp((target_ - carX) / dt, -speed, speed);
+    const float fx = carX + v / carSpeed;
+    Touch t{0, cam->WorldToScreenPoint({fx, carY, 0}), TouchPhase::Began};
+    if (touching_) t.phase = std::fabs(fx - lastTouchX_) < 1e-4f ? TouchPhase::Stationary : TouchPhase::Moved;
+    e.input.setTouches(&t, 1);
+    touching_ = true;
+    lastTouchX_ = fx;
+}
+
+namespace {
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int32_t pickupsCollected(const Store& st) {
+    return st.GetInt(keys::stats_x2_get) + st.GetInt(keys::stats_x3_get) + st.GetInt(keys::stats_shield_get) +
+           st.GetInt(keys::stats_rocket_get);
+}
+
+struct RunRecord {
+    int32_t score = 0;
+    int passed = 0;
+    int32_t pickups = 0;
+    int32_t rockets = 0;
+    uint64_t frames = 0;
+};
+
+// Presses the game-over panel's replay button as a player would; the action itself when it cannot.
+void pressReplay(Engine& e) {
+    if (Scene* s = e.scene())
+        if (Entity* b = s->find("ReplayButton"))
+            if (auto* button = b->getComponent<Button>(); button && button->click()) return;
+    if (auto* gui = e.findComponent<GameUIManager>()) invokeAction(*gui, "Replay");
+}
+
+// Starts the first run: through the menu's Play when the menu has one, else by loading "game".
+void startFirstRun(Engine& e, float dt) {
+    e.loadScene("mainmenu");
+    for (int i = 0; i < 3; ++i) e.frame(dt);
+    if (Scene* s = e.scene())
+        for (Entity* en : s->entities())
+            if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
+                invokeAction(*menu, "Play");
+                e.frame(dt);
+                if (e.sceneName() == "game") return;
+            }
+    prefAdd(keys::stats_games_played, 1);  // what the menu's Play counts
+    e.loadSceneNow("game");
+}
+
+}  // namespace
+
+int runAutopilot(const AutopilotOptions& options) {
+    Session session;
+    SessionOptions so;
+    so.dataDir = options.dataDir;
+    so.seed = options.seed;
+    so.quietLog = true;
+    std::string error;
+    if (!session.open(so, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    Engine& e = session.engine();
+    // The save file is written on the real clock, a few times a second, however fast the frames run.
+    e.useRealClock = true;
+    const int preset = options.controlPreset == 2 ? 2 : 0;
+    prefSet(keys::controlpreset, preset);
+    AutopilotDriver driver(preset, options.reactionTime, options.lateralSpeed);
+
+    const float dt = options.dt > 0 ? options.dt : 1.0f / 60.0f;
+    const auto wallStart = std::chrono::steady_clock::now();
+    startFirstRun(e, dt);
+
+    std::vector<RunRecord> runs;
+    RunRecord cur;
+    int32_t pickupsAtStart = pickupsCollected(e.store);
+    int32_t rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
+    int loadsSeen = e.sceneLoads();
+    double crashedFor = -1;  // seconds since the crash, −1 while alive
+    double simulated = 0;
+    uint64_t totalFrames = 0;
+    size_t maxEntities = 0;
+    double memoryAfterFirstRun = 0, memoryMax = 0;
+
+    auto finishRun = [&](bool complete) {
+        cur.score = GameData::score;
+        if (auto* am = e.findComponent<AudioManager>())
+            cur.passed = am->carScore ? am->carScore->playCount : 0;
+        cur.pickups = (pickupsCollected(e.store) - pickupsAtStart) / 2;
+        cur.rockets = e.store.GetInt(keys::stats_rockets_fired) - rocketsAtStart;
+        runs.push_back(cur);
+        if (!options.quiet)
+            std::printf("run %zu: score %d, cars passed %d, pickups %d, rockets fired %d, frames %llu%s\n",
+                        runs.size(), cur.score, cur.passed, cur.pickups, cur.rockets,
+                        static_cast<unsigned long long>(cur.frames), complete ? "" : " (time up)");
+        std::fflush(stdout);
+        const double mb = residentMegabytes();
+        if (runs.size() == 1) memoryAfterFirstRun = mb;
+        memoryMax = std::max(memoryMax, mb);
+    };
+
+    for (;;) {
+        if (simulated >= options.seconds) {
+            finishRun(false);
+            break;
+        }
+        driver.drive(e, dt);
+        e.frame(dt);
+        simulated += dt;
+        ++totalFrames;
+        ++cur.frames;
+        if (Scene* s = e.scene()) maxEntities = std::max(maxEntities, s->entities().size());
+
+        if (e.sceneLoads() != loadsSeen) {  // a replay started the next run
+            loadsSeen = e.sceneLoads();
+            cur = {};
+            pickupsAtStart = pickupsCollected(e.store);
+            rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
+            crashedFor = -1;
+            continue;
+        }
+        if (crashedFor < 0) {
+            if (cur.frames > 1 && e.store.GetInt(keys::playeralive) == 0) crashedFor = 0;
+            continue;
+        }
+        crashedFor += dt;
+        if (crashedFor >= options.replayDelay && !e.ads()->isShowing()) {
+            finishRun(true);
+            if (options.runs > 0 && static_cast<int>(runs.size()) >= options.runs) break;
+            pressReplay(e);
+            crashedFor = -1e9;  // wait for the load
+        }
+    }
+
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    int64_t scoreSum = 0;
+    int32_t bestScore = 0;
+    for (const RunRecord& r : runs) scoreSum += r.score, bestScore = std::max(bestScore, r.score);
+    std::printf(
+        "autopilot: %zu runs, %.1f s simulated in %llu frames, %.2f s wall clock, %.1fx real time; "
+        "mean score %.1f, best %d; live entities at most %zu; memory %.1f MB after the first run, %.1f MB "
+        "at most\n",
+        runs.size(), simulated, static_cast<unsigned long long>(totalFrames), wall,
+        wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
+        bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
+    return 0;
 }
 
 }  // namespace vel

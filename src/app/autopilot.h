@@ -3,15 +3,70 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
+
+#include "platform/engine.h"
 
 namespace vel {
 
 struct AutopilotOptions {
     double seconds = 60;  // simulated seconds to play
     uint64_t seed = 1;
-    int runs = 0;         // stop after this many runs (0: no limit)
+    int runs = 0;  // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
     std::filesystem::path dataDir;  // empty: a temporary folder
+    int controlPreset = 0;          // 0 tilt, 2 touch-drag (any other value drives by tilt)
+    float replayDelay = 1.5f;       // seconds on the game-over panel before pressing replay
+    bool quiet = false;             // no per-run lines
+    float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
+    float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
+};
+
+// Steers the player car the way a decent player would: each frame it looks at the traffic and pickups
+// on the screen (noticing new cars a moment late), plans a way through the next 1.6 seconds that meets
+// no car (or rams them while the shield lasts) and passes pickups, and sets the tilt or the touch for
+// the next frame.
+class AutopilotDriver {
+  public:
+    // `reactionTime`: how long after a car comes into view the driver starts to take it into account;
+    // `lateralSpeed`: the fastest it steers sideways, units per second.
+    explicit AutopilotDriver(int controlPreset = 0, float reactionTime = 0.2f, float lateralSpeed = 12);
+    // Reads the scene and sets the engine's input for the next frame. `dt` is the coming frame's time.
+    void drive(Engine& e, float dt);
+    // The x the car is heading for (for tests and benchmarks).
+    float targetX() const { return target_; }
+
+    // Planning grid: lanes across the road and steps of look-ahead.
+    static constexpr int kPlanCells = 45;
+    static constexpr int kPlanSteps = 96;
+    static constexpr float kPlanStep = 1.0f / 60.0f;  // seconds: one frame, as the world moves
+
+  private:
+    struct Mover {
+        float x, y, halfW, halfH, speed;
+        int kind;  // 0 traffic, 1 pickup
+    };
+    // Picks the next lane: the best path through the coming seconds that meets no traffic (or rams it
+    // while the shield lasts) and passes the most pickups.
+    // `xNext`, when given, is where the coming frame takes the car whatever the input says.
+    void plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    void steerTilt(Engine& e, float carX, float dt);
+    // `carX` is where the car will be once the coming frame has moved it.
+    void steerTouch(Engine& e, float carX, float carY, float carSpeed);
+
+    int preset_;
+    float reactionTime_;
+    int reach_;  // lanes crossed per planning step at most
+    float target_ = 0;
+    bool touching_ = false;
+    float lastTouchX_ = 1e9f;
+    std::vector<Mover> movers_;  // reused every frame
+    bool blocked_[kPlanSteps + 1][kPlanCells];
+    int blockedBefore_[kPlanSteps + 1][kPlanCells + 1];
+    float gain_[kPlanSteps + 1][kPlanCells];
+    float value_[kPlanSteps + 1][kPlanCells];
+    int path_[kPlanSteps + 1] = {};
+    bool havePath_ = false;
 };
 
 // Plays until the time or run limit; prints one line per run and a summary. Returns the exit code.

@@ -93,20 +93,28 @@ size_t Engine::liveRoutines() const {
     return n;
 }
 
+namespace {
+void markDestroyPending(Entity* e) {
+    e->destroyPending_ = true;
+    for (Entity* c : e->children()) markDestroyPending(c);
+}
+}  // namespace
+
 void Engine::destroy(Entity* e) {
     if (!e || !scene_ || e->scene_ != scene_.get() || e->destroyPending_) return;
-    std::vector<Entity*> sub;
-    e->collectSubtree(sub);
-    for (Entity* s : sub) s->destroyPending_ = true;
+    markDestroyPending(e);
     destroyQueue_.push_back(e);
 }
 
 void Engine::runDestroys() {
     if (!scene_) return;
+    // Scratch lists keep their capacity from frame to frame: destroying allocates nothing.
     while (!destroyQueue_.empty()) {
-        std::vector<Entity*> roots;
+        std::vector<Entity*>& roots = destroyRoots_;
         roots.swap(destroyQueue_);
-        std::vector<Entity*> all;
+        destroyQueue_.clear();
+        std::vector<Entity*>& all = destroyAll_;
+        all.clear();
         for (Entity* r : roots) r->collectSubtree(all);
         for (Entity* e : all) e->destroyComponents();  // OnDestroy may destroy more: next round
         for (Entity* r : roots) r->setParent(nullptr);
@@ -115,6 +123,8 @@ void Engine::runDestroys() {
         std::erase_if(s.order_, [](Entity* e) { return e->destroyPending_; });
         std::erase_if(s.pendingAwake_, [](Component* c) { return c->owner_->destroyPending_; });
         std::erase_if(s.owned_, [](const std::unique_ptr<Entity>& e) { return e->destroyPending_; });
+        roots.clear();
+        all.clear();
     }
 }
 

@@ -104,6 +104,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
     std::vector<Entity*> destroyQueue_;
+    std::vector<Entity*> destroyRoots_, destroyAll_;  // runDestroys' scratch lists
     SimulatedAdService simAds_;
     AdService* ads_ = &simAds_;
     bool inFrame_ = false;

@@ -44,6 +44,7 @@ void buildGameScene(Scene& s) {
     buildAudioManager(s);
     buildGameWorld(s);
     buildGameHud(s);
+    linkGameWorld(s);
 }
 
 }  // namespace vel

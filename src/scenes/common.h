@@ -22,5 +22,7 @@ void buildGameScene(Scene& s);
 // The two halves of the scene "game": the driving world, and the HUD that refers into it.
 void buildGameWorld(Scene& s);
 void buildGameHud(Scene& s);
+// Hands the world the HUD objects it refers to (run after both halves are built).
+void linkGameWorld(Scene& s);
 
 }  // namespace vel

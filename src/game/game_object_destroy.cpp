@@ -1,0 +1,16 @@
+#include "game/game_object_destroy.h"
+
+#include "game/tags.h"
+#include "platform/engine.h"
+#include "platform/entity.h"
+
+namespace vel {
+
+void GameObjectDestroy::OnCollisionEnter2D(Entity& other) {
+    const std::string_view t = other.tag;
+    if (tags::isTraffic(t) || t == tags::pick2x || t == tags::pick3x || t == tags::playercar ||
+        t == tags::pickshield || t == tags::pickrocket || t == tags::rocket)
+        engine().destroy(&other);
+}
+
+}  // namespace vel

@@ -1,0 +1,16 @@
+#include "game/pickup_speed.h"
+
+#include "platform/engine.h"
+#include "platform/entity.h"
+
+namespace vel {
+
+void PickupSpeed::MovePickup() {
+    entity().Translate({0, speed * engine().time.deltaTime, 0});
+}
+
+void PickupSpeed::describe(Describer& d) {
+    d.field("speed", speed);
+}
+
+}  // namespace vel

@@ -1,0 +1,262 @@
+#include "game/player_control.h"
+
+#include <algorithm>
+
+#include "game/game_ui_manager.h"
+#include "game/rocket_spawner.h"
+#include "game/shield_orb.h"
+#include "game/tags.h"
+#include "platform/engine.h"
+#include "state/audio_manager.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+#include "state/singleton.h"
+
+namespace vel {
+namespace {
+// The road's edges for the car's centre; the left one is a little tighter.
+constexpr float kRoadLeft = -2.15f;
+constexpr float kRoadRight = 2.2f;
+// Sideways displacement per frame for one g of tilt.
+constexpr float kTiltGain = 0.5f;
+constexpr Color32 kShieldBarColor{0, 240, 255, 244};
+}  // namespace
+
+const std::array<PlayerControl::SpriteField, kCarCount> PlayerControl::kSpriteFields = {
+    &PlayerControl::stockCarSprite,   &PlayerControl::blueCarSprite,     &PlayerControl::luckyCarSprite,
+    &PlayerControl::punkCarSprite,    &PlayerControl::goldenCarSprite,   &PlayerControl::armoredCarSprite,
+    &PlayerControl::phantomCarSprite, &PlayerControl::chalkyCarSprite,   &PlayerControl::neonCarSprite,
+    &PlayerControl::crossCarSprite,   &PlayerControl::triCarSprite,      &PlayerControl::cincoCarSprite,
+    &PlayerControl::navyCarSprite,    &PlayerControl::midnightCarSprite, &PlayerControl::rainbowCarSprite,
+    &PlayerControl::blazeCarSprite,   &PlayerControl::inviCarSprite,     &PlayerControl::camoCarSprite};
+
+PlayerControl& PlayerControl::Instance() {
+    return findOrCreateInstance(_instance, "PlayerControl");
+}
+
+void PlayerControl::assignDefaultSprites() {
+    for (int i = 0; i < kCarCount; ++i) spriteAt(i) = sprite(kCars[static_cast<size_t>(i)].sprite);
+}
+
+void PlayerControl::Awake() {
+    doOnce = true;
+    GameData::isPlayerAlive = true;
+}
+
+void PlayerControl::Start() {
+    prefSet(keys::gamestarted, 0);
+    PlayerRigid2D = entity().getComponent<Rigidbody2D>();
+    PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
+    PlayerSpriteRenderer->receiveShadows = true;
+    CheckCarActiveSprite();
+    controlPreset = prefGet(keys::controlpreset, 0);
+    prefSet(keys::playeralive, 1);
+    AudioManager::Instance().carSound->Play();
+    position = entity().position;
+}
+
+void PlayerControl::Update() {
+    Engine& eng = engine();
+    const float dt = eng.time.deltaTime;
+    AccelerometerMove();
+    MoveWithNewTouchControls();
+
+    // Intro roll-in: the climb replaces whatever moved the car since the last frame.
+    if (carIntroTime >= 0) {
+        carIntroTime -= dt;
+        entity().position = {position.x, position.y + carFinalPos * dt, 0};
+    }
+
+    AudioSource& carSound = *AudioManager::Instance().carSound;
+    if (eng.time.timeScale != 1.0f) {
+        carSound.Stop();
+        doOnce = true;
+    } else if (doOnce) {
+        carSound.Play();
+        doOnce = false;
+    }
+
+    if (prefGet(keys::playeralive) == 0) eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
+
+    position = entity().position;
+    position.x = std::clamp(position.x, kRoadLeft, kRoadRight);
+    entity().position = position;
+
+    if (prefGet(keys::playeralive) == 0) PlayerRigid2D->releaseConstraints();
+}
+
+void PlayerControl::CheckCarActiveSprite() {
+    const int slot = carSlotForIndex(prefGet(keys::playercarpref));
+    if (slot >= 0) PlayerSpriteRenderer->sprite = spriteAt(slot);
+}
+
+void PlayerControl::AccelerometerMove() {
+    if (controlPreset != 0) return;
+    const Vec3 tilt = engine().input.acceleration();
+    // Per frame, not per second: the same tilt moves the car farther at a higher frame rate.
+    if (playerAlive == 1 && engine().time.timeScale == 1.0f) entity().Translate({kTiltGain * tilt.x, 0, 0});
+}
+
+void PlayerControl::MoveWithNewTouchControls() {
+    const Input& input = engine().input;
+    if (controlPreset != 2 || input.touchCount() < 1) return;
+    const Camera* cam = Camera::main();
+    if (!cam) return;  // nothing to convert the touch with
+    const Touch touch = input.GetTouch(0);
+    const Vec3 world = cam->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
+    touchPosition = {world.x, world.y, 0};
+    direction = touchPosition - entity().position;
+    PlayerRigid2D->setVelocity({direction.x * carSpeed, direction.y * carSpeed});
+    if (touch.phase == TouchPhase::Ended) PlayerRigid2D->setVelocity({0, 0});
+}
+
+void PlayerControl::MoveLeft() {
+    PlayerRigid2D->setVelocity({-carSpeed, 0});
+}
+void PlayerControl::MoveRight() {
+    PlayerRigid2D->setVelocity({carSpeed, 0});
+}
+void PlayerControl::SetVelocityZero() {
+    PlayerRigid2D->setVelocity({0, 0});
+}
+
+void PlayerControl::OnCollisionEnter2D(Entity& other) {
+    if (!tags::isTraffic(other.tag)) return;
+    GameUIManager& gui = GameUIManager::Instance();
+    if (gui.pickupShieldActive) return;  // the shield orb deals with traffic then
+
+    gui.GameOverActivated();
+    const int32_t before = carHits;
+    carHits = satAdd(carHits, 1);
+    AudioManager& audio = AudioManager::Instance();
+    if (before == 0) audio.deathBoom->Play();
+    if (carHits == 2) {
+        const Vec2 at = PlayerRigid2D->position();
+        if (Scene* s = engine().scene()) s->instantiate(explosion, {at.x, at.y, 0}, entity().rotation);
+        engine().destroy(rocketSpawner.get());
+        engine().destroy(&entity());
+    }
+    playerAlive = 0;
+    GameData::isPlayerAlive = false;
+    audio.carSound->Stop();
+    carSpeed = 0;
+    prefSet(keys::controlpreset, controlPreset);
+    prefSet(keys::playeralive, playerAlive);
+    prefAdd(keys::stats_car_crashes, 1);
+}
+
+void PlayerControl::OnTriggerExit2D(Entity& other) {
+    if (tags::isTraffic(other.tag)) prefAdd(keys::ingamescore, GameData::defaultScoreIncrease);
+}
+
+void PlayerControl::pickupSounds() {
+    const GameUIManager& gui = GameUIManager::Instance();
+    AudioManager& audio = AudioManager::Instance();
+    if (gui.pickup2XActive && gui.pickup3XActive)
+        audio.x5pickSound->Play();
+    else if (gui.pickup2XActive)
+        audio.x2pickSound->Play();
+    else if (gui.pickup3XActive)
+        audio.x3pickSound->Play();
+}
+
+void PlayerControl::OnTriggerEnter2D(Entity& other) {
+    // Eight blocks in a fixed order, two per kind; the first of a pair sets the flag the second tests,
+    // so both run for every pickup. The pickup is destroyed at the end of the frame and keeps its tag
+    // until then.
+    GameUIManager& gui = GameUIManager::Instance();
+    AudioManager& audio = AudioManager::Instance();
+    Engine& eng = engine();
+    const std::string& tag = other.tag;
+
+    if (tag == tags::pick2x) {
+        pickupSounds();
+        gui.pickup2XActive = true;
+        gui.PickupTimerBar->setFillAmount(1);
+        gui.pickupTimer = 0;
+        eng.destroy(&other);
+        prefAdd(keys::stats_x2_get, 1);
+    }
+    if (tag == tags::pick2x && gui.pickup2XActive) {
+        pickupSounds();
+        gui.PickupTimerBar->setFillAmount(1);
+        gui.pickupTimer = 0;
+        eng.destroy(&other);
+        prefAdd(keys::stats_x2_get, 1);
+    }
+    if (tag == tags::pick3x) {
+        pickupSounds();
+        gui.pickup3XActive = true;
+        gui.PickupTimerBar->setFillAmount(1);
+        gui.pickupTimer = 0;
+        eng.destroy(&other);
+        prefAdd(keys::stats_x3_get, 1);
+    }
+    if (tag == tags::pick3x && gui.pickup3XActive) {
+        pickupSounds();
+        gui.PickupTimerBar->setFillAmount(1);
+        gui.pickupTimer = 0;
+        eng.destroy(&other);
+        prefAdd(keys::stats_x3_get, 1);
+    }
+    if (tag == tags::pickshield) {
+        gui.pickupShieldActive = true;
+        audio.shieldup->Play();
+        Entity& bar = gui.ShieldTimerBar->entity();
+        bar.SetAsFirstSibling();
+        gui.ShieldTimerBar->color = Color(kShieldBarColor);
+        bar.SetActive(false);
+        bar.SetActive(true);
+        gui.ShieldTimerBar->setFillAmount(1);
+        eng.destroy(&other);
+        if (prefGet(keys::playeralive) == 1) shieldOrb->SetActive(true);
+        prefAdd(keys::stats_shield_get, 1);
+    }
+    if (tag == tags::pickshield && gui.pickupShieldActive) {
+        audio.shieldup->Play();
+        so->shieldTime = 0;
+        eng.destroy(&other);
+        if (prefGet(keys::playeralive) == 1) shieldOrb->SetActive(true);
+        prefAdd(keys::stats_shield_get, 1);
+    }
+    if (tag == tags::pickrocket) {
+        audio.misslePick->Play();
+        rocketSpawner->SetActive(true);
+        gui.pickupRocketActive = true;
+        prefAdd(keys::stats_rocket_get, 1);
+        eng.destroy(&other);
+    }
+    if (tag == tags::pickrocket && gui.pickupRocketActive) {
+        audio.misslePick->Play();
+        rs->rocketCount += 5;
+        prefAdd(keys::stats_rocket_get, 1);
+        eng.destroy(&other);
+    }
+}
+
+void PlayerControl::describe(Describer& d) {
+    d.field("carSpeed", carSpeed);
+    d.field("explosion", explosion);
+    d.field("shieldOrb", shieldOrb);
+    d.field("rocketSpawner", rocketSpawner);
+    d.field("so", so);
+    d.field("rs", rs);
+    d.field("position", position);
+    d.field("PlayerRigid2D", PlayerRigid2D);
+    d.field("PlayerSpriteRenderer", PlayerSpriteRenderer);
+    d.field("touchPosition", touchPosition);
+    d.field("direction", direction);
+    for (int i = 0; i < kCarCount; ++i) d.field(kCars[static_cast<size_t>(i)].sprite, spriteAt(i));
+    d.field("carIntroTime", carIntroTime);
+    d.field("carFinalPos", carFinalPos);
+    d.field("playerAlive", playerAlive);
+    d.field("doOnce", doOnce);
+    d.field("carHits", carHits);
+    d.field("controlPreset", controlPreset);
+    d.action("MoveLeft", [this] { MoveLeft(); });
+    d.action("MoveRight", [this] { MoveRight(); });
+    d.action("SetVelocityZero", [this] { SetVelocityZero(); });
+}
+
+}  // namespace vel

@@ -1,0 +1,105 @@
+// The player's car: takes the chosen car's sprite, rolls into view, steers by one of three control
+// presets inside the road, turns the first unprotected crash into the end of the run and the second
+// into the car's explosion, rewards traffic passing close by, and collects pickups.
+#pragma once
+
+#include <array>
+
+#include "platform/component.h"
+#include "platform/entity.h"
+#include "platform/physics.h"
+#include "platform/reflect.h"
+#include "platform/render.h"
+#include "state/car_catalogue.h"
+
+namespace vel {
+
+class ShieldOrb;
+class RocketSpawner;
+
+class PlayerControl : public Behaviour {
+    VEL_COMPONENT(PlayerControl)
+  public:
+    // The scene's player car (find-or-create; a created one sits on an entity named "PlayerControl").
+    static PlayerControl& Instance();
+
+    // Steering speed: sideways speed of the buttons (units/s) and gain of the touch drag (1/s).
+    float carSpeed = 0;
+    // Spawned where the car is wrecked.
+    TemplateRef explosion = nullptr;
+    // The shield orb and the rocket launcher that ride with the car, and their components.
+    Handle<Entity> shieldOrb;
+    Handle<Entity> rocketSpawner;
+    Handle<ShieldOrb> so;
+    Handle<RocketSpawner> rs;
+
+    // One sprite per car, in catalogue order.
+    const Sprite* stockCarSprite = nullptr;
+    const Sprite* blueCarSprite = nullptr;
+    const Sprite* luckyCarSprite = nullptr;
+    const Sprite* punkCarSprite = nullptr;
+    const Sprite* goldenCarSprite = nullptr;
+    const Sprite* armoredCarSprite = nullptr;
+    const Sprite* phantomCarSprite = nullptr;
+    const Sprite* chalkyCarSprite = nullptr;
+    const Sprite* neonCarSprite = nullptr;
+    const Sprite* crossCarSprite = nullptr;
+    const Sprite* triCarSprite = nullptr;
+    const Sprite* cincoCarSprite = nullptr;
+    const Sprite* navyCarSprite = nullptr;
+    const Sprite* midnightCarSprite = nullptr;
+    const Sprite* rainbowCarSprite = nullptr;
+    const Sprite* blazeCarSprite = nullptr;
+    const Sprite* inviCarSprite = nullptr;
+    const Sprite* camoCarSprite = nullptr;
+
+    // The sprite field of catalogue position `slot` (0 Stock … 17 Camo).
+    const Sprite*& spriteAt(int slot) { return this->*kSpriteFields[static_cast<size_t>(slot)]; }
+    // Sets every sprite field to the asset of the same name (what the scene editor assigns).
+    void assignDefaultSprites();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnCollisionEnter2D(Entity& other) override;
+    void OnTriggerEnter2D(Entity& other) override;
+    void OnTriggerExit2D(Entity& other) override;
+
+    // Actions of the on-screen steering buttons.
+    void MoveLeft();
+    void MoveRight();
+    void SetVelocityZero();
+
+    void describe(Describer& d) override;
+
+  private:
+    using SpriteField = const Sprite* PlayerControl::*;
+    static const std::array<SpriteField, kCarCount> kSpriteFields;
+
+    void CheckCarActiveSprite();
+    void AccelerometerMove();
+    void MoveWithNewTouchControls();
+    void pickupSounds();
+
+    static inline Handle<PlayerControl> _instance;
+    // The car's position as the per-frame step last wrote it.
+    Vec3 position;
+    Handle<Rigidbody2D> PlayerRigid2D;
+    Handle<SpriteRenderer> PlayerSpriteRenderer;
+    // Touch preset: the first touch in the world, and the way from the car to it.
+    Vec3 touchPosition;
+    Vec3 direction;
+    // Intro roll-in: time left, and the climbing speed (units per second).
+    float carIntroTime = 2.5f;
+    float carFinalPos = 1.35f;
+    // 1 until the first qualifying crash.
+    int32_t playerAlive = 1;
+    // The engine sound must start again the next time the time scale is 1.
+    bool doOnce = true;
+    // Qualifying crashes so far in this run.
+    int32_t carHits = 0;
+    // Control preset read before the first frame: 0 tilt, 1 buttons, 2 touch-drag.
+    int32_t controlPreset = 0;
+};
+
+}  // namespace vel

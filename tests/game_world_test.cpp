@@ -1,0 +1,121 @@
+// The driving world run headless through the real engine: things a scenario cannot reach directly
+// (the sprite-field table) and quick checks of the world's layout.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/session.h"
+#include "game/car_spawner.h"
+#include "game/game_ui_manager.h"
+#include "game/player_control.h"
+#include "game/pup_spawner.h"
+#include "game/rocket_spawner.h"
+#include "game/tags.h"
+#include "platform/entity.h"
+#include "state/car_catalogue.h"
+#include "state/keys.h"
+
+namespace vel {
+namespace {
+
+class GameWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        SessionOptions o;
+        o.quietLog = true;
+        ASSERT_TRUE(session.open(o, error)) << error;
+        engine().loadSceneNow("game");
+    }
+    Engine& engine() { return session.engine(); }
+    void frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) engine().frame(dt);
+    }
+    Entity* find(const char* name) { return engine().scene()->find(name); }
+    Session session;
+};
+
+// Names each sprite field reports, in order.
+class SpriteNames : public NullDescriber {
+  public:
+    using NullDescriber::field;
+    void field(const char* name, const Sprite*& v) override {
+        names.emplace_back(name);
+        fields.insert(&v);
+    }
+    std::vector<std::string> names;
+    std::set<const Sprite**> fields;
+};
+
+TEST_F(GameWorld, EighteenSpriteFieldsInCatalogueOrder) {
+    PlayerControl* pc = find("PlayerCar")->getComponent<PlayerControl>();
+    ASSERT_NE(pc, nullptr);
+    SpriteNames d;
+    pc->describe(d);
+    ASSERT_EQ(d.names.size(), static_cast<size_t>(kCarCount));
+    EXPECT_EQ(d.fields.size(), static_cast<size_t>(kCarCount));  // 18 distinct members
+    for (int i = 0; i < kCarCount; ++i) {
+        EXPECT_EQ(d.names[static_cast<size_t>(i)], kCars[static_cast<size_t>(i)].sprite);
+        ASSERT_NE(pc->spriteAt(i), nullptr);
+        EXPECT_EQ(pc->spriteAt(i)->name, kCars[static_cast<size_t>(i)].sprite);
+    }
+}
+
+TEST_F(GameWorld, IntroLiftsTheCarIntoView) {
+    const float startY = find("PlayerCar")->position.y;
+    frames(200);
+    // 151 frames at 1/60 s run the intro: 151 / 60 × 1.35 units.
+    EXPECT_NEAR(find("PlayerCar")->position.y - startY, 151.0f / 60.0f * 1.35f, 1e-3f);
+}
+
+TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
+    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
+    cs->cars.resize(3);  // draws of 3..21 fall past the end
+    cs->gameStarted = 0;
+    int spawnedFrames = 0;
+    for (int i = 0; i < 600; ++i) {
+        const size_t before = engine().scene()->entities().size();
+        frames(1);
+        if (cs->carNum >= 3) EXPECT_LE(cs->timer, 0.0f);  // stays expired: the next frame draws again
+        if (engine().scene()->entities().size() > before) ++spawnedFrames;
+    }
+    EXPECT_GT(spawnedFrames, 0);  // draws of 1 and 2 still spawn
+}
+
+// Every spawn over a long stretch: traffic at x in [-2, 2] from entries 1..21 only, pickups at x in
+// [-2, 2] from all four entries.
+TEST_F(GameWorld, SpawnRanges) {
+    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
+    auto* ps = find("PUpSpawner")->getComponent<PUpSpawner>();
+    ps->maxSpawnChance = 2;  // a pickup in every frame the gates allow
+    cs->gameStarted = 0;
+    std::set<std::pair<uint32_t, uint32_t>> seen;  // slot and generation: addresses get reused
+    std::set<int32_t> carNums, pickupIds;
+    int traffic = 0, pickups = 0;
+    for (int i = 0; i < 60 * 120; ++i) {
+        frames(1);
+        // No crash ends the run: the gates stay open.
+        GameUIManager::Instance().pickupShieldActive = true;
+        for (const Entity* e : engine().scene()->entities()) {
+            if (!seen.insert({e->objectSlot(), e->objectGeneration()}).second) continue;
+            const bool car = tags::isTraffic(e->tag);
+            const bool pickup = e->tag.rfind("pick", 0) == 0;
+            if (!car && !pickup) continue;
+            // Spawned this frame and moved once since.
+            EXPECT_GE(e->position.x, -2.0f) << e->tag;
+            EXPECT_LE(e->position.x, 2.0f) << e->tag;
+            if (car) ++traffic, carNums.insert(cs->carNum);
+            if (pickup) ++pickups, pickupIds.insert(ps->pickupid);
+        }
+    }
+    EXPECT_GT(traffic, 200);
+    EXPECT_GT(pickups, 200);
+    EXPECT_EQ(*carNums.begin(), 1);
+    EXPECT_EQ(*carNums.rbegin(), 21);
+    EXPECT_EQ(carNums.size(), 21u);
+    EXPECT_EQ(pickupIds, (std::set<int32_t>{0, 1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace vel
