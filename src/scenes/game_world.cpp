@@ -231,7 +231,7 @@ void buildGameWorld(Scene& s) {
     // The shield orb, hidden until a shield pickup.
     Entity* orb = s.createEntity("shieldOrb");
     orb->position = {0, kCarStartY, 0};
-    addSprite(*orb, "shield_orb", {2.6f, 2.6f}, kFxOrder);
+    addSprite(*orb, "shieldOrb", {2.6f, 2.6f}, kFxOrder);
     addBody(*orb, BodyType::Kinematic);
     auto* orbCollider = orb->addComponent<CircleCollider2D>();
     orbCollider->radius = 1.25f;
