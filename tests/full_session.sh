@@ -9,16 +9,20 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 save="$work/save"
 
-# One crash: the run's score, then the collision that ends the run.
-crash() {
-    cat <<EOF
-store ingamescore $1
-frames 2
-call GameUIManager.GameOverActivated
-store playeralive 0
-frames 2
+# One run with real traffic: the car rolls in, traffic passes in the next lane (2 points each, the police
+# car counted), then a traffic car drives into the player car and ends the run.
+run() {
+    cat <<'EOF'
+seconds 3
+spawn enemycar 2 0
+frames 40
+spawn police 2 0
+frames 40
+spawn enemycar @PlayerCar 0 2.3
+frames 12
+expect store playeralive 0
 expect active GameOverPanel yes
-expect value GameData.score $1
+seconds 1
 EOF
 }
 
@@ -28,13 +32,16 @@ stats() {
 press StatsButton
 expect visible StatsPanel yes
 expect text gamesPlayed "4"
-expect text StatsUIManager.highScore "50"
-expect text totalScore "2600"
+expect text StatsUIManager.highScore "6"
+expect text totalScore "2516"
 expect text carsUnlocked "1/17"
 expect text TTAdsWatchedText "2"
 expect text TotalityFromAdsText "0"
+expect text carCrashes "4"
+expect text ttlPolice "4"
+expect text ttlAmblnc "0"
 expect text RAccuracyText "0.00 %"
-expect text totalityText "2657"
+expect text totalityText "2537"
 EOF
 }
 
@@ -69,9 +76,10 @@ press PlayButton
 frames 1
 expect scene game
 expect store stats_games_played 1
-seconds 2
+frames 1
+expect sprite PlayerCar blueCarSprite
 EOF
-    crash 30
+    run
     cat <<'EOF'
 expect text AdCounterText "AN AD WILL BE SHOWN AFTER 3 RETRIES"
 press ReplayButton
@@ -79,17 +87,15 @@ frames 1
 expect scene game
 expect store adsreplaycount 2
 expect store stats_games_played 2
-seconds 2
 EOF
-    crash 12
+    run
     cat <<'EOF'
 expect text AdCounterText "AN AD WILL BE SHOWN AFTER 2 RETRIES"
 press ReplayButton
 frames 1
 expect store adsreplaycount 1
-seconds 2
 EOF
-    crash 50
+    run
     cat <<'EOF'
 expect text AdCounterText "AN AD WILL BE SHOWN ON THE NEXT RETRY"
 # The third replay is due for an interstitial: counted when requested.
@@ -100,10 +106,10 @@ expect store adsreplaycount 3
 expect store adsWatched 1
 expect ads shown 1
 expect store stats_games_played 4
-seconds 2
+seconds 1
 expect ads showing no
 EOF
-    crash 8
+    run
     cat <<'EOF'
 # Back to the menu with a score under 200: another interstitial, counted.
 press GameOverMenuButton
@@ -123,8 +129,8 @@ EOF
 load splash
 seconds 3
 expect scene mainmenu
-expect text MenuUIManager.totalityTotalText "2657"
-expect text highScoreText "50"
+expect text MenuUIManager.totalityTotalText "2537"
+expect text highScoreText "6"
 expect sprite activeCarImage blueCarSprite
 EOF
     stats
@@ -150,16 +156,20 @@ cat >"$work/expected.json" <<'EOF'
 {
   "adsWatched": 2,
   "adsreplaycount": 3,
-  "alltotality": 2657,
+  "alltotality": 2537,
   "cars_unlocked": 1,
-  "highscore": 50,
-  "ingamescore": 8,
+  "controlpreset": 0,
+  "gamestarted": 1,
+  "highscore": 6,
+  "ingamescore": 6,
   "playeralive": 0,
   "playercarpref": 2,
   "rocketscore": 0,
   "shieldscore": 0,
-  "stats_all_scores": 2600,
-  "stats_games_played": 4
+  "stats_all_scores": 2516,
+  "stats_car_crashes": 4,
+  "stats_games_played": 4,
+  "stats_police_in": 4
 }
 EOF
 echo "== the save folder holds the expected values"
