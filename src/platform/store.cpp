@@ -446,14 +446,16 @@ void Store::tick(double wallSeconds) {
         if (wallSeconds < lastWriteTime_) lastWriteTime_ = wallSeconds;  // clock stepped back
         if (wallSeconds - lastWriteTime_ < minFlushInterval_) return;
     }
-    writeFile();
+    // Periodic writes skip fsync: they are as safe against a killed process (the rename is atomic and the
+    // data is in the page cache) and never stall a frame on the disk. flush() makes it durable.
+    writeFile(false);
     lastWriteTime_ = wallSeconds;
     haveWriteTime_ = true;
 }
 
 void Store::flush() {
     if (!dirty_ || lockFd_ < 0) return;
-    writeFile();
+    writeFile(true);
     lastWriteTime_ = lastTickTime_;
     haveWriteTime_ = true;
 }
@@ -496,7 +498,7 @@ void Store::setMinFlushInterval(double seconds) {
     minFlushInterval_ = seconds;
 }
 
-bool Store::writeFile() {
+bool Store::writeFile(bool durable) {
     buffer_.clear();
     buffer_ += kHeader;
     buffer_ += '\n';
@@ -523,7 +525,7 @@ bool Store::writeFile() {
 
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("cannot create " + quoted(tmp), errno);
-    if (!writeAll(fd, buffer_) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, buffer_) || (durable && ::fsync(fd) != 0)) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -553,7 +555,7 @@ bool Store::writeFile() {
         ::unlink(tmp.c_str());
         return fail("renaming " + quoted(tmp), err);
     }
-    fsyncDir(dir_);
+    if (durable) fsyncDir(dir_);
     ++diskWrites_;
     dirty_ = false;
     writeError_.clear();

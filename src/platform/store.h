@@ -73,7 +73,8 @@ class Store {
     void setMinFlushInterval(double seconds);
 
   private:
-    bool writeFile();
+    // Writes the save atomically; `durable` also syncs it to the disk before returning.
+    bool writeFile(bool durable);
     void releaseLock();
 
     std::map<std::string, int32_t, std::less<>> entries_;
