@@ -107,6 +107,7 @@ void GameUIManager::Unpause() {
 }
 
 void GameUIManager::GameOverActivated() {
+    const bool firstOfRun = !gameOver;
     GamePanel->SetActive(false);
     PausedPanel->SetActive(false);
     GameOverPanel->SetActive(true);
@@ -130,7 +131,8 @@ void GameUIManager::GameOverActivated() {
                               : "AN AD WILL BE SHOWN AFTER " + std::to_string(replayCount) + " RETRIES";
     AdCounterText->entity().SetActive(true);
     ScoreDetector->SetActive(false);
-    prefAdd(keys::stats_all_scores, prefGet(keys::ingamescore));
+    // A second collision ends the same run again: its score joins the lifetime sum once.
+    if (firstOfRun) prefAdd(keys::stats_all_scores, prefGet(keys::ingamescore));
 }
 
 void GameUIManager::Replay() {

@@ -1,0 +1,14 @@
+// Writes the title and the application version into the text label on its own entity.
+#pragma once
+
+#include "platform/component.h"
+
+namespace vel {
+
+class GameVer : public Behaviour {
+    VEL_COMPONENT(GameVer)
+  public:
+    void Start() override;
+};
+
+}  // namespace vel

@@ -1,0 +1,124 @@
+#include "frontend/menu_ui_manager.h"
+
+#include <string>
+
+#include "frontend/stats_ui_manager.h"
+#include "platform/engine.h"
+#include "state/car_catalogue.h"
+#include "state/game_assets.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+#include "state/singleton.h"
+
+namespace vel {
+
+MenuUIManager& MenuUIManager::Instance() {
+    return findOrCreateInstance(_instance, "MenuUIManager");
+}
+
+void MenuUIManager::Awake() {
+    // A menu reached from a paused run must run normally.
+    engine().time.timeScale = 1;
+    GameData::isPlayerAlive = true;
+}
+
+void MenuUIManager::Start() {
+    InitData();
+    SoundChecker();
+    GetCarSprite();
+}
+
+void MenuUIManager::Update() {
+    OnBackButtonPress();
+}
+
+void MenuUIManager::InitData() {
+    engine().app.targetFrameRate = 120;
+    engine().screen.neverSleep = true;
+    activeCarRenderer = activeCarImage->getComponent<Image>();
+    GameData::totalityFromAds = prefGet(keys::totalityAds);
+    GameData::totalAdsWatched = prefGet(keys::adsWatched);
+    StatsUIManager::Instance().computeTotality();
+    GameData::allTotality = prefGet(keys::alltotality);
+    totalityTotalText->text = std::to_string(GameData::allTotality);
+    highScoreText->text = std::to_string(prefGet(keys::highscore));
+}
+
+void MenuUIManager::SoundChecker() {
+    const int32_t sound = prefGet(keys::soundenabled);  // 1 = muted
+    if (sound == 1)
+        engine().audio.setPaused(true);
+    else if (sound == 0)
+        engine().audio.setPaused(false);
+}
+
+void MenuUIManager::GetCarSprite() {
+    const int slot = carSlotForIndex(prefGet(keys::playercarpref));
+    if (slot < 0) return;
+    activeCarRenderer->sprite = GameAssets::Instance().spriteAt(slot);
+}
+
+void MenuUIManager::OnBackButtonPress() {
+    if (!engine().input.backDown()) return;
+    if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf()) {
+        activeCarImage->SetActive(true);
+        GaragePanel->SetActive(false);
+        StatsPanel->SetActive(false);
+        CreditsPanel->SetActive(false);
+        MainMenuPanel->SetActive(true);
+        return;
+    }
+    quitDialog->SetActive(!quitDialog->activeSelf());
+}
+
+void MenuUIManager::Play() {
+    prefAdd(keys::stats_games_played, 1);
+    engine().loadScene("game");
+}
+
+void MenuUIManager::SaveTotalityPoints(int32_t allTotality) {
+    prefSet(keys::alltotality, allTotality);
+}
+
+void MenuUIManager::OpenFacebookPage() {
+    const std::string link = engine().settings.get(kSocialLinkSetting, kDefaultSocialLink);
+    // Only a plain https address goes to the link opener; the value itself is not echoed.
+    if (!isSafeHttpsLink(link)) {
+        engine().log.line(std::string("velmora: setting ") + kSocialLinkSetting +
+                          " is not a plain https:// address; the social page was not opened");
+        return;
+    }
+    engine().app.OpenURL(link);
+}
+
+void MenuUIManager::ConfirmExit() {
+    engine().app.Quit();
+}
+
+void MenuUIManager::HideQuitDialog() {
+    quitDialog->SetActive(false);
+}
+
+void MenuUIManager::describe(Describer& d) {
+    d.field("activeCarImage", activeCarImage);
+    d.field("activeCarRenderer", activeCarRenderer);
+    d.field("totalityTotalText", totalityTotalText);
+    d.field("highScoreText", highScoreText);
+    d.field("RewardedAdMessageText", RewardedAdMessageText);
+    d.field("dismissCloudButton", dismissCloudButton);
+    d.field("MainMenuPanel", MainMenuPanel);
+    d.field("GaragePanel", GaragePanel);
+    d.field("StatsPanel", StatsPanel);
+    d.field("CreditsPanel", CreditsPanel);
+    d.field("quitDialog", quitDialog);
+    d.field("gameMusic", gameMusic);
+    d.action("Play", [this] { Play(); });
+    d.action("SaveTotalityPoints", [this](int32_t v) { SaveTotalityPoints(v); });
+    d.action("OpenFacebookPage", [this] { OpenFacebookPage(); });
+    d.action("ConfirmExit", [this] { ConfirmExit(); });
+    d.action("HideQuitDialog", [this] { HideQuitDialog(); });
+    d.action("GetCarSprite", [this] { GetCarSprite(); });
+}
+
+}  // namespace vel

@@ -1,0 +1,24 @@
+// Lays the children of a horizontal scroll view's content out in one row in sibling order, scrolls the
+// row to the view's normalised position, and lets a finger drag it.
+#pragma once
+
+#include "platform/component.h"
+
+namespace vel {
+
+class ScrollRow : public Behaviour {
+    VEL_COMPONENT(ScrollRow)
+  public:
+    float itemWidth = 600;  // canvas units per child
+    float spacing = 40;     // between two children
+    float padding = 40;     // before the first and after the last
+
+    void Update() override;
+    void describe(Describer& d) override;
+
+  private:
+    bool dragging_ = false;
+    float lastX_ = 0;
+};
+
+}  // namespace vel

@@ -1,0 +1,104 @@
+#include "frontend/settings_ui_manager.h"
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/entity.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+
+namespace vel {
+namespace {
+
+void paint(const Handle<Button>& button, Color background) {
+    if (Image* img = button->entity().getComponent<Image>()) img->color = background;
+}
+
+void shade(const Handle<Button>& button, Color shadow) {
+    if (Shadow* sh = button->entity().getComponent<Shadow>()) sh->effectColor = shadow;
+}
+
+}  // namespace
+
+void SettingsUIManager::Start() {
+    InitSavedSettings();
+}
+
+void SettingsUIManager::InitSavedSettings() {
+    controlPreset = prefGet(keys::controlpreset, 1);
+    AdjustControlButtonColors(controlPreset);
+    const int32_t sound = prefGet(keys::soundenabled, 1);  // 1 = muted
+    if (sound == 1)
+        soundImage->sprite = soundOff;
+    else if (sound == 0)
+        soundImage->sprite = soundOn;
+}
+
+void SettingsUIManager::AdjustControlButtonColors(int32_t preset) {
+    if (preset < 0 || preset > 2) return;
+    const Color chosen = Color::green(), other = Color(GameData::transWhite);
+    const Color chosenShadow = Color(GameData::shadowGreen), otherShadow = Color(GameData::shadowOrange);
+    const Handle<Button>* buttons[3] = {&controlSensorButton, &controlButtonsButton, &controlTouchButton};
+    for (int32_t i = 0; i < 3; ++i) paint(*buttons[i], i == preset ? chosen : other);
+    for (int32_t i = 0; i < 3; ++i) shade(*buttons[i], i == preset ? chosenShadow : otherShadow);
+}
+
+void SettingsUIManager::tap(int32_t preset) {
+    controlPreset = preset;
+    prefSet(keys::controlpreset, controlPreset);
+    AdjustControlButtonColors(controlPreset);
+}
+
+void SettingsUIManager::ControlSensorTap() {
+    tap(0);
+}
+void SettingsUIManager::ControlButtonsTap() {
+    tap(1);
+}
+void SettingsUIManager::ControlTouchTap() {
+    tap(2);
+}
+
+void SettingsUIManager::SoundToggle() {
+    AudioSystem& audio = engine().audio;
+    if (!audio.paused()) {
+        audio.setPaused(true);
+        prefSet(keys::soundenabled, 1);
+        soundImage->sprite = soundOff;
+    } else {
+        audio.setPaused(false);
+        prefSet(keys::soundenabled, 0);
+        soundImage->sprite = soundOn;
+    }
+}
+
+void SettingsUIManager::ToggleTutorialSequence() {
+    if (enableTutorialSequence) {
+        enableTutorialSequence = false;
+        prefSet(keys::enableintroi, 1);
+    } else {
+        enableTutorialSequence = true;
+        prefSet(keys::enableintroi, 0);
+    }
+    engine().log.line(std::to_string(prefGet(keys::enableintroi)));
+}
+
+void SettingsUIManager::describe(Describer& d) {
+    d.field("controlSensorButton", controlSensorButton);
+    d.field("controlButtonsButton", controlButtonsButton);
+    d.field("controlTouchButton", controlTouchButton);
+    d.field("soundImage", soundImage);
+    d.field("soundOn", soundOn);
+    d.field("soundOff", soundOff);
+    d.field("controlPreset", controlPreset);
+    d.field("enableTutorialSequence", enableTutorialSequence);
+    d.action("InitSavedSettings", [this] { InitSavedSettings(); });
+    d.action("ControlSensorTap", [this] { ControlSensorTap(); });
+    d.action("ControlButtonsTap", [this] { ControlButtonsTap(); });
+    d.action("ControlTouchTap", [this] { ControlTouchTap(); });
+    d.action("SoundToggle", [this] { SoundToggle(); });
+    d.action("ToggleTutorialSequence", [this] { ToggleTutorialSequence(); });
+}
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+// The settings screen: control preset, sound on/off and the tutorial flag, each stored at once.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace vel {
+
+class SettingsUIManager : public Behaviour {
+    VEL_COMPONENT(SettingsUIManager)
+  public:
+    // The three preset buttons; each entity carries an Image (background) and a Shadow.
+    Handle<Button> controlSensorButton;
+    Handle<Button> controlButtonsButton;
+    Handle<Button> controlTouchButton;
+    // The sound button's icon and its two sprites.
+    Handle<Image> soundImage;
+    const Sprite* soundOn = nullptr;
+    const Sprite* soundOff = nullptr;
+
+    void Start() override;
+
+    // Shows the stored preset and sound setting.
+    void InitSavedSettings();
+    // Preset buttons: 0 tilt, 1 on-screen buttons, 2 touch-drag.
+    void ControlSensorTap();
+    void ControlButtonsTap();
+    void ControlTouchTap();
+    void SoundToggle();
+    void ToggleTutorialSequence();
+
+    void describe(Describer& d) override;
+
+  private:
+    void AdjustControlButtonColors(int32_t preset);
+    void tap(int32_t preset);
+
+    int32_t controlPreset = 0;
+    bool enableTutorialSequence = false;
+};
+
+}  // namespace vel

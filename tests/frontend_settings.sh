@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The ad service's game identifier and the social-page link are settings: built-in defaults, the save
+# folder's settings.ini, or --set on the command line. A wrong identifier falls back to the default with
+# one clear line; a link that is not a plain https:// address is never opened.
+set -euo pipefail
+velmora="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "== defaults"
+"$velmora" --headless --script - <<'EOF'
+load mainmenu
+expect value AdManager.gameId "1234567"
+press SocialPageButton
+expect value Application.lastOpenedLink "https://www.facebook.com/VelmoraGame"
+EOF
+
+echo "== settings.ini in the save folder"
+mkdir -p "$work/a"
+printf '# test settings\nads.gameId=7654321\nsocial.link=https://example.org/velmora\n' >"$work/a/settings.ini"
+"$velmora" --headless --data-dir "$work/a" --script - <<'EOF'
+load mainmenu
+expect value AdManager.gameId "7654321"
+press SocialPageButton
+expect value Application.lastOpenedLink "https://example.org/velmora"
+EOF
+
+echo "== --set on the command line"
+"$velmora" --headless --set ads.gameId=1112223 --set social.link=https://example.com/page --script - <<'EOF'
+load mainmenu
+expect value AdManager.gameId "1112223"
+press SocialPageButton
+expect value Application.lastOpenedLink "https://example.com/page"
+EOF
+
+echo "== wrong values"
+for link in "http://example.com/page" "file:///etc/passwd" "javascript:alert(1)" "https://example.com/a b" \
+    "https://example.com/\`touch x\`" "; rm -rf /"; do
+    for id in 12ab 123456 12345678 ""; do
+        "$velmora" --headless --set "ads.gameId=$id" --set "social.link=$link" --script - <<'EOF'
+load mainmenu
+expect value AdManager.gameId "1234567"
+expect log "velmora: setting ads.gameId must be seven decimal digits; using 1234567"
+press SocialPageButton
+expect value Application.lastOpenedLink ""
+expect log "velmora: setting social.link is not a plain https:// address; the social page was not opened"
+EOF
+    done
+done
+echo "frontend settings: ok"
