@@ -1,5 +1,5 @@
 // Cost of drawing one frame at 1080x1920 with SDL's software renderer (the slowest path the player can
-// take): a busy run of the scene "game" (road, traffic, pickups, HUD), and the main menu.
+// take): runs of the scene "game" (road, traffic, pickups, power-ups, HUD, game over) and the main menu.
 // Set VELMORA_RENDER_PNG=DIR to also write the drawn frames as PNGs.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/autopilot.h"
 #include "app/session.h"
+#include "platform/actions.h"
 #include "platform/entity.h"
 #include "platform/render.h"
 #include "platform/sdl/sdl_draw.h"
@@ -30,7 +32,7 @@ struct Offscreen {
     }
 };
 
-// Runs a session of the scene `scene` for `seconds` of 60 Hz frames with the car steering back and forth.
+// Runs a session of the scene `scene` for `seconds` of 60 Hz frames, the autopilot driving.
 bool warmUp(Session& session, const char* scene, double seconds, std::string& error) {
     SessionOptions options;
     options.quietLog = true;
@@ -39,9 +41,10 @@ bool warmUp(Session& session, const char* scene, double seconds, std::string& er
     Engine& e = session.engine();
     e.store.SetInt("controlpreset", 0);
     e.loadScene(scene);
+    AutopilotDriver driver;
     const int frames = static_cast<int>(seconds * 60);
     for (int i = 0; i < frames; ++i) {
-        e.input.setAcceleration({(i / 90) % 2 ? 0.3f : -0.3f, 0, 0});
+        driver.drive(e, 1.0f / 60.0f);
         e.frame(1.0f / 60.0f);
     }
     return true;
@@ -54,12 +57,36 @@ int countSprites(Engine& e) {
     return n;
 }
 
-void renderBench(benchmark::State& state, const char* scene, double seconds, const char* png) {
+// What a frame is made busier with before it is drawn.
+enum class Extra { None, PowerUps, GameOver };
+
+// Pickups drifting down, explosions going off and the rocket launcher's rockets in the air, all over
+// the view.
+void addPowerUps(Engine& e) {
+    Scene& s = *e.scene();
+    const Vec3 c = Camera::main() ? Camera::main()->entity().position : Vec3{};
+    const char* names[] = {"pick2x",    "pick3x",        "pickshield", "pickrocket",
+                           "explosion", "explosion_big", "rocket"};
+    for (int i = 0; i < 14; ++i)
+        s.instantiate(
+            s.findTemplate(names[i % 7]),
+            {c.x - 3.0f + 0.45f * static_cast<float>(i), c.y - 3.5f + 0.6f * static_cast<float>(i), 0}, 0);
+    e.frame(1.0f / 60.0f);
+}
+
+void renderBench(benchmark::State& state, const char* scene, double seconds, const char* png, Extra extra) {
     Session session;
     std::string error;
     if (!warmUp(session, scene, seconds, error)) {
         state.SkipWithError(error.c_str());
         return;
+    }
+    Engine& e = session.engine();
+    if (extra == Extra::PowerUps) addPowerUps(e);
+    if (extra == Extra::GameOver) {
+        for (Entity* ent : e.scene()->entities())
+            if (Component* c = ent->findComponent("GameUIManager")) invokeAction(*c, "GameOverActivated");
+        for (int i = 0; i < 30; ++i) e.frame(1.0f / 60.0f);
     }
     Offscreen off;
     if (!off.renderer) {
@@ -67,15 +94,15 @@ void renderBench(benchmark::State& state, const char* scene, double seconds, con
         return;
     }
     sdl::Drawer drawer(off.renderer);
-    Engine& e = session.engine();
     drawer.draw(e, 1080, 1920);  // loads textures and texts once, as the first frame in the window does
+    const uint64_t bakesBefore = drawer.blitter().bakes();
     for (auto _ : state) {
         drawer.draw(e, 1080, 1920);
         SDL_RenderFlush(off.renderer);
     }
     off.save(png);
-    state.counters["bakesPerFrame"] =
-        benchmark::Counter(static_cast<double>(drawer.blitter().bakes()), benchmark::Counter::kAvgIterations);
+    state.counters["bakesPerFrame"] = benchmark::Counter(
+        static_cast<double>(drawer.blitter().bakes() - bakesBefore), benchmark::Counter::kAvgIterations);
     state.counters["bakedMB"] = static_cast<double>(drawer.blitter().bakedBytes()) / (1 << 20);
     state.counters["sprites"] = drawer.stats().sprites;
     state.counters["images"] = drawer.stats().images;
@@ -83,15 +110,27 @@ void renderBench(benchmark::State& state, const char* scene, double seconds, con
     state.counters["worldSprites"] = countSprites(e);
 }
 
-// A run well under way: traffic on the road, pickups, the HUD counting.
+// A run well under way (the autopilot driving): traffic on the road and the HUD counting.
+void BM_RenderRun(benchmark::State& state) {
+    renderBench(state, "game", 20.0, "run", Extra::None);
+}
+BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond);
+
+// The same run made as busy as it gets: pickups of every kind, explosions and rockets all over the view.
 void BM_RenderBusyRun(benchmark::State& state) {
-    renderBench(state, "game", 20.0, "busy_run");
+    renderBench(state, "game", 20.0, "busy_run", Extra::PowerUps);
 }
 BENCHMARK(BM_RenderBusyRun)->Unit(benchmark::kMillisecond);
 
-// The main menu (big panels and many texts).
+// The game-over panel over the running world (full-screen dimming and a large panel).
+void BM_RenderGameOver(benchmark::State& state) {
+    renderBench(state, "game", 10.0, "game_over", Extra::GameOver);
+}
+BENCHMARK(BM_RenderGameOver)->Unit(benchmark::kMillisecond);
+
+// The main menu (full-screen art, big panels and many texts).
 void BM_RenderMainMenu(benchmark::State& state) {
-    renderBench(state, "mainmenu", 3.0, "main_menu");
+    renderBench(state, "mainmenu", 3.0, "main_menu", Extra::None);
 }
 BENCHMARK(BM_RenderMainMenu)->Unit(benchmark::kMillisecond);
 
