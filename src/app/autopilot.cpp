@@ -305,10 +305,11 @@ int runAutopilot(const AutopilotOptions& options) {
     so.dataDir = options.dataDir;
     so.seed = options.seed;
     so.quietLog = true;
+    so.settings = options.settings;
     std::string error;
     if (!session.open(so, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return 3;  // the save folder is in use or unusable
     }
     Engine& e = session.engine();
     // The save file is written on the real clock, a few times a second, however fast the frames run.

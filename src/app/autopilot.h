@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <vector>
 
 #include "platform/engine.h"
@@ -20,6 +23,7 @@ struct AutopilotOptions {
     bool quiet = false;             // no per-run lines
     float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
     float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
+    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
 };
 
 // Steers the player car the way a decent player would: each frame it looks at the traffic and pickups

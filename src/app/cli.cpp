@@ -41,7 +41,9 @@ constexpr OptionInfo kOptions[] = {
      "save folder (default: headless a fresh temporary folder, removed afterwards; the player the per-user "
      "data folder)",
      Use::Any},
-    {"--set", "KEY=VALUE", "scenario: override a setting (e.g. ads.gameId=42)", Use::Script},
+    {"--set", "KEY=VALUE", "override a setting of settings.ini (e.g. ads.gameId=7654321); may be repeated",
+     Use::Any},
+    {"--preset", "N", "autopilot: steer by tilt (0, default) or by touch-drag (2)", Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
     {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
     {"--mute", nullptr, "player: no sound", Use::Player},
@@ -84,6 +86,7 @@ struct Parsed {
     std::optional<int> runs, screenshotEvery;
     int windowWidth = 0, windowHeight = 0;
     std::vector<std::pair<std::string, std::string>> settings;
+    int preset = 0;
     std::vector<const OptionInfo*> given;
 };
 
@@ -121,6 +124,10 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
             return bad("a size WxH in pixels (e.g. 540x960)");
         p.windowWidth = static_cast<int>(w);
         p.windowHeight = static_cast<int>(h);
+    } else if (name == "--preset") {
+        int64_t n = 0;
+        if (!parseInteger(v, n, 0, 2) || n == 1) return bad("0 (tilt) or 2 (touch-drag)");
+        p.preset = static_cast<int>(n);
     } else if (name == "--set") {
         const size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0) return bad("KEY=VALUE");
@@ -231,6 +238,8 @@ int runMain(int argc, char** argv) {
         if (p.seed) o.seed = *p.seed;
         if (p.runs) o.runs = *p.runs;
         if (p.dataDir) o.dataDir = *p.dataDir;
+        o.controlPreset = p.preset;
+        o.settings = p.settings;
         return runAutopilot(o);
     }
 #ifdef VELMORA_HAVE_SDL
@@ -245,6 +254,7 @@ int runMain(int argc, char** argv) {
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;
     if (p.screenshotDir) o.screenshotDir = *p.screenshotDir;
+    o.settings = p.settings;
     return runPlayer(o);
 #else
     std::fprintf(stderr, "velmora: this build has no desktop player; use --headless (see velmora --help)\n");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vel {
 
@@ -17,6 +19,7 @@ struct PlayerOptions {
     std::filesystem::path record;   // writes the session's inputs as a scenario
     int screenshotEvery = 0;        // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
+    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
 };
 
 // Runs the player until the window closes; returns the exit code.

@@ -39,7 +39,9 @@ bool Session::open(const SessionOptions& options, std::string& error) {
     }
     if (!engine_->store.open(dataDir_, error)) return false;
     // Settings of this save folder (optional): settings.ini with KEY=VALUE lines.
-    return engine_->settings.loadFile(dataDir_ / "settings.ini", error);
+    if (!engine_->settings.loadFile(dataDir_ / "settings.ini", error)) return false;
+    for (const auto& [key, value] : options.settings) engine_->settings.set(key, value);
+    return true;
 }
 
 }  // namespace vel

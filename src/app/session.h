@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -16,6 +18,8 @@ struct SessionOptions {
     std::filesystem::path dataDir;
     uint64_t seed = 0x5eed;
     bool quietLog = false;
+    // Settings applied over the save folder's settings.ini (KEY, VALUE), e.g. from --set.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 class Session {

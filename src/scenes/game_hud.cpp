@@ -75,7 +75,8 @@ void buildGameHud(Scene& s) {
          TextAlign::Right);
 
     // On-screen steering for the button preset: press steers, release stops.
-    Entity* touch = panel(s, "TouchControlsPanel", safe);
+    // Inside the in-run panel, so the steering buttons go with it at game over.
+    Entity* touch = panel(s, "TouchControlsPanel", game);
     gui->TouchControlsPanel = touch;
     Button* left = iconButton(s, "LeftButton", touch, "arrow_left", kBottomLeft, {190, 230}, {280, 280},
                               Color{1, 1, 1, 0.8f});
