@@ -1,0 +1,141 @@
+// The player's session recorder: what it writes replays headless to the same store, also when the viewer
+// skipped an ad part-way, with frame times that change every frame.
+#ifdef VELMORA_HAVE_SDL
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/player/recorder.h"
+#include "app/scenario.h"
+#include "platform/engine.h"
+#include "platform/entity.h"
+
+namespace vel {
+namespace {
+
+// Shows an ad in its 10th frame and writes down, in the store, the frame and result it finished with,
+// and how many touches and back presses it saw (so inputs must replay in the same frames too).
+class AdProbe : public Behaviour, public AdListener {
+    VEL_COMPONENT(AdProbe)
+public:
+    void Awake() override { engine().ads()->addListener(this); }
+    void OnDestroy() override { engine().ads()->removeListener(this); }
+    void Update() override {
+        Store& s = engine().store;
+        if (++frames_ == 10) engine().ads()->show("video");
+        if (engine().input.touchCount() > 0)
+            s.SetInt("touch_sum", s.GetInt("touch_sum") + static_cast<int>(engine().input.GetTouch(0).position.x) + frames_);
+        if (engine().input.backUp()) s.SetInt("back_at", frames_);
+        s.SetInt("tilt_sum", s.GetInt("tilt_sum") + static_cast<int>(engine().input.acceleration().x * 100));
+    }
+    void OnAdReady(const std::string&) override {}
+    void OnAdError(const std::string&) override {}
+    void OnAdStarted(const std::string&) override { engine().store.SetInt("started_at", frames_); }
+    void OnAdFinished(const std::string&, int result) override {
+        engine().store.SetInt("finished_at", frames_);
+        engine().store.SetInt("result", result);
+        engine().store.SetInt("finished_count", engine().store.GetInt("finished_count") + 1);
+    }
+
+private:
+    int frames_ = 0;
+};
+
+struct RecorderTest : ::testing::Test {
+    std::filesystem::path file = std::filesystem::temp_directory_path() / ("velmora-rec-" + std::to_string(::getpid()) + ".scn");
+    void SetUp() override {
+        registerScene("test_recorder", [](Scene& s) { s.createEntity("Probe")->addComponent<AdProbe>(); });
+    }
+    void TearDown() override { std::filesystem::remove(file); }
+
+    // Plays 80 frames with changing frame times; `skipAfter` > 0: the viewer skips the ad after that frame.
+    void play(int skipAfter) {
+        Engine live;
+        live.store.SetInt("earlier", 7);
+        live.simulatedAds().setDuration(0.5);  // ends by itself in the 45th frame or so
+        Recorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.open(file, error)) << error;
+        rec.begin(99);
+        live.random.setSeed(99);
+        live.loadScene("test_recorder");
+        for (int i = 1; i <= 80; ++i) {
+            const float dt = 0.012f + 0.001f * static_cast<float>(i % 7);
+            const Vec3 tilt{i > 40 ? 0.35f : 0.0f, 0, 0};
+            Touch t{0, {300.0f + static_cast<float>(i), 500}, i == 50 ? TouchPhase::Began : TouchPhase::Moved};
+            const bool touching = i >= 50 && i < 55;
+            if (touching) live.input.setTouches(&t, 1);
+            else live.input.clearTouches();
+            live.input.setAcceleration(tilt);
+            if (i == 60) live.input.releaseBack();
+            rec.frame(live, dt, tilt, touching ? &t : nullptr, false, i == 60);
+            live.frame(dt);
+            rec.afterFrame(live);
+            if (i == skipAfter && live.simulatedAds().isShowing()) {
+                live.simulatedAds().skip();
+                rec.adEndedByViewer("video");
+            }
+        }
+        rec.finish(live);
+        liveStore = live.store.entries();
+    }
+
+    // Runs the recording headless on a fresh engine; returns the failed expectations.
+    int replay(std::string& out) {
+        std::ifstream in(file);
+        const Script script = parseScenario(in, file.string());
+        EXPECT_TRUE(script.errors.empty()) << (script.errors.empty() ? "" : script.errors[0]);
+        Engine headless;
+        std::ostringstream os;
+        const ScenarioTally t = runScript(script, headless, os);
+        out = os.str();
+        replayStore = headless.store.entries();
+        return t.failed;
+    }
+
+    std::map<std::string, int32_t, std::less<>> liveStore, replayStore;
+};
+
+TEST_F(RecorderTest, AnAdThatRunsToItsEndReplaysTheSame) {
+    play(0);
+    std::string out;
+    EXPECT_EQ(replay(out), 0) << out;
+    EXPECT_EQ(liveStore, replayStore);
+    EXPECT_EQ(liveStore.at("result"), static_cast<int>(ShowResult::Finished));
+}
+
+TEST_F(RecorderTest, AnAdTheViewerSkippedEndsInTheSameFrameOfTheReplay) {
+    for (int skipAfter : {12, 13, 25}) {
+        play(skipAfter);
+        std::string out;
+        EXPECT_EQ(replay(out), 0) << "skip after frame " << skipAfter << "\n" << out;
+        EXPECT_EQ(liveStore, replayStore) << "skip after frame " << skipAfter;
+        EXPECT_EQ(liveStore.at("result"), static_cast<int>(ShowResult::Skipped));
+        EXPECT_EQ(liveStore.at("finished_at"), skipAfter) << "the probe counts the frame that showed it";
+    }
+}
+
+TEST_F(RecorderTest, TheRecordingStartsFromTheSaveAsItWas) {
+    play(0);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("store earlier 7\n"), std::string::npos);
+    EXPECT_NE(text.str().find("seed 99\n"), std::string::npos);
+    EXPECT_NE(text.str().find("load test_recorder\n"), std::string::npos);
+    EXPECT_NE(text.str().find("expect store finished_count 1\n"), std::string::npos);
+}
+
+TEST_F(RecorderTest, FloatsReadBackExactly) {
+    for (float v : {0.016666668f, 1.0f / 3.0f, 0.35f, -0.35f, 1e-7f, 123456.79f, 0.0f})
+        EXPECT_EQ(std::strtof(Recorder::exact(v).c_str(), nullptr), v) << Recorder::exact(v);
+}
+
+}  // namespace
+}  // namespace vel
+
+#endif  // VELMORA_HAVE_SDL
