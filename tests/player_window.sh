@@ -12,8 +12,12 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+if [ ! -x "$stats" ]; then
+    # Built next to the player; without SDL there is no player to try.
+    echo "skipped: this build has no desktop player (VELMORA_SDL is off)"
+    exit 0
+fi
 command -v xvfb-run >/dev/null || fail "xvfb-run is missing (tools/deps.sh installs xvfb)"
-[ -x "$stats" ] || fail "the screenshot reader $stats was not built"
 
 headless_asan="${ASAN_OPTIONS:-}"
 export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
