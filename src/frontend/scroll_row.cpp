@@ -32,25 +32,7 @@ void ScrollRow::Update() {
     const Rect viewRect = uiRect(entity());
     const float range = std::max(0.0f, width - viewRect.width);
 
-    // A finger that lands on the row drags it; screen pixels are mapped onto the canvas.
-    const Input& in = engine().input;
-    const Screen& screen = engine().screen;
-    if (in.touchCount() > 0 && screen.width > 0 && screen.height > 0) {
-        const Touch t = in.GetTouch(0);
-        const Canvas* canvas = canvasOf(entity());
-        const Vec2 ref = canvas ? canvas->referenceResolution : Vec2{1080, 1920};
-        const Vec2 p{t.position.x * ref.x / static_cast<float>(screen.width),
-                     t.position.y * ref.y / static_cast<float>(screen.height)};
-        if (t.phase == TouchPhase::Began) {
-            dragging_ = viewRect.contains(p);
-        } else if (dragging_ && range > 0) {
-            view->horizontalNormalizedPosition -= (p.x - lastX_) / range;
-        }
-        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) dragging_ = false;
-        lastX_ = p.x;
-    } else {
-        dragging_ = false;
-    }
+    // Fingers drag the view through the engine's UI pointer; the row only follows the position.
     view->horizontalNormalizedPosition = std::clamp(view->horizontalNormalizedPosition, 0.0f, 1.0f);
     content->rect.anchoredPosition = {-view->horizontalNormalizedPosition * range, 0};
 }

@@ -1,5 +1,5 @@
 // Lays the children of a horizontal scroll view's content out in one row in sibling order, scrolls the
-// row to the view's normalised position, and lets a finger drag it.
+// row to the view's normalised position (fingers drag the view through the engine's UI pointer).
 #pragma once
 
 #include "platform/component.h"
@@ -15,10 +15,6 @@ class ScrollRow : public Behaviour {
 
     void Update() override;
     void describe(Describer& d) override;
-
-  private:
-    bool dragging_ = false;
-    float lastX_ = 0;
 };
 
 }  // namespace vel
