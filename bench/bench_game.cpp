@@ -2,6 +2,7 @@
 // x2 multiplier, the shield and the rocket launcher kept up), next to the time Box2D spends stepping
 // that same world within the frame: b2World::Step is interposed here and timed around the real one.
 // Heap allocations are counted per frame, and separately for frames that spawn nothing.
+#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <dlfcn.h>
@@ -23,7 +24,6 @@
 #include "state/keys.h"
 
 namespace {
-std::atomic<size_t> gNewCalls{0};
 uint64_t gStepNanos = 0;
 uint64_t gSteps = 0;
 }  // namespace
@@ -45,30 +45,6 @@ void b2World::Step(float timeStep, int32 velocityIterations, int32 positionItera
     gStepNanos +=
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     ++gSteps;
-}
-
-// Every heap allocation of this program passes here.
-// GCC takes the malloc/free pairing below for a new/free mismatch; it is the intended pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
 }
 
 namespace vel {

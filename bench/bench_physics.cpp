@@ -3,6 +3,7 @@
 // world driven straight through Box2D with the same per-frame work (teleports, two steps, frozen axes,
 // write-back, event buffering and dispatch). Heap allocations per frame are counted for both: ours
 // through operator new, Box2D's through its allocation hook.
+#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -17,33 +18,8 @@
 #include "platform/physics.h"
 
 namespace {
-std::atomic<size_t> gNewCalls{0};
 std::atomic<size_t> gBox2DAllocs{0};
 }  // namespace
-
-// Every heap allocation in this program passes here, so a benchmark can count its own.
-// GCC takes the malloc/free pairing below for a new/free mismatch; it is the intended pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 // Box2D allocates through these (from its shared library, through the symbol table), so defining them
 // here counts its block and stack allocator growth too.

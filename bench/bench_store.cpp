@@ -1,4 +1,5 @@
 // Store costs: reads and writes in memory (with heap allocations counted), and one durable disk write.
+#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,34 +11,6 @@
 #include <string_view>
 
 #include "platform/store.h"
-
-namespace {
-std::atomic<size_t> gNewCalls{0};
-}  // namespace
-
-// Every heap allocation in this program passes here, so a benchmark can count its own.
-// GCC takes the malloc/free pairing below for a new/free mismatch; it is the intended pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

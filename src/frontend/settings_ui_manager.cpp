@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "state/sound_setting.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -60,18 +61,7 @@ void SettingsUIManager::ControlTouchTap() {
     tap(2);
 }
 
-void SettingsUIManager::SoundToggle() {
-    AudioSystem& audio = engine().audio;
-    if (!audio.paused()) {
-        audio.setPaused(true);
-        prefSet(keys::soundenabled, 1);
-        soundImage->sprite = soundOff;
-    } else {
-        audio.setPaused(false);
-        prefSet(keys::soundenabled, 0);
-        soundImage->sprite = soundOn;
-    }
-}
+void SettingsUIManager::SoundToggle() { toggleSound(soundImage, soundOn, soundOff); }
 
 void SettingsUIManager::ToggleTutorialSequence() {
     if (enableTutorialSequence) {

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "state/sound_setting.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"
@@ -171,18 +172,7 @@ void GameUIManager::ReturnToMainMenuWithAds() {
     engine().loadScene("mainmenu");
 }
 
-void GameUIManager::SoundToggle() {
-    AudioSystem& audio = engine().audio;
-    if (!audio.paused()) {
-        audio.setPaused(true);
-        prefSet(keys::soundenabled, 1);
-        soundToggleImage->sprite = soundOff;
-    } else {
-        audio.setPaused(false);
-        prefSet(keys::soundenabled, 0);
-        soundToggleImage->sprite = soundOn;
-    }
-}
+void GameUIManager::SoundToggle() { toggleSound(soundToggleImage, soundOn, soundOff); }
 
 // Score, multipliers and the high score.
 

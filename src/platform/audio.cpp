@@ -1,34 +1,20 @@
 #include "platform/audio.h"
 
-#include <map>
-#include <memory>
 
+#include "platform/asset_table.h"
 #include "platform/engine.h"
 
 namespace vel {
 namespace {
-std::map<std::string, std::unique_ptr<AudioClip>>& clipTable() {
-    static std::map<std::string, std::unique_ptr<AudioClip>> t;
+AssetTable<AudioClip>& clipTable() {
+    static AssetTable<AudioClip> t("sounds", ".wav");
     return t;
 }
 }  // namespace
 
-const AudioClip* audioClip(const std::string& name) {
-    if (name.empty()) return nullptr;
-    auto& t = clipTable();
-    auto it = t.find(name);
-    if (it != t.end()) return it->second.get();
-    auto c = std::make_unique<AudioClip>(AudioClip{name, "sounds/" + name + ".wav"});
-    const AudioClip* raw = c.get();
-    t.emplace(name, std::move(c));
-    return raw;
-}
+const AudioClip* audioClip(const std::string& name) { return clipTable().get(name); }
 
-std::vector<const AudioClip*> allAudioClips() {
-    std::vector<const AudioClip*> out;
-    for (auto& [n, c] : clipTable()) out.push_back(c.get());
-    return out;
-}
+std::vector<const AudioClip*> allAudioClips() { return clipTable().all(); }
 
 void AudioSystem::setPaused(bool p) {
     paused_ = p;

@@ -4,33 +4,21 @@
 #include <map>
 #include <memory>
 
+#include "platform/asset_table.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
 
 namespace vel {
 namespace {
-std::map<std::string, std::unique_ptr<Sprite>>& spriteTable() {
-    static std::map<std::string, std::unique_ptr<Sprite>> t;
+AssetTable<Sprite>& spriteTable() {
+    static AssetTable<Sprite> t("sprites", ".png");
     return t;
 }
 }  // namespace
 
-const Sprite* sprite(const std::string& name) {
-    if (name.empty()) return nullptr;
-    auto& t = spriteTable();
-    auto it = t.find(name);
-    if (it != t.end()) return it->second.get();
-    auto s = std::make_unique<Sprite>(Sprite{name, "sprites/" + name + ".png"});
-    const Sprite* raw = s.get();
-    t.emplace(name, std::move(s));
-    return raw;
-}
+const Sprite* sprite(const std::string& name) { return spriteTable().get(name); }
 
-std::vector<const Sprite*> allSprites() {
-    std::vector<const Sprite*> out;
-    for (auto& [n, s] : spriteTable()) out.push_back(s.get());
-    return out;
-}
+std::vector<const Sprite*> allSprites() { return spriteTable().all(); }
 
 void SpriteRenderer::describe(Describer& d) {
     d.field("sprite", sprite);
