@@ -548,8 +548,8 @@ Col bevelShade(Col base, float d, V2 g, float bevel, float gloss, float shin) {
     float ndl = std::max(0.f, dot3(n, g_light));
     float k = (amb + (1 - amb) * ndl) / (amb + (1 - amb) * g_light.z);
     V3 hv = norm3({g_light.x, g_light.y, g_light.z + 1});
-    float spec = std::pow(std::max(0.f, dot3(n, hv)), shin) * gloss;
-    return {base.r * k + spec, base.g * k + spec, base.b * k + spec, base.a};
+    float specular = std::pow(std::max(0.f, dot3(n, hv)), shin) * gloss;
+    return {base.r * k + specular, base.g * k + specular, base.b * k + specular, base.a};
 }
 
 // Paint helpers: lay `top` onto `base` where distance d < 0, anti-aliased at sample size.
