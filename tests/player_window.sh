@@ -32,6 +32,14 @@ set -e
 [ "$rc" -ne 0 ] || fail "the player started without a display"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "expected one line without a display, got: $out"
 case "$out" in *"no display"*"--headless"*) ;; *) fail "unhelpful message without a display: $out" ;; esac
+# The same with no driver named: SDL's invisible fallbacks do not count as a display.
+set +e
+out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$velmora" --data-dir "$work/nodisplay" 2>&1)"
+rc=$?
+set -e
+[ "$rc" -ne 0 ] || fail "the player started invisibly without a display"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "expected one line without any display, got: $out"
+case "$out" in *"no display"*"--headless"*) ;; *) fail "unhelpful message without any display: $out" ;; esac
 
 # 2. A short visible session: the splash, the menu, then a run steered both ways and paused.
 cat >"$work/visible.scn" <<'EOF'

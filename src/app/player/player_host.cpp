@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <cstdio>
 #include <system_error>
 
@@ -32,12 +34,27 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     // The game decides whether the screen may dim (it asks for "never" while playing).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // No X11 or Wayland session: skip probing them (the Wayland library complains on its own) and try
+    // only the console.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM,offscreen");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("velmora: no display available (") + SDL_GetError() +
                 "); to run without a window use --headless --script FILE";
         return false;
     }
     videoStarted_ = true;
+    // With no display SDL falls back to drawing into memory, where nobody would see the game. Only a
+    // caller who asks for such a driver by name (SDL_VIDEODRIVER) gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = "velmora: no display available (no window system answered); to run without a window use "
+                "--headless --script FILE or --headless --autoplay";
+        return false;
+    }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
     SDL_InitSubSystem(SDL_INIT_SENSOR);
     IMG_Init(IMG_INIT_PNG);
