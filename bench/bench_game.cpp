@@ -2,7 +2,6 @@
 // x2 multiplier, the shield and the rocket launcher kept up), next to the time Box2D spends stepping
 // that same world within the frame: b2World::Step is interposed here and timed around the real one.
 // Heap allocations are counted per frame, and separately for frames that spawn nothing.
-#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <dlfcn.h>
@@ -15,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "app/autopilot.h"
 #include "app/session.h"
 #include "game/game_ui_manager.h"

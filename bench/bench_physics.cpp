@@ -3,7 +3,6 @@
 // world driven straight through Box2D with the same per-frame work (teleports, two steps, frozen axes,
 // write-back, event buffering and dispatch). Heap allocations per frame are counted for both: ours
 // through operator new, Box2D's through its allocation hook.
-#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -13,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
@@ -60,7 +60,7 @@ size_t gEvents = 0;
 // Counts every contact callback, as a game component would react to them.
 class EventCounter : public vel::Behaviour {
     VEL_COMPONENT(EventCounter)
-public:
+  public:
     void OnCollisionEnter2D(vel::Entity&) override { ++gEvents; }
     void OnTriggerEnter2D(vel::Entity&) override { ++gEvents; }
     void OnTriggerExit2D(vel::Entity&) override { ++gEvents; }
@@ -162,7 +162,7 @@ struct RawEvent {
 
 // The same bookkeeping our world does: buffer during the step, deliver afterwards.
 class RawListener : public b2ContactListener {
-public:
+  public:
     std::vector<RawEvent> events;
     void BeginContact(b2Contact* c) override { events.push_back({c->GetFixtureA(), c->GetFixtureB(), 0}); }
     void EndContact(b2Contact* c) override {

@@ -1,5 +1,4 @@
 // Store costs: reads and writes in memory (with heap allocations counted), and one durable disk write.
-#include "alloc_counter.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "alloc_counter.h"
 #include "platform/store.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // The engine's frame, lifecycle, routines, handles and scene loading.
+#include "platform/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
 #include "platform/entity.h"
 #include "state/bg_music.h"
 #include "state/singleton.h"
@@ -17,7 +18,7 @@ std::vector<std::string>* g_events = nullptr;
 // Records its lifecycle calls.
 class Probe : public Behaviour {
     VEL_COMPONENT(Probe)
-public:
+  public:
     std::string tagName = "probe";
     void Awake() override { note("Awake"); }
     void OnEnable() override { note("OnEnable"); }
@@ -33,14 +34,14 @@ public:
 // A singleton like the game's, for the find-or-create accessor.
 class Lonely : public Behaviour {
     VEL_COMPONENT(Lonely)
-public:
+  public:
     static Lonely& Instance() { return findOrCreateInstance(_instance, "Lonely"); }
     int configured = 0;
     static inline Handle<Lonely> _instance;
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_events = &events;
         registerScene("test_empty", [](Scene&) {});
@@ -167,7 +168,7 @@ TEST_F(EngineTest, InstanceFindsOrCreatesExactlyOnce) {
 // A routine that counts its resumptions.
 class Ticker : public Behaviour {
     VEL_COMPONENT(Ticker)
-public:
+  public:
     int ticks = 0;
     float wait = 0.01f;
     void Start() override { StartCoroutine(run()); }
@@ -258,12 +259,9 @@ TEST(Links, OnlyPlainHttpsAddressesOpen) {
     struct Case {
         const char* url;
         bool ok;
-    } cases[] = {{"https://example.org/velmora", true},
-                 {"http://example.org", false},
-                 {"https://example.org/a b", false},
-                 {"https://x.org/\"; rm -rf ~", false},
-                 {"file:///etc/passwd", false},
-                 {"https://", false},
+    } cases[] = {{"https://example.org/velmora", true}, {"http://example.org", false},
+                 {"https://example.org/a b", false},    {"https://x.org/\"; rm -rf ~", false},
+                 {"file:///etc/passwd", false},         {"https://", false},
                  {"javascript:alert(1)", false}};
     for (const Case& c : cases) {
         opened.clear();

@@ -20,7 +20,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Writes down every contact callback it gets, and may act on it.
 class Recorder : public Behaviour {
     VEL_COMPONENT(Recorder)
-public:
+  public:
     std::vector<std::string> log;
     std::function<void(Recorder&, Entity&)> onCollision;
 
@@ -35,7 +35,7 @@ public:
 using Log = std::vector<std::string>;
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerScene("physics_test_empty", [](Scene&) {});
         engine.loadSceneNow("physics_test_empty");
@@ -320,7 +320,7 @@ int gExitCalls = 0;
 // Counts trigger exits across entities that a scene load removes.
 class ExitCounter : public Behaviour {
     VEL_COMPONENT(ExitCounter)
-public:
+  public:
     void OnTriggerExit2D(Entity&) override { ++gExitCalls; }
 };
 

@@ -21,14 +21,15 @@ namespace {
 // and how many touches and back presses it saw (so inputs must replay in the same frames too).
 class AdProbe : public Behaviour, public AdListener {
     VEL_COMPONENT(AdProbe)
-public:
+  public:
     void Awake() override { engine().ads()->addListener(this); }
     void OnDestroy() override { engine().ads()->removeListener(this); }
     void Update() override {
         Store& s = engine().store;
         if (++frames_ == 10) engine().ads()->show("video");
         if (engine().input.touchCount() > 0)
-            s.SetInt("touch_sum", s.GetInt("touch_sum") + static_cast<int>(engine().input.GetTouch(0).position.x) + frames_);
+            s.SetInt("touch_sum", s.GetInt("touch_sum") +
+                                      static_cast<int>(engine().input.GetTouch(0).position.x) + frames_);
         if (engine().input.backUp()) s.SetInt("back_at", frames_);
         s.SetInt("tilt_sum", s.GetInt("tilt_sum") + static_cast<int>(engine().input.acceleration().x * 100));
     }
@@ -41,12 +42,13 @@ public:
         engine().store.SetInt("finished_count", engine().store.GetInt("finished_count") + 1);
     }
 
-private:
+  private:
     int frames_ = 0;
 };
 
 struct RecorderTest : ::testing::Test {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("velmora-rec-" + std::to_string(::getpid()) + ".scn");
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("velmora-rec-" + std::to_string(::getpid()) + ".scn");
     void SetUp() override {
         registerScene("test_recorder", [](Scene& s) { s.createEntity("Probe")->addComponent<AdProbe>(); });
     }
@@ -66,10 +68,13 @@ struct RecorderTest : ::testing::Test {
         for (int i = 1; i <= 80; ++i) {
             const float dt = 0.012f + 0.001f * static_cast<float>(i % 7);
             const Vec3 tilt{i > 40 ? 0.35f : 0.0f, 0, 0};
-            Touch t{0, {300.0f + static_cast<float>(i), 500}, i == 50 ? TouchPhase::Began : TouchPhase::Moved};
+            Touch t{
+                0, {300.0f + static_cast<float>(i), 500}, i == 50 ? TouchPhase::Began : TouchPhase::Moved};
             const bool touching = i >= 50 && i < 55;
-            if (touching) live.input.setTouches(&t, 1);
-            else live.input.clearTouches();
+            if (touching)
+                live.input.setTouches(&t, 1);
+            else
+                live.input.clearTouches();
             live.input.setAcceleration(tilt);
             if (i == 60) live.input.releaseBack();
             rec.frame(live, dt, tilt, touching ? &t : nullptr, false, i == 60);

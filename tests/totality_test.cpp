@@ -1,4 +1,6 @@
 // The Totality sum: which keys count, in which order, and what happens at the int32 limit.
+#include "state/totality.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -6,13 +8,12 @@
 #include "platform/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
-#include "state/totality.h"
 
 namespace vel {
 namespace {
 
 class TotalityTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GameData::resetForTests(); }
     void TearDown() override { GameData::resetForTests(); }
     Engine engine_;
@@ -25,7 +26,7 @@ TEST_F(TotalityTest, EmptyStoreSumsToZero) {
 }
 
 TEST_F(TotalityTest, FourteenKeysAndTheTwoAdCountersCountOnce) {
-    const char* counted[] = {keys::stats_games_played, keys::highscore,        keys::stats_all_scores,
+    const char* counted[] = {keys::stats_games_played, keys::highscore,         keys::stats_all_scores,
                              keys::cars_unlocked,      keys::stats_car_crashes, keys::stats_rockets_fired,
                              keys::cars_destroyed,     keys::stats_police_in,   keys::stats_ambulance_in,
                              keys::stats_x2_get,       keys::stats_x3_get,      keys::stats_x5_get,

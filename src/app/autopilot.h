@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <vector>
 
 #include "platform/engine.h"
 

@@ -4,4 +4,4 @@
 namespace vel {
 // Registers the scenes and the statics that tools can reach by name (idempotent).
 void registerGame();
-}
+}  // namespace vel

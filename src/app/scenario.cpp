@@ -931,7 +931,8 @@ const Command kCommands[] = {
          r.check(s, now == s.name, now);
      },
      true},
-    {"expect ads", "showing yes|no | shown N", "whether an ad covers the screen now, or how many ads were shown",
+    {"expect ads", "showing yes|no | shown N",
+     "whether an ad covers the screen now, or how many ads were shown",
      [](Step& s, const Args& a, std::string& e) {
          if (!count(s, a, 2, 2, e)) return false;
          if (a[0].text == "showing") return s.name = "showing", yesNo(a[1], s.flag, e);

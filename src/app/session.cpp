@@ -1,8 +1,9 @@
 #include "app/session.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 #include "app/game_app.h"
 #include "state/game_data.h"

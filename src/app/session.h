@@ -23,7 +23,7 @@ struct SessionOptions {
 };
 
 class Session {
-public:
+  public:
     Session();
     ~Session();
     // Opens the save folder (taking its lock) and seeds the generator. On failure `error` holds one line.
@@ -32,7 +32,7 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     bool usesTemporaryFolder() const { return temporary_; }
 
-private:
+  private:
     std::unique_ptr<Engine> engine_;
     std::filesystem::path dataDir_;
     bool temporary_ = false;

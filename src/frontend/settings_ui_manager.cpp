@@ -4,10 +4,10 @@
 
 #include "platform/engine.h"
 #include "platform/entity.h"
-#include "state/sound_setting.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
+#include "state/sound_setting.h"
 
 namespace vel {
 namespace {
@@ -61,7 +61,9 @@ void SettingsUIManager::ControlTouchTap() {
     tap(2);
 }
 
-void SettingsUIManager::SoundToggle() { toggleSound(soundImage, soundOn, soundOff); }
+void SettingsUIManager::SoundToggle() {
+    toggleSound(soundImage, soundOn, soundOff);
+}
 
 void SettingsUIManager::ToggleTutorialSequence() {
     if (enableTutorialSequence) {

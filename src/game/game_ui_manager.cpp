@@ -4,12 +4,12 @@
 
 #include "platform/engine.h"
 #include "platform/entity.h"
-#include "state/sound_setting.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 #include "state/singleton.h"
+#include "state/sound_setting.h"
 
 namespace vel {
 namespace {
@@ -27,7 +27,9 @@ constexpr int kTitleFontSize = 40;
 
 }  // namespace
 
-GameUIManager& GameUIManager::Instance() { return findOrCreateInstance(_instance, "GameUIManager"); }
+GameUIManager& GameUIManager::Instance() {
+    return findOrCreateInstance(_instance, "GameUIManager");
+}
 
 void GameUIManager::Start() {
     InitData();
@@ -65,7 +67,9 @@ void GameUIManager::LoadAudioSettings() {
         soundToggleImage->sprite = soundOn;
 }
 
-void GameUIManager::CheckActiveControls() { TouchControlsPanel->SetActive(prefGet(keys::controlpreset) == 1); }
+void GameUIManager::CheckActiveControls() {
+    TouchControlsPanel->SetActive(prefGet(keys::controlpreset) == 1);
+}
 
 void GameUIManager::ComputeTotality() {
     mirrors_.read();
@@ -172,13 +176,15 @@ void GameUIManager::ReturnToMainMenuWithAds() {
     engine().loadScene("mainmenu");
 }
 
-void GameUIManager::SoundToggle() { toggleSound(soundToggleImage, soundOn, soundOff); }
+void GameUIManager::SoundToggle() {
+    toggleSound(soundToggleImage, soundOn, soundOff);
+}
 
 // Score, multipliers and the high score.
 
 void GameUIManager::ScoringSystem() {
-    GameData::score = satAdd(satAdd(prefGet(keys::ingamescore), prefGet(keys::shieldscore)),
-                             prefGet(keys::rocketscore));
+    GameData::score =
+        satAdd(satAdd(prefGet(keys::ingamescore), prefGet(keys::shieldscore)), prefGet(keys::rocketscore));
     PickupPicked();
     if (GameData::score > prefGet(keys::highscore)) ScoreText->color = Color(GameData::colorGold);
     if (prefGet(keys::playeralive) == 1) {

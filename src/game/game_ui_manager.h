@@ -14,7 +14,7 @@ namespace vel {
 
 class GameUIManager : public Behaviour {
     VEL_COMPONENT(GameUIManager)
-public:
+  public:
     static GameUIManager& Instance();
 
     // Scene references.
@@ -63,7 +63,7 @@ public:
 
     void describe(Describer& d) override;
 
-private:
+  private:
     void InitData();
     void LoadAudioSettings();
     void CheckActiveControls();

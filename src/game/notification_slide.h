@@ -8,18 +8,18 @@ namespace vel {
 
 class NotificationSlide : public Behaviour {
     VEL_COMPONENT(NotificationSlide)
-public:
+  public:
     float inSeconds = 0.35f;
     float holdSeconds = 3.0f;
     float outSeconds = 0.35f;
-    float shownY = -150;   // anchored y while in view
-    float hiddenY = 200;   // anchored y out of view (above the top edge)
+    float shownY = -150;  // anchored y while in view
+    float hiddenY = 200;  // anchored y out of view (above the top edge)
 
     void OnEnable() override;
     void Update() override;
     void describe(Describer& d) override;
 
-private:
+  private:
     float t_ = 0;
 };
 

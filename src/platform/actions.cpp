@@ -6,7 +6,7 @@ namespace vel {
 namespace {
 
 class ActionFinder : public NullDescriber {
-public:
+  public:
     explicit ActionFinder(const std::string& name) : name_(name) {}
     void action(const char* n, std::function<void()> fn) override {
         if (!found && name_ == n) plain = std::move(fn), found = true;
@@ -19,7 +19,7 @@ public:
     std::function<void()> plain;
     std::function<void(int32_t)> withInt;
 
-private:
+  private:
     const std::string& name_;
 };
 
@@ -28,8 +28,10 @@ private:
 bool invokeAction(Component& c, const std::string& name, int32_t arg) {
     ActionFinder f(name);
     c.describe(f);
-    if (f.plain) f.plain();
-    else if (f.withInt) f.withInt(arg);
+    if (f.plain)
+        f.plain();
+    else if (f.withInt)
+        f.withInt(arg);
     return f.found;
 }
 

@@ -8,7 +8,9 @@ void SimulatedAdService::addListener(AdListener* l) {
     if (l && std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
 }
 
-void SimulatedAdService::removeListener(AdListener* l) { std::erase(listeners_, l); }
+void SimulatedAdService::removeListener(AdListener* l) {
+    std::erase(listeners_, l);
+}
 
 void SimulatedAdService::initialize(const std::string& gameId, bool) {
     gameId_ = gameId;
@@ -36,7 +38,8 @@ void SimulatedAdService::update(double unscaledDt) {
         startPending_ = false;
         auto ls = listeners_;
         for (AdListener* l : ls)
-            if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) l->OnAdStarted(placement_);
+            if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end())
+                l->OnAdStarted(placement_);
         return;
     }
     remaining_ -= unscaledDt;
@@ -66,7 +69,8 @@ void SimulatedAdService::finish(int result) {
         startPending_ = false;
         auto ls = listeners_;
         for (AdListener* l : ls)
-            if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) l->OnAdStarted(placement);
+            if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end())
+                l->OnAdStarted(placement);
     }
     showing_ = false;
     placement_.clear();

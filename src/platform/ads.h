@@ -12,7 +12,7 @@ enum class ShowResult : int { Failed = 0, Skipped = 1, Finished = 2 };
 
 // Callbacks of the ad service, delivered on the main thread during a frame.
 class AdListener {
-public:
+  public:
     virtual ~AdListener() = default;
     virtual void OnAdReady(const std::string& placement) = 0;
     virtual void OnAdError(const std::string& message) = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class AdService {
-public:
+  public:
     virtual ~AdService() = default;
     virtual void addListener(AdListener* l) = 0;
     virtual void removeListener(AdListener* l) = 0;
@@ -41,7 +41,7 @@ public:
 // covers the screen for `duration` seconds of real time (the player draws a placeholder with Skip and
 // Close), then reports its result.
 class SimulatedAdService : public AdService {
-public:
+  public:
     struct PlacementConfig {
         bool ready = true;
         int result = static_cast<int>(ShowResult::Finished);
@@ -71,7 +71,7 @@ public:
     double remaining() const { return remaining_; }
     int shownCount() const { return shown_; }
 
-private:
+  private:
     void finish(int result);
     std::vector<AdListener*> listeners_;
     std::map<std::string, PlacementConfig> config_;

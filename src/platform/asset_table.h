@@ -11,7 +11,7 @@ namespace vel {
 // T has the fields `name` and `file` (relative to the asset folder).
 template <class T>
 class AssetTable {
-public:
+  public:
     AssetTable(std::string folder, std::string extension)
         : folder_(std::move(folder)), extension_(std::move(extension)) {}
 
@@ -32,7 +32,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string folder_, extension_;
     std::map<std::string, std::unique_ptr<T>> table_;
 };

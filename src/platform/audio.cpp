@@ -1,6 +1,5 @@
 #include "platform/audio.h"
 
-
 #include "platform/asset_table.h"
 #include "platform/engine.h"
 
@@ -12,9 +11,13 @@ AssetTable<AudioClip>& clipTable() {
 }
 }  // namespace
 
-const AudioClip* audioClip(const std::string& name) { return clipTable().get(name); }
+const AudioClip* audioClip(const std::string& name) {
+    return clipTable().get(name);
+}
 
-std::vector<const AudioClip*> allAudioClips() { return clipTable().all(); }
+std::vector<const AudioClip*> allAudioClips() {
+    return clipTable().all();
+}
 
 void AudioSystem::setPaused(bool p) {
     paused_ = p;
@@ -47,8 +50,12 @@ void AudioSource::OnEnable() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::describe(Describer& d) {
     d.field("loop", loop);

@@ -18,7 +18,7 @@ std::vector<const AudioClip*> allAudioClips();
 
 // What the platform's mixer does; the headless backend does nothing.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // Starts a clip; returns a voice id (0: none).
     virtual int play(const AudioClip& clip, bool loop, float volume) = 0;
@@ -27,14 +27,14 @@ public:
 };
 
 class AudioSystem {
-public:
+  public:
     // The global audio pause (true: everything silent).
     bool paused() const { return paused_; }
     void setPaused(bool p);
     void setBackend(AudioBackend* b);
     AudioBackend* backend() const { return backend_; }
 
-private:
+  private:
     bool paused_ = false;
     AudioBackend* backend_ = nullptr;
 };
@@ -42,7 +42,7 @@ private:
 // A sound source. Play restarts the clip from the beginning; plays are counted for scripts.
 class AudioSource : public Component {
     VEL_COMPONENT(AudioSource)
-public:
+  public:
     const AudioClip* clip = nullptr;
     bool loop = false;
     bool playOnAwake = false;
@@ -57,7 +57,7 @@ public:
     void OnDestroy() override;
     void describe(Describer& d) override;
 
-private:
+  private:
     bool playing_ = false;
     int voice_ = 0;
 };

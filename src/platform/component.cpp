@@ -7,11 +7,17 @@
 
 namespace vel {
 
-Component::~Component() { StopAllCoroutines(); }
+Component::~Component() {
+    StopAllCoroutines();
+}
 
-Entity& Component::entity() const { return owner_ ? *owner_ : *detail::discard<Entity>(); }
+Entity& Component::entity() const {
+    return owner_ ? *owner_ : *detail::discard<Entity>();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled && owner_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled && owner_ && owner_->activeInHierarchy();
+}
 
 void Component::StartCoroutine(Routine r) {
     Routine::Handle h = r.release();

@@ -12,10 +12,12 @@ namespace vel {
 class Entity;
 
 // Declares a component's class name for reflection and lookup by name.
-#define VEL_COMPONENT(Name)                                          \
-public:                                                              \
-    static constexpr const char* kTypeName = #Name;                  \
-    const char* typeName() const override { return kTypeName; }
+#define VEL_COMPONENT(Name)                         \
+  public:                                           \
+    static constexpr const char* kTypeName = #Name; \
+    const char* typeName() const override {         \
+        return kTypeName;                           \
+    }
 
 // Base of every component. Lifecycle, in the engine's order:
 //   Awake + OnEnable when added to (or first shown on) an active entity, after the scene or template that
@@ -23,7 +25,7 @@ public:                                                              \
 //   enabled (also at time scale 0); OnDisable when hidden; OnDestroy at the end of the frame it was
 //   destroyed in. Contact and trigger hooks are called after the physics step, never inside it.
 class Component : public Object {
-public:
+  public:
     ~Component() override;
     virtual const char* typeName() const = 0;
     // Lists fields and public actions for tools; one place per component.
@@ -64,7 +66,7 @@ public:
 
 // A component with per-frame behaviour (Start/Update); widgets and renderers derive from Component only.
 class Behaviour : public Component {
-public:
+  public:
     Behaviour() { updates_ = true; }
 };
 

@@ -10,7 +10,9 @@ namespace {
 Engine* g_current = nullptr;
 }
 
-Engine::Engine() : previous_(g_current) { g_current = this; }
+Engine::Engine() : previous_(g_current) {
+    g_current = this;
+}
 
 Engine::~Engine() {
     if (scene_) {
@@ -21,8 +23,12 @@ Engine::~Engine() {
     g_current = previous_;
 }
 
-Engine& Engine::current() { return *g_current; }
-bool Engine::exists() { return g_current != nullptr; }
+Engine& Engine::current() {
+    return *g_current;
+}
+bool Engine::exists() {
+    return g_current != nullptr;
+}
 
 const std::string& Engine::sceneName() const {
     static const std::string none;

@@ -32,7 +32,7 @@ struct Time {
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -97,7 +97,7 @@ public:
     // Components with routines; managed by Component.
     std::vector<Handle<Component>> routineOwners_;
 
-private:
+  private:
     void runStartsAndUpdates();
     void runRoutines();
     void runAnimations();
@@ -116,6 +116,8 @@ private:
 };
 
 // Shorthand for Engine::current().
-inline Engine& engine() { return Engine::current(); }
+inline Engine& engine() {
+    return Engine::current();
+}
 
 }  // namespace vel

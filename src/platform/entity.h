@@ -22,7 +22,7 @@ struct RectTransform {
 };
 
 class Entity : public Object {
-public:
+  public:
     Entity() = default;
     ~Entity() override;
 
@@ -90,7 +90,7 @@ public:
     void destroyComponents();
     void collectSubtree(std::vector<Entity*>& out);
 
-private:
+  private:
     void propagateActivation(bool nowActive);
     bool activeSelf_ = true;
     Entity* parent_ = nullptr;

@@ -17,7 +17,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     static constexpr int kMaxTouches = 10;
 
     int touchCount() const { return touchCount_; }
@@ -42,7 +42,7 @@ public:
     void releaseBack() { backUp_ = true, backHeld_ = false; }
     void endFrame() { backDown_ = backUp_ = false; }
 
-private:
+  private:
     std::array<Touch, kMaxTouches> touches_{};
     int touchCount_ = 0;
     Vec3 acceleration_;

@@ -6,13 +6,13 @@
 namespace vel {
 
 class Log {
-public:
+  public:
     // Writes a line to standard error (unless quiet) and keeps it as the last line.
     void line(const std::string& text);
     const std::string& last() const { return last_; }
     bool quiet = false;
 
-private:
+  private:
     std::string last_;
 };
 

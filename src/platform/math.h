@@ -33,7 +33,9 @@ struct Vec3 {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     constexpr bool operator==(const Rect&) const = default;
-    constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    constexpr bool contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
 };
 
 // An 8-bit RGBA colour, as the palette is written down.
@@ -61,6 +63,8 @@ struct Color {
 };
 
 // Rounds a 0..1 colour channel to 8 bits.
-inline uint8_t to8bit(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+inline uint8_t to8bit(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 }  // namespace vel

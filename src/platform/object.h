@@ -9,7 +9,7 @@ namespace vel {
 // Base of everything a handle can refer to. Each live object holds a slot in a global table; the slot's
 // generation changes when the object dies, so stale handles see "gone" instead of a dangling pointer.
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -18,7 +18,7 @@ public:
     uint32_t objectSlot() const { return slot_; }
     uint32_t objectGeneration() const { return generation_; }
 
-private:
+  private:
     uint32_t slot_;
     uint32_t generation_;
 };
@@ -36,7 +36,7 @@ T* discard() {
 
 // Type-erased part of a handle, for reflection.
 class HandleBase {
-public:
+  public:
     // The object referred to, or null when empty or gone.
     Object* object() const { return detail::lookupObject(slot_, generation_); }
     void reset() { slot_ = 0, generation_ = 0; }
@@ -45,7 +45,7 @@ public:
         generation_ = o ? o->objectGeneration() : 0;
     }
 
-protected:
+  protected:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;  // 0 never names a live object
 };
@@ -54,7 +54,7 @@ protected:
 // null then; operator-> yields a discard object, so a missing scene reference does nothing.
 template <class T>
 class Handle : public HandleBase {
-public:
+  public:
     Handle() = default;
     Handle(T* p) { assign(p); }  // NOLINT: handles convert from raw pointers like references do
     template <class U>

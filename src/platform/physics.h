@@ -113,7 +113,7 @@ struct BodyLink {
 // A physics body on its entity. Entities moved by code have their bodies follow before each step.
 class Rigidbody2D : public Component {
     VEL_COMPONENT(Rigidbody2D)
-public:
+  public:
     ~Rigidbody2D() override;
 
     // How the body moves; read when it is built and whenever it changes.
@@ -155,7 +155,7 @@ public:
 
 // Base of the collider shapes. A trigger reports enter/leave instead of pushing.
 class Collider2D : public Component {
-public:
+  public:
     ~Collider2D() override;
 
     // A trigger area reports enter/leave and never pushes.
@@ -190,7 +190,7 @@ public:
 // A rectangle centred on the offset, turned with its entity.
 class BoxCollider2D : public Collider2D {
     VEL_COMPONENT(BoxCollider2D)
-public:
+  public:
     // Full width and height (world units).
     Vec2 size{1, 1};
     void describe(Describer& d) override;
@@ -199,7 +199,7 @@ public:
 // A circle centred on the offset.
 class CircleCollider2D : public Collider2D {
     VEL_COMPONENT(CircleCollider2D)
-public:
+  public:
     // World units.
     float radius = 0.5f;
     void describe(Describer& d) override;
@@ -207,7 +207,7 @@ public:
 
 // The world behind the bodies of one engine.
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -234,7 +234,7 @@ public:
     struct Impl;
     Impl* impl() { return impl_.get(); }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
     uint64_t steps_ = 0;
     double accumulator_ = 0;

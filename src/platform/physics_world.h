@@ -56,7 +56,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     b2Body* removingBody = nullptr;        // the body being destroyed or retyped
     b2Fixture* removingFixture = nullptr;  // the fixture being destroyed
 
-private:
+  private:
     b2Body* createBody(detail::BodyLink& link, Entity& e, BodyType type);
     void destroyBody(detail::BodyLink& link);
     void buildBody(Rigidbody2D& rb);

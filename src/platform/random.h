@@ -6,7 +6,7 @@
 namespace vel {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0x853c49e6748fea9bULL) { setSeed(seed); }
     void setSeed(uint64_t seed);
     uint64_t seed() const { return seed_; }
@@ -17,7 +17,7 @@ public:
     float Range(float a, float b);
     uint32_t next();
 
-private:
+  private:
     uint64_t state_ = 0, inc_ = 0, seed_ = 0;
 };
 

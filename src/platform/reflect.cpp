@@ -23,6 +23,8 @@ StaticsDescription findStatics(const std::string& className) {
     return nullptr;
 }
 
-const std::vector<std::pair<std::string, StaticsDescription>>& allStatics() { return statics(); }
+const std::vector<std::pair<std::string, StaticsDescription>>& allStatics() {
+    return statics();
+}
 
 }  // namespace vel

@@ -21,7 +21,7 @@ using TemplateRef = const EntityTemplate*;
 // Visitor over a component's fields and actions. A component's describe() calls one method per field,
 // in declaration order, and one per public action.
 class Describer {
-public:
+  public:
     virtual ~Describer() = default;
     virtual void field(const char* name, int32_t& v) = 0;
     virtual void field(const char* name, float& v) = 0;
@@ -47,7 +47,7 @@ public:
 
 // A describer that ignores everything; subclasses override what they look for.
 class NullDescriber : public Describer {
-public:
+  public:
     void field(const char*, int32_t&) override {}
     void field(const char*, float&) override {}
     void field(const char*, double&) override {}

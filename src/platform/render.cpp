@@ -16,9 +16,13 @@ AssetTable<Sprite>& spriteTable() {
 }
 }  // namespace
 
-const Sprite* sprite(const std::string& name) { return spriteTable().get(name); }
+const Sprite* sprite(const std::string& name) {
+    return spriteTable().get(name);
+}
 
-std::vector<const Sprite*> allSprites() { return spriteTable().all(); }
+std::vector<const Sprite*> allSprites() {
+    return spriteTable().all();
+}
 
 void SpriteRenderer::describe(Describer& d) {
     d.field("sprite", sprite);

@@ -23,11 +23,11 @@ std::vector<const Sprite*> allSprites();
 // Draws a sprite centred on its entity, rotated with it.
 class SpriteRenderer : public Component {
     VEL_COMPONENT(SpriteRenderer)
-public:
+  public:
     const Sprite* sprite = nullptr;
     Color color;
-    Vec2 size{1, 1};          // world units
-    int sortingOrder = 0;     // higher draws later
+    Vec2 size{1, 1};       // world units
+    int sortingOrder = 0;  // higher draws later
     bool receiveShadows = false;
     // Material texture offset and tiling (the road scrolls its texture through the offset).
     Vec2 textureOffset{0, 0};
@@ -38,7 +38,7 @@ public:
 // Orthographic camera; the first active one in a scene is the main camera.
 class Camera : public Component {
     VEL_COMPONENT(Camera)
-public:
+  public:
     float orthographicSize = 5.333f;  // half the visible height in world units
     Color background{0.1f, 0.1f, 0.12f, 1};
     // Screen pixels (origin lower-left) at depth 0 to a world point, z = 0.
@@ -53,7 +53,7 @@ public:
 // Plays a frame animation on the entity's sprite renderer; normalised time 1 = played through once.
 class Animator : public Behaviour {
     VEL_COMPONENT(Animator)
-public:
+  public:
     std::vector<const Sprite*> frames;
     float length = 1;  // seconds for one pass
     bool loop = false;

@@ -11,11 +11,13 @@ namespace vel {
 
 // Returned by a routine function; hand it to Component::StartCoroutine.
 class Routine {
-public:
+  public:
     struct promise_type {
-        double resumeAt = 0;         // scaled time at which the wait is over
+        double resumeAt = 0;          // scaled time at which the wait is over
         uint64_t suspendedFrame = 0;  // frame in which it last suspended (resumes at most once a frame)
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -41,7 +43,7 @@ public:
     Handle handle() const { return h_; }
     Handle release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     void destroy() {
         if (h_) h_.destroy();
         h_ = {};

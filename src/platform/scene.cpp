@@ -34,9 +34,9 @@ std::unique_ptr<Entity> Scene::release(Entity* e) {
     std::unique_ptr<Entity> out = std::move(*it);
     owned_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), e), order_.end());
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [&](Component* c) { return c->owner_ == e; }),
-                      components_.end());
+    components_.erase(
+        std::remove_if(components_.begin(), components_.end(), [&](Component* c) { return c->owner_ == e; }),
+        components_.end());
     out->scene_ = nullptr;
     return out;
 }
@@ -93,7 +93,9 @@ std::map<std::string, SceneBuilder>& builders() {
 }
 }  // namespace
 
-void registerScene(const std::string& name, SceneBuilder build) { builders()[name] = std::move(build); }
+void registerScene(const std::string& name, SceneBuilder build) {
+    builders()[name] = std::move(build);
+}
 
 const SceneBuilder* findSceneBuilder(const std::string& name) {
     auto it = builders().find(name);

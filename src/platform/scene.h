@@ -20,7 +20,7 @@ struct EntityTemplate {
 };
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name);
     ~Scene();
 
@@ -58,7 +58,7 @@ public:
     void adopt(std::unique_ptr<Entity> e);
     std::unique_ptr<Entity> release(Entity* e);
 
-private:
+  private:
     std::string name_;
     std::vector<std::unique_ptr<EntityTemplate>> templates_;
     std::map<std::string, TemplateRef> named_;
@@ -66,7 +66,7 @@ private:
 
 // RAII guard: components added while it lives wake up together when the outermost guard ends.
 class SceneAssembly {
-public:
+  public:
     explicit SceneAssembly(Scene& s) : s_(s) { ++s_.assembling_; }
     ~SceneAssembly() {
         if (--s_.assembling_ == 0) s_.awakePending();
@@ -74,7 +74,7 @@ public:
     SceneAssembly(const SceneAssembly&) = delete;
     SceneAssembly& operator=(const SceneAssembly&) = delete;
 
-private:
+  private:
     Scene& s_;
 };
 

@@ -9,7 +9,7 @@
 namespace vel {
 
 class Screen {
-public:
+  public:
     int width = 1080;
     int height = 1920;
     // The rectangle free for content, in pixels (origin lower-left).
@@ -19,7 +19,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     // Frames per second the game asks for (the player paces to it).
     int targetFrameRate = 60;
     // "1.0.0"-style version string.

@@ -26,8 +26,8 @@ bool Settings::loadFile(const std::filesystem::path& file, std::string& error) {
         if (t.empty() || t[0] == '#') continue;
         const auto eq = t.find('=');
         if (eq == std::string::npos || trim(t.substr(0, eq)).empty()) {
-            error = "velmora: " + file.string() + ":" + std::to_string(number) + ": expected KEY=VALUE, got \"" +
-                    t + "\"";
+            error = "velmora: " + file.string() + ":" + std::to_string(number) +
+                    ": expected KEY=VALUE, got \"" + t + "\"";
             return false;
         }
         read[trim(t.substr(0, eq))] = trim(t.substr(eq + 1));

@@ -9,7 +9,7 @@
 namespace vel {
 
 class Settings {
-public:
+  public:
     // The value of `key`, or `def` when not set.
     std::string get(const std::string& key, const std::string& def = "") const;
     void set(const std::string& key, const std::string& value) { values_[key] = value; }
@@ -18,7 +18,7 @@ public:
     bool loadFile(const std::filesystem::path& file, std::string& error);
     const std::map<std::string, std::string>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 

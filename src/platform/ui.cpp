@@ -13,7 +13,9 @@ void Text::describe(Describer& d) {
     d.field("fontSize", fontSize);
 }
 
-void Image::setFillAmount(float v) { fillAmount_ = std::clamp(v, 0.0f, 1.0f); }
+void Image::setFillAmount(float v) {
+    fillAmount_ = std::clamp(v, 0.0f, 1.0f);
+}
 
 void Image::describe(Describer& d) {
     d.field("sprite", sprite);
@@ -32,7 +34,9 @@ bool Button::click() {
     return true;
 }
 
-void Button::describe(Describer& d) { d.field("interactable", interactable); }
+void Button::describe(Describer& d) {
+    d.field("interactable", interactable);
+}
 
 bool Toggle::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
@@ -49,7 +53,9 @@ void Toggle::describe(Describer& d) {
     d.field("interactable", interactable);
 }
 
-void Slider::setValue(float v) { value_ = std::clamp(v, minValue, std::max(minValue, maxValue)); }
+void Slider::setValue(float v) {
+    value_ = std::clamp(v, minValue, std::max(minValue, maxValue));
+}
 
 float Slider::normalizedValue() const {
     return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
@@ -63,7 +69,9 @@ void Slider::describe(Describer& d) {
     setValue(v);
 }
 
-void ScrollRect::describe(Describer& d) { d.field("horizontalNormalizedPosition", horizontalNormalizedPosition); }
+void ScrollRect::describe(Describer& d) {
+    d.field("horizontalNormalizedPosition", horizontalNormalizedPosition);
+}
 
 void Shadow::describe(Describer& d) {
     d.field("effectColor", effectColor);

@@ -16,7 +16,7 @@ class Entity;
 // The root of a UI tree; its rectangle is the whole canvas.
 class Canvas : public Component {
     VEL_COMPONENT(Canvas)
-public:
+  public:
     Vec2 referenceResolution{1080, 1920};
     int sortingOrder = 0;  // canvases draw after the world, in this order
 };
@@ -26,7 +26,7 @@ enum class TextAlign { Left, Center, Right };
 // A text label.
 class Text : public Component {
     VEL_COMPONENT(Text)
-public:
+  public:
     std::string text;
     Color color;
     int fontSize = 48;
@@ -40,7 +40,7 @@ enum class FillMethod { None, Horizontal, Vertical, Radial };
 // An image: a sprite (or a plain rectangle when none) tinted by colour, optionally filled partly.
 class Image : public Component {
     VEL_COMPONENT(Image)
-public:
+  public:
     const Sprite* sprite = nullptr;
     Color color;
     FillMethod fillMethod = FillMethod::None;
@@ -51,18 +51,18 @@ public:
     void setFillAmount(float v);
     void describe(Describer& d) override;
 
-private:
+  private:
     float fillAmount_ = 1;
 };
 
 // A clickable control; its colour lives on the Image of the same entity.
 class Button : public Component {
     VEL_COMPONENT(Button)
-public:
+  public:
     bool interactable = true;
-    std::vector<std::function<void()>> onClick;   // press and release inside
-    std::vector<std::function<void()>> onPress;   // pointer down
-    std::vector<std::function<void()>> onRelease; // pointer up (anywhere)
+    std::vector<std::function<void()>> onClick;    // press and release inside
+    std::vector<std::function<void()>> onPress;    // pointer down
+    std::vector<std::function<void()>> onRelease;  // pointer up (anywhere)
     // Runs onClick when the button is shown and interactable; returns whether it ran.
     bool click();
     bool pressed = false;  // held now (for pressed feedback)
@@ -72,7 +72,7 @@ public:
 // An on/off switch with a checkmark child.
 class Toggle : public Component {
     VEL_COMPONENT(Toggle)
-public:
+  public:
     bool isOn = false;
     bool interactable = true;
     Handle<Entity> checkmark;
@@ -84,7 +84,7 @@ public:
 // A horizontal bar whose value the widget clamps to [minValue, maxValue].
 class Slider : public Component {
     VEL_COMPONENT(Slider)
-public:
+  public:
     float minValue = 0;
     float maxValue = 1;
     bool interactable = false;
@@ -95,14 +95,14 @@ public:
     float normalizedValue() const;
     void describe(Describer& d) override;
 
-private:
+  private:
     float value_ = 0;
 };
 
 // A horizontally scrolling view; `content` is the child that moves.
 class ScrollRect : public Component {
     VEL_COMPONENT(ScrollRect)
-public:
+  public:
     Handle<Entity> content;
     // 0 = left end, 1 = right end.
     float horizontalNormalizedPosition = 0;
@@ -112,7 +112,7 @@ public:
 // A drop shadow behind the text or image of the same entity.
 class Shadow : public Component {
     VEL_COMPONENT(Shadow)
-public:
+  public:
     Color effectColor{0, 0, 0, 0.5f};
     Vec2 effectDistance{6, -6};
     void describe(Describer& d) override;

@@ -64,8 +64,8 @@ void buildGameHud(Scene& s) {
     shieldBar->entity().SetActive(false);
     gui->ShieldTimerBar = shieldBar;
 
-    Image* rocketBar = image(s, "RocketCountBar", game, "bar", kTopRight, {-150, -260}, {200, 28},
-                             Color{1, 0.55f, 0.1f, 1});
+    Image* rocketBar =
+        image(s, "RocketCountBar", game, "bar", kTopRight, {-150, -260}, {200, 28}, Color{1, 0.55f, 0.1f, 1});
     rocketBar->entity().SetActive(false);
     gui->RocketCountBar = rocketBar;
     Image* rocketIcon = image(s, "rocketImage", game, "icon_rocket", kTopRight, {-90, -260}, {96, 96});
@@ -93,7 +93,8 @@ void buildGameHud(Scene& s) {
     Entity* paused = overlay(s, "PausedPanel", safe, 760);
     gui->PausedPanel = paused;
     gui->PausedText = text(s, "PausedText", paused, "PAUSED", 120, kCenter, {0, 190}, {800, 160});
-    onClick(button(s, "ResumeButton", paused, "RESUME", kCenter, {0, -20}, {620, 150}, kAccent), gui, "Unpause");
+    onClick(button(s, "ResumeButton", paused, "RESUME", kCenter, {0, -20}, {620, 150}, kAccent), gui,
+            "Unpause");
     onClick(button(s, "PausedMenuButton", paused, "MAIN MENU", kCenter, {0, -210}, {620, 150}), gui,
             "ReturnToMainMenu");
     paused->SetActive(false);
@@ -106,11 +107,12 @@ void buildGameHud(Scene& s) {
     gui->HighScoreTrophyImage = trophy;
     gui->FSLabelText = text(s, "FSLabelText", over, "SCORE", 56, kCenter, {0, 220}, {700, 80});
     gui->FinalScoreText = text(s, "FinalScoreText", over, "0", 150, kCenter, {0, 100}, {800, 180});
-    Text* adLine = text(s, "AdCounterText", over, "", 36, kCenter, {0, -40}, {860, 70},
-                        Color{0.8f, 0.85f, 1, 1});
+    Text* adLine =
+        text(s, "AdCounterText", over, "", 36, kCenter, {0, -40}, {860, 70}, Color{0.8f, 0.85f, 1, 1});
     adLine->entity().SetActive(false);
     gui->AdCounterText = adLine;
-    onClick(button(s, "ReplayButton", over, "REPLAY", kCenter, {0, -200}, {620, 150}, kAccent), gui, "Replay");
+    onClick(button(s, "ReplayButton", over, "REPLAY", kCenter, {0, -200}, {620, 150}, kAccent), gui,
+            "Replay");
     onClick(button(s, "GameOverMenuButton", over, "MAIN MENU", kCenter, {0, -390}, {620, 150}), gui,
             "ReturnToMainMenuWithAds");
     over->SetActive(false);

@@ -80,8 +80,12 @@ Slider* slider(Scene& s, const std::string& name, Entity* parent, float minValue
     return sl;
 }
 
-void onClick(Button* b, Component* target, const std::string& action) { b->onClick.push_back(bindAction(target, action)); }
+void onClick(Button* b, Component* target, const std::string& action) {
+    b->onClick.push_back(bindAction(target, action));
+}
 
-void onClickShow(Button* b, Entity* e, bool show) { b->onClick.push_back(bindSetActive(e, show)); }
+void onClickShow(Button* b, Entity* e, bool show) {
+    b->onClick.push_back(bindSetActive(e, show));
+}
 
 }  // namespace vel::ui

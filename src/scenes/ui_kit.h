@@ -33,12 +33,14 @@ Entity* panel(Scene& s, const std::string& name, Entity* parent, Color color = C
 // A rectangle at `anchor` + `pos` with `size`.
 Entity* node(Scene& s, const std::string& name, Entity* parent, Vec2 anchor, Vec2 pos, Vec2 size);
 Text* text(Scene& s, const std::string& name, Entity* parent, const std::string& value, int fontSize,
-           Vec2 anchor, Vec2 pos, Vec2 size, Color color = Color::white(), TextAlign align = TextAlign::Center);
+           Vec2 anchor, Vec2 pos, Vec2 size, Color color = Color::white(),
+           TextAlign align = TextAlign::Center);
 Image* image(Scene& s, const std::string& name, Entity* parent, const std::string& spriteName, Vec2 anchor,
              Vec2 pos, Vec2 size, Color color = Color::white());
 // A button with a background image and a centred label child named NAME + "Text".
 Button* button(Scene& s, const std::string& name, Entity* parent, const std::string& label, Vec2 anchor,
-               Vec2 pos, Vec2 size, Color color = kButton, int fontSize = 52, const std::string& spriteName = "button");
+               Vec2 pos, Vec2 size, Color color = kButton, int fontSize = 52,
+               const std::string& spriteName = "button");
 // A button showing an icon only.
 Button* iconButton(Scene& s, const std::string& name, Entity* parent, const std::string& spriteName,
                    Vec2 anchor, Vec2 pos, Vec2 size, Color color = Color::white());

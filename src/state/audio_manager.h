@@ -8,7 +8,7 @@ namespace vel {
 
 class AudioManager : public Behaviour {
     VEL_COMPONENT(AudioManager)
-public:
+  public:
     static AudioManager& Instance();
 
     Handle<AudioSource> carSound;
@@ -33,13 +33,17 @@ public:
     void describe(Describer& d) override;
     // The field names in declaration order (the sound file of each has the same name).
     static const char* const kSourceNames[18];
-    Handle<AudioSource>* sources[18] = {&carSound,     &carExplosionFinalSound, &carScore,     &highScoreSound,
-                                        &x2pickSound,  &x3pickSound,            &x5pickSound,  &deathBoom,
-                                        &siren,        &shieldup,               &shielddown,   &shieldCarHit,
-                                        &misslePick,   &missleLaunch,           &missleEmpty,  &carUnlocked,
-                                        &adSuccess,    &useCar};
+    Handle<AudioSource>* sources[18] = {&carSound,    &carExplosionFinalSound,
+                                        &carScore,    &highScoreSound,
+                                        &x2pickSound, &x3pickSound,
+                                        &x5pickSound, &deathBoom,
+                                        &siren,       &shieldup,
+                                        &shielddown,  &shieldCarHit,
+                                        &misslePick,  &missleLaunch,
+                                        &missleEmpty, &carUnlocked,
+                                        &adSuccess,   &useCar};
 
-private:
+  private:
     static inline Handle<AudioManager> _instance;
 };
 

@@ -1,7 +1,7 @@
 #include "state/bg_music.h"
 
-#include "platform/engine.h"
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include "platform/entity.h"
 
 namespace vel {

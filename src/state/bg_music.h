@@ -7,7 +7,7 @@ namespace vel {
 
 class BGMusic : public Behaviour {
     VEL_COMPONENT(BGMusic)
-public:
+  public:
     // The music component whose entity survives scene loads; empty until the first one is created.
     static inline Handle<BGMusic> instance;
     void Awake() override;

@@ -4,7 +4,9 @@
 
 namespace vel {
 
-GameAssets& GameAssets::Instance() { return findOrCreateInstance(_instance, "GameAssets"); }
+GameAssets& GameAssets::Instance() {
+    return findOrCreateInstance(_instance, "GameAssets");
+}
 
 void GameAssets::assignDefaultSprites() {
     for (int i = 0; i < kCarCount; ++i) spriteAt(i) = sprite(kCars[static_cast<size_t>(i)].sprite);

@@ -9,7 +9,7 @@ namespace vel {
 
 class GameAssets : public Behaviour {
     VEL_COMPONENT(GameAssets)
-public:
+  public:
     static GameAssets& Instance();
 
     const Sprite* stockCarSprite = nullptr;
@@ -37,13 +37,13 @@ public:
     void assignDefaultSprites();
     void describe(Describer& d) override;
 
-private:
+  private:
     static inline Handle<GameAssets> _instance;
-    const Sprite** fields_[kCarCount] = {&stockCarSprite,   &blueCarSprite,    &luckyCarSprite, &punkCarSprite,
-                                         &goldenCarSprite,  &armoredCarSprite, &phantomCarSprite,
-                                         &chalkyCarSprite,  &neonCarSprite,    &crossCarSprite, &triCarSprite,
-                                         &cincoCarSprite,   &navyCarSprite,    &midnightCarSprite,
-                                         &rainbowCarSprite, &blazeCarSprite,   &inviCarSprite,  &camoCarSprite};
+    const Sprite** fields_[kCarCount] = {
+        &stockCarSprite,   &blueCarSprite,    &luckyCarSprite,  &punkCarSprite,     &goldenCarSprite,
+        &armoredCarSprite, &phantomCarSprite, &chalkyCarSprite, &neonCarSprite,     &crossCarSprite,
+        &triCarSprite,     &cincoCarSprite,   &navyCarSprite,   &midnightCarSprite, &rainbowCarSprite,
+        &blazeCarSprite,   &inviCarSprite,    &camoCarSprite};
 };
 
 }  // namespace vel

@@ -31,6 +31,8 @@ void describeGameData(Describer& d) {
 }  // namespace
 
 // Called by the app at start-up so tools can read and set the statics by name.
-void registerGameDataStatics() { registerStatics("GameData", &describeGameData); }
+void registerGameDataStatics() {
+    registerStatics("GameData", &describeGameData);
+}
 
 }  // namespace vel

@@ -8,7 +8,7 @@
 namespace vel {
 
 class GameData {
-public:
+  public:
     GameData() = delete;
 
     static inline bool firstTimeBoot = false;
@@ -28,7 +28,7 @@ public:
     static inline int32_t totalAdsWatched = 0;
 
     // Set once before first use (constant initialisation), in this order.
-    static constexpr int32_t defaultScoreIncrease = 2;   // points of the trigger-leave bonus
+    static constexpr int32_t defaultScoreIncrease = 2;  // points of the trigger-leave bonus
     static constexpr Color32 transWhite{255, 255, 255, 190};
     static constexpr Color32 colorGold{245, 196, 0, 255};
     static constexpr Color32 shadowOrange{255, 147, 0, 128};

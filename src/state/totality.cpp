@@ -25,8 +25,21 @@ void TotalityMirrors::read() {
 }
 
 int32_t TotalityMirrors::sum() const {
-    const int32_t terms[] = {gplayed, hscore, tscore, carsunlocked, ccrash, trfired, tcdestroyed, tpol,
-                             tamb, tx2, tx3, tx5, tshield, trocket, GameData::totalityFromAds,
+    const int32_t terms[] = {gplayed,
+                             hscore,
+                             tscore,
+                             carsunlocked,
+                             ccrash,
+                             trfired,
+                             tcdestroyed,
+                             tpol,
+                             tamb,
+                             tx2,
+                             tx3,
+                             tx5,
+                             tshield,
+                             trocket,
+                             GameData::totalityFromAds,
                              GameData::totalAdsWatched};
     int32_t total = 0;
     for (int32_t t : terms) total = satAdd(total, t);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <cstdio>
 #include <system_error>
 
 #include "platform/engine.h"
@@ -49,10 +49,12 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     // With no display SDL falls back to drawing into memory, where nobody would see the game. Only a
     // caller who asks for such a driver by name (SDL_VIDEODRIVER) gets one.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+    const bool invisible =
+        driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
     if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
-        error = "velmora: no display available (no window system answered); to run without a window use "
-                "--headless --script FILE or --headless --autoplay";
+        error =
+            "velmora: no display available (no window system answered); to run without a window use "
+            "--headless --script FILE or --headless --autoplay";
         return false;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
