@@ -355,7 +355,9 @@ void FieldValueOp::field(const char*, int32_t& v) {
     }
 }
 
-void FieldValueOp::field(const char*, float& v) {
+// Reals of either precision: read, written, or compared within the tolerance.
+template <class Real>
+void FieldValueOp::realField(Real& v) {
     handled = true;
     if (mode_ == Mode::Read) {
         actual = formatReal(v);
@@ -364,28 +366,16 @@ void FieldValueOp::field(const char*, float& v) {
     double parsed = 0;
     if (!wordCount(1, 1, "a number") || !real(0, parsed, "a number")) return;
     if (mode_ == Mode::Write) {
-        v = static_cast<float>(parsed);
+        v = static_cast<Real>(parsed);
     } else {
         actual = formatReal(v);
         matched = near(v, parsed, kRealTolerance);
     }
 }
 
-void FieldValueOp::field(const char*, double& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatReal(v);
-        return;
-    }
-    double parsed = 0;
-    if (!wordCount(1, 1, "a number") || !real(0, parsed, "a number")) return;
-    if (mode_ == Mode::Write) {
-        v = parsed;
-    } else {
-        actual = formatReal(v);
-        matched = near(v, parsed, kRealTolerance);
-    }
-}
+void FieldValueOp::field(const char*, float& v) { realField(v); }
+
+void FieldValueOp::field(const char*, double& v) { realField(v); }
 
 void FieldValueOp::field(const char*, bool& v) {
     handled = true;

@@ -116,6 +116,8 @@ class FieldValueOp : public Describer {
     using Describer::field;
 
   private:
+    template <class Real>
+    void realField(Real& v);
     bool wordCount(size_t lo, size_t hi, const char* what);
     bool real(size_t i, double& out, const char* what);
     bool channel(size_t i, double& out);

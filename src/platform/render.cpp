@@ -35,7 +35,15 @@ void SpriteRenderer::describe(Describer& d) {
 
 Camera* Camera::main() {
     if (!Engine::exists()) return nullptr;
-    return engine().findComponent<Camera>();
+    // Asked for every frame (drawing, touch steering): keep the last answer while it still holds
+    // instead of scanning every component of the scene.
+    static Handle<Camera> cached;
+    Engine& e = engine();
+    if (Camera* c = cached.get(); c && !c->destroyed_ && c->entity().scene() == e.scene() &&
+                                  c->entity().activeInHierarchy())
+        return c;
+    cached = e.findComponent<Camera>();
+    return cached.get();
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
