@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/scenario.h"
 #include "app/session.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
@@ -20,6 +21,7 @@
 #include "platform/actions.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
+#include "platform/quit_signal.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "state/audio_manager.h"
@@ -309,7 +311,7 @@ int runAutopilot(const AutopilotOptions& options) {
     std::string error;
     if (!session.open(so, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 3;  // the save folder is in use or unusable
+        return kExitSaveFolder;
     }
     Engine& e = session.engine();
     // The save file is written on the real clock, a few times a second, however fast the frames run.
@@ -352,6 +354,12 @@ int runAutopilot(const AutopilotOptions& options) {
 
     for (;;) {
         if (simulated >= options.seconds) {
+            finishRun(false);
+            break;
+        }
+        if (quitSignalled()) {  // stopped from outside: end like the time running out
+            std::fprintf(stderr, "velmora: %s received; the autopilot stops and saves the game\n",
+                         quitSignalName(quitSignal()));
             finishRun(false);
             break;
         }

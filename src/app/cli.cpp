@@ -11,6 +11,7 @@
 #include "app/player.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
+#include "platform/quit_signal.h"
 
 namespace vel {
 
@@ -67,9 +68,9 @@ std::string usage() {
     for (const OptionInfo& o : kOptions) {
         u += helpEntry(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""), o.help, 26);
     }
-    u += "\nExit codes: 0 ok, 1 failed expectations, 2 unusable script or command line, 3 the save folder is "
-         "in\n"
-         "use or unusable.\n\n";
+    u += "\nExit codes: 0 ok (also when stopped by SIGTERM, SIGINT or SIGHUP: the save is written first),\n"
+         "1 an expectation failed, 2 unusable script or command line, 3 the save folder is in use or\n"
+         "unusable, 4 no display for the player, 5 the recording could not be written.\n\n";
     return u + scenarioHelp();
 }
 
@@ -211,6 +212,7 @@ std::string checkUses(const Parsed& p) {
 }  // namespace
 
 int runMain(int argc, char** argv) {
+    installQuitSignals();
     Parsed p;
     if (std::string e = parseArgs(argc, argv, p); !e.empty()) return badUsage(e);
     if (p.help) {

@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "platform/quit_signal.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -1142,7 +1143,15 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
     Engine& engine = session.engine();
     for (const auto& [key, value] : options.settings) engine.settings.set(key, value);
 
-    const ScenarioTally tally = runScript(script, engine, out);
+    // A termination signal ends the script between two frames; the session then closes as usual.
+    const ScenarioTally tally = runScript(script, engine, out, [](Engine& e, float dt) {
+        if (quitSignalled()) return false;
+        e.frame(dt);
+        return true;
+    });
+    if (tally.stopped && quitSignalled())
+        err << "velmora: " << quitSignalName(quitSignal()) << " received; stopped " << name
+            << " and saved the game\n";
     return tally.failed ? kExitFailed : kExitOk;
 }
 
@@ -1170,8 +1179,9 @@ std::string scenarioHelp() {
         "OBJ: COMPONENT.FIELD (the object that field refers to; for a component, its entity), COMPONENT "
         "(that component's entity) or an entity name. A position X Y may be written @OBJ DX DY: that "
         "object's position plus the offsets (for touch: its point on the screen). Exit code 0 when every "
-        "expectation held, 1 when one failed, 2 for an unusable script, 3 when the save folder is in use or "
-        "unusable; the last line is N passed, M failed.");
+        "expectation held (or the script was stopped by SIGTERM, SIGINT or SIGHUP), 1 when one failed, 2 for "
+        "an unusable script, 3 when the save folder is in use or unusable; the last line is N passed, M "
+        "failed.");
     return h;
 }
 

@@ -22,6 +22,12 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> settings;
 };
 
+// Removes the scratch save folders ("velmora-XXXXXX" in `tempDir`) that no running game holds and that
+// have not changed for `minAgeSeconds`: what games killed outright left behind.
+void removeStaleScratchFolders(const std::filesystem::path& tempDir, double minAgeSeconds);
+// How old a scratch folder must be before a new session takes it for a killed game's.
+inline constexpr double kStaleScratchSeconds = 30;
+
 class Session {
   public:
     Session();

@@ -13,6 +13,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 
 namespace vel {
 
@@ -35,6 +36,13 @@ uint64_t clockSeed() {
     return s ? s : 1;
 }
 
+// One line when a termination signal ended the session (the caller then saves and exits normally).
+void sayQuitSignal() {
+    if (quitSignalled())
+        std::fprintf(stderr, "velmora: %s received; the player stops and saves the game\n",
+                     quitSignalName(quitSignal()));
+}
+
 HostOptions hostOptions(const PlayerOptions& o) {
     HostOptions h;
     h.windowWidth = o.windowWidth;
@@ -55,7 +63,7 @@ int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint
     host.frameTime();
     float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
     bool first = true;
-    while (host.poll(engine) && !engine.app.quitRequested) {
+    while (host.poll(engine) && !engine.app.quitRequested && !quitSignalled()) {
         if (!first) dt = host.frameTime();
         first = false;
         FrameInput in = host.takeInput(engine);
@@ -67,6 +75,7 @@ int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint
         host.present(engine);
         host.pace(engine);
     }
+    sayQuitSignal();
     engine.store.flush();
     recorder.finish(engine);
     return 0;
@@ -81,7 +90,7 @@ int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Scr
     };
     recorder.begin(seed);
     auto frame = [&](Engine& e, float dt) {
-        if (!host.poll(e)) return false;
+        if (!host.poll(e) || quitSignalled()) return false;
         const Touch first = e.input.GetTouch(0);
         recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr,
                        e.input.backDown(), e.input.backUp());
@@ -95,6 +104,10 @@ int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Scr
     std::cout.flush();
     engine.store.flush();
     recorder.finish(engine);
+    if (tally.stopped && quitSignalled()) {
+        sayQuitSignal();
+        return tally.failed ? kExitFailed : kExitOk;
+    }
     if (tally.stopped) {
         std::fprintf(stderr, "velmora: the window was closed before %s ended\n", script.name.c_str());
         return kExitFailed;
@@ -132,7 +145,7 @@ int runPlayer(const PlayerOptions& options) {
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return kExitNoDisplay;
     }
     SessionOptions so;
     if (scripted) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_screenshot.h"
 
 namespace vel {
@@ -28,6 +29,8 @@ PlayerHost::~PlayerHost() {
 bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
+    // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
@@ -119,8 +122,8 @@ bool PlayerHost::poll(Engine& engine) {
         // A phone cannot draw in the background: save, go quiet and wait for the foreground.
         engine.store.flush();
         audio_->setSuspended(true);
-        while (input_->background && !input_->quit && SDL_WaitEvent(&ev))
-            input_->handle(ev, lb, window_->window());
+        while (input_->background && !input_->quit && !quitSignalled())
+            if (SDL_WaitEventTimeout(&ev, 100)) input_->handle(ev, lb, window_->window());
         audio_->setSuspended(false);
         lastCounter_ = SDL_GetPerformanceCounter();
     }
