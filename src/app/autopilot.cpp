@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "app/counter_watch.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "game/enemy_car.h"
@@ -314,6 +316,8 @@ int runAutopilot(const AutopilotOptions& options) {
         return kExitSaveFolder;
     }
     Engine& e = session.engine();
+    std::optional<CounterWatch> watch;
+    if (options.checkCounters) watch.emplace();
     // The save file is written on the real clock, a few times a second, however fast the frames run.
     e.useRealClock = true;
     const int preset = options.controlPreset == 2 ? 2 : 0;
@@ -402,7 +406,12 @@ int runAutopilot(const AutopilotOptions& options) {
         runs.size(), simulated, static_cast<unsigned long long>(totalFrames), wall,
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
-    return 0;
+    if (watch && !watch->decreases().empty()) {
+        for (const std::string& d : watch->decreases())
+            std::printf("autopilot: a saved counter %s\n", d.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 }  // namespace vel

@@ -23,6 +23,7 @@ struct AutopilotOptions {
     float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
     float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
     std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+    bool checkCounters = false;  // a write of the game that lowers a saved counter fails the run (exit 1)
 };
 
 // Steers the player car the way a decent player would: each frame it looks at the traffic and pickups

@@ -44,6 +44,9 @@ constexpr OptionInfo kOptions[] = {
      Use::Any},
     {"--set", "KEY=VALUE", "override a setting of settings.ini (e.g. ads.gameId=7654321); may be repeated",
      Use::Any},
+    {"--check-counters", nullptr,
+     "headless: fail (exit 1) when the game lowers a saved counter (statistics, ads watched, high score)",
+     Use::Headless},
     {"--preset", "N", "autopilot: steer by tilt (0, default) or by touch-drag (2)", Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
     {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
@@ -81,6 +84,7 @@ int badUsage(const std::string& message) {
 
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
+    bool checkCounters = false;
     std::optional<std::string> script, dataDir, record, screenshotDir;
     std::optional<uint64_t> seed;
     std::optional<double> seconds;
@@ -169,6 +173,8 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
                 p.fullscreen = true;
             else if (arg == "--mute")
                 p.mute = true;
+            else if (arg == "--check-counters")
+                p.checkCounters = true;
             continue;
         }
         std::string value;
@@ -190,7 +196,9 @@ std::string checkUses(const Parsed& p) {
         const std::string n = o->name;
         switch (o->use) {
             case Use::Any:
+                break;
             case Use::Headless:
+                if (!p.headless && n != "--headless") return n + " needs --headless";
                 break;
             case Use::Script:
                 if (!(p.headless && p.script)) return n + " is only used with --headless --script";
@@ -230,6 +238,7 @@ int runMain(int argc, char** argv) {
         if (p.dataDir) o.dataDir = *p.dataDir;
         if (p.seed) o.seed = *p.seed;
         o.settings = p.settings;
+        o.checkCounters = p.checkCounters;
         const int rc = runScenarioFile(*p.script, o, std::cout, std::cerr);
         std::cout.flush();
         return rc;
@@ -242,6 +251,7 @@ int runMain(int argc, char** argv) {
         if (p.dataDir) o.dataDir = *p.dataDir;
         o.controlPreset = p.preset;
         o.settings = p.settings;
+        o.checkCounters = p.checkCounters;
         return runAutopilot(o);
     }
 #ifdef VELMORA_HAVE_SDL

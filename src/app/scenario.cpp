@@ -5,9 +5,11 @@
 #include <functional>
 #include <iostream>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "app/counter_watch.h"
 #include "app/game_app.h"
 #include "app/reflection_access.h"
 #include "app/scene_dump.h"
@@ -1143,6 +1145,8 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
     Engine& engine = session.engine();
     for (const auto& [key, value] : options.settings) engine.settings.set(key, value);
 
+    std::optional<CounterWatch> watch;
+    if (options.checkCounters) watch.emplace();
     // A termination signal ends the script between two frames; the session then closes as usual.
     const ScenarioTally tally = runScript(script, engine, out, [](Engine& e, float dt) {
         if (quitSignalled()) return false;
@@ -1152,6 +1156,10 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
     if (tally.stopped && quitSignalled())
         err << "velmora: " << quitSignalName(quitSignal()) << " received; stopped " << name
             << " and saved the game\n";
+    if (watch && !watch->decreases().empty()) {
+        for (const std::string& d : watch->decreases()) out << name << ": a saved counter " << d << '\n';
+        return kExitFailed;
+    }
     return tally.failed ? kExitFailed : kExitOk;
 }
 

@@ -30,6 +30,8 @@ struct ScenarioOptions {
     bool quietLog = false;
     // Settings applied over the save folder's settings file (KEY, VALUE).
     std::vector<std::pair<std::string, std::string>> settings;
+    // True: a write of the game that lowers a saved counter fails the run.
+    bool checkCounters = false;
 };
 
 // A position argument: `X Y`, or `@OBJ DX DY` (that object's position plus the offsets). Where a command
