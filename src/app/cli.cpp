@@ -219,6 +219,13 @@ std::string checkUses(const Parsed& p) {
 
 }  // namespace
 
+std::string checkCommandLine(int argc, char** argv) {
+    Parsed p;
+    if (std::string e = parseArgs(argc, argv, p); !e.empty()) return e;
+    if (p.help || p.version) return {};
+    return checkUses(p);
+}
+
 int runMain(int argc, char** argv) {
     installQuitSignals();
     Parsed p;
