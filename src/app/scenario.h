@@ -11,28 +11,19 @@
 #include <vector>
 
 #include "app/script_syntax.h"
+#include "app/session.h"
 
 namespace vel {
 
 // Exit codes of the driver, shared by the command line.
-inline constexpr int kExitOk = 0;           // every expectation held
-inline constexpr int kExitFailed = 1;       // an expectation (or a step) failed
-inline constexpr int kExitUnusable = 2;     // unusable script or command line
-inline constexpr int kExitSaveFolder = 3;   // the save folder is in use or unusable
-inline constexpr int kExitNoDisplay = 4;    // the player found no display to open its window on
-inline constexpr int kExitWriteFailed = 5;  // an output file (the recording) could not be written
+inline constexpr int kExitOk = 0;          // every expectation held
+inline constexpr int kExitFailed = 1;      // an expectation (or a step) failed
+inline constexpr int kExitUnusable = 2;    // unusable script or command line
+inline constexpr int kExitSaveFolder = 3;  // the save folder is in use or unusable
 
-struct ScenarioOptions {
-    // Save folder; empty: a fresh temporary folder, removed afterwards.
-    std::filesystem::path dataDir;
-    uint64_t seed = 0x5eed;
-    // True: the game's log lines are kept (for `expect log`) but not printed.
-    bool quietLog = false;
-    // Settings applied over the save folder's settings file (KEY, VALUE).
-    std::vector<std::pair<std::string, std::string>> settings;
-    // True: a write of the game that lowers a saved counter fails the run.
-    bool checkCounters = false;
-};
+// A scenario run needs only what every session takes (save folder, seed, settings); `quietLog` keeps the
+// game's log lines for `expect log` without printing them.
+using ScenarioOptions = SessionOptions;
 
 // A position argument: `X Y`, or `@OBJ DX DY` (that object's position plus the offsets). Where a command
 // allows it, `*` leaves a coordinate unchecked.

@@ -70,7 +70,7 @@ Session::~Session() {
 
 bool Session::open(const SessionOptions& options, std::string& error) {
     engine_->log.quiet = options.quietLog;
-    engine_->random.setSeed(options.seed);
+    engine_->random.setSeed(options.seed.value_or(kDefaultSeed));
     if (options.dataDir.empty()) {
         // Scratch folders of games that were killed before they could remove theirs.
         removeStaleScratchFolders(std::filesystem::temp_directory_path(), kStaleScratchSeconds);
