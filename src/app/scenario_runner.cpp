@@ -24,19 +24,21 @@ Runner::Runner(Engine& e, const Script& script, std::ostream& out, const FrameRu
 
 void Runner::frame() {
     if (stopped) return;
-    if (touchDown)
-        engine.input.setTouches(&touch, 1);
-    else
-        engine.input.clearTouches();
+    std::array<Touch, Input::kMaxTouches> now;
+    int n = 0;
+    for (size_t f = 0; f < touches.size(); ++f)
+        if (touchDown[f]) now[static_cast<size_t>(n++)] = touches[f];
+    engine.input.setTouches(now.data(), n);
     if (!frameFn_)
         engine.frame(dt);
     else if (!frameFn_(engine, dt))
         stopped = true;
-    if (touchDown) {
-        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
-            touchDown = false;
+    for (size_t f = 0; f < touches.size(); ++f) {
+        if (!touchDown[f]) continue;
+        if (touches[f].phase == TouchPhase::Ended || touches[f].phase == TouchPhase::Canceled)
+            touchDown[f] = false;
         else
-            touch.phase = TouchPhase::Stationary;
+            touches[f].phase = TouchPhase::Stationary;
     }
 }
 

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string error = vel::checkCommandLine(static_cast<int>(args.size()), argv.data());
-    if (error.find('\n') != std::string::npos) vel::fuzz::fault("the message is more than one line: " + error);
+    if (error.find('\n') != std::string::npos)
+        vel::fuzz::fault("the message is more than one line: " + error);
     return 0;
 }

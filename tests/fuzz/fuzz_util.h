@@ -30,7 +30,8 @@ inline const std::filesystem::path& scratchFolder() {
     static const Folder folder;
     const std::filesystem::path& dir = folder.path;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(entry, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        std::filesystem::remove_all(entry, ec);
     return dir;
 }
 

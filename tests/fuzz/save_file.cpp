@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Store again;
     std::string error;
     if (!again.open(dir, error)) fuzz::fault("the folder could not be opened again: " + error);
-    if (!again.lastReport().empty()) fuzz::fault("the game's own save reads as damaged: " + again.lastReport());
+    if (!again.lastReport().empty())
+        fuzz::fault("the game's own save reads as damaged: " + again.lastReport());
     loaded["fuzz_marker"] = 1;
     if (again.entries() != loaded) fuzz::fault("the keys did not load back as they were saved");
     return 0;

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(text), again(text);
     const vel::Script a = vel::parseScenario(in, "fuzz.scn");
     const vel::Script b = vel::parseScenario(again, "fuzz.scn");
-    if (a.errors != b.errors || a.steps.size() != b.steps.size()) vel::fuzz::fault("parsing is not repeatable");
+    if (a.errors != b.errors || a.steps.size() != b.steps.size())
+        vel::fuzz::fault("parsing is not repeatable");
     for (const std::string& e : a.errors)
         if (!e.starts_with("fuzz.scn:") || e.find('\n') != std::string::npos)
             vel::fuzz::fault("an error that names no line: " + e);

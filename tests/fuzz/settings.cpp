@@ -1,9 +1,10 @@
 // settings.ini as found in the save folder: reading it never crashes, and a file that loads gives every
 // key it names a value.
+#include "platform/settings.h"
+
 #include <string>
 
 #include "fuzz_util.h"
-#include "platform/settings.h"
 
 using namespace vel;
 

@@ -161,8 +161,9 @@ FrameInput Host::takeInput(Engine& engine) {
             const Touch& t = in.touches[i];
             if (t.fingerId != 0) continue;
             if (t.phase == TouchPhase::Began) overlay_.down(t.position);
-            if (t.phase == TouchPhase::Ended && overlay_.up(t.position, engine)) {
+            if (const int how = t.phase == TouchPhase::Ended ? overlay_.up(t.position, engine) : 0) {
                 in.adSkipped = true;
+                in.adClosed = how == AdOverlay::kClosed;
                 in.adPlacement = placement;
             }
         }
