@@ -147,7 +147,9 @@ void PlayerControl::OnCollisionEnter2D(Entity& other) {
 }
 
 void PlayerControl::OnTriggerExit2D(Entity& other) {
-    if (tags::isTraffic(other.tag)) prefAdd(keys::ingamescore, GameData::defaultScoreIncrease);
+    // Traffic turning back after the crash still leaves the area; the run is over by then.
+    if (playerAlive == 1 && tags::isTraffic(other.tag))
+        prefAdd(keys::ingamescore, GameData::defaultScoreIncrease);
 }
 
 void PlayerControl::pickupSounds() {
