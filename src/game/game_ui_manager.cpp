@@ -62,7 +62,7 @@ void GameUIManager::InitData() {
 }
 
 void GameUIManager::LoadAudioSettings() {
-    const int32_t sound = prefGet(keys::soundenabled, 1);  // 1 = muted
+    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         soundToggleImage->sprite = soundOff;
     else if (sound == 0)
@@ -70,7 +70,7 @@ void GameUIManager::LoadAudioSettings() {
 }
 
 void GameUIManager::CheckActiveControls() {
-    TouchControlsPanel->SetActive(prefGet(keys::controlpreset) == 1);
+    TouchControlsPanel->SetActive(prefGet(keys::controlpreset, defaults::controlpreset) == 1);
 }
 
 void GameUIManager::ComputeTotality() {
@@ -108,7 +108,7 @@ void GameUIManager::Pause() {
     engine().time.timeScale = 0;
     PausedPanel->SetActive(true);
     GamePanel->SetActive(false);
-    if (prefGet(keys::controlpreset) == 1) TouchControlsPanel->SetActive(false);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(false);
 }
 
 void GameUIManager::Unpause() {
@@ -116,7 +116,7 @@ void GameUIManager::Unpause() {
     engine().time.timeScale = 1;
     PausedPanel->SetActive(false);
     GamePanel->SetActive(true);
-    if (prefGet(keys::controlpreset) == 1) TouchControlsPanel->SetActive(true);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(true);
 }
 
 void GameUIManager::GameOverActivated() {

@@ -50,7 +50,7 @@ void PlayerControl::Start() {
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
     PlayerSpriteRenderer->receiveShadows = true;
     CheckCarActiveSprite();
-    controlPreset = prefGet(keys::controlpreset, 0);
+    controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
     AudioManager::Instance().carSound->Play();
     position = entity().position;
