@@ -135,18 +135,12 @@ int runPlayer(const PlayerOptions& options) {
         return 1;
     }
     SessionOptions so;
-    if (scripted) {
-        // A replay never touches the player's own save unless asked to: like headless, a fresh folder.
-        so.dataDir = options.dataDir;
-        so.seed = options.seed ? options.seed : ScenarioOptions{}.seed;
-    } else {
-        so.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-        if (so.dataDir.empty()) {
-            std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
-                         SDL_GetError());
-            return kExitSaveFolder;
-        }
-        so.seed = options.seed ? options.seed : clockSeed();
+    if (!playerSession(options,
+                       scripted || !options.dataDir.empty() ? std::filesystem::path() : defaultDataDir(),
+                       clockSeed(), so)) {
+        std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
+                     SDL_GetError());
+        return kExitSaveFolder;
     }
     Session session;
     if (!session.open(so, error)) {
@@ -159,8 +153,9 @@ int runPlayer(const PlayerOptions& options) {
         return kExitUnusable;
     }
     host.attach(session.engine());
-    const int rc = scripted ? playScript(host, session, recorder, script, so.seed)
-                            : playInteractive(host, session, recorder, so.seed);
+    const uint64_t seed = so.seed.value_or(kDefaultSeed);
+    const int rc = scripted ? playScript(host, session, recorder, script, seed)
+                            : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
     return rc;
 }
