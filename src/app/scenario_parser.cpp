@@ -383,8 +383,8 @@ Script parseScenario(std::istream& in, const std::string& name) {
 std::string scenarioHelp() {
     std::string h = wrapText(
         "Scenario files: one command per line; blank lines and lines starting with # are ignored; a text "
-        "with spaces is written in double quotes (\\\" and \\\\ inside). The whole file is checked before "
-        "it runs.");
+        "with spaces is written in double quotes (\\\" and \\\\ inside; \\n, \\r, \\t and \\xHH for "
+        "characters a line cannot hold). The whole file is checked before it runs.");
     h += '\n';
     for (const Command* c : scenarioCommands())
         h += helpEntry(std::string("  ") + c->name + (*c->syntax ? " " : "") + c->syntax, c->help, 40);
