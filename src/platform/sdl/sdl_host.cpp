@@ -148,7 +148,7 @@ bool Host::poll(Engine& engine) {
     return !input_->quit;
 }
 
-FrameInput Host::takeInput(Engine& engine) {
+FrameInput Host::takeInput(Engine& engine, float dt) {
     FrameInput in;
     in.touchCount = input_->takeTouches(in.touches, Input::kMaxTouches);
     if (SimulatedAdService* ad = AdOverlay::showing(engine)) {
@@ -167,7 +167,7 @@ FrameInput Host::takeInput(Engine& engine) {
     } else {
         overlay_.reset();
     }
-    in.tilt = input_->tilt();
+    in.tilt = input_->tilt(dt);
     in.backDown = input_->backDown;
     // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
     in.backUp = input_->backUp || input_->focusLost;
@@ -250,7 +250,7 @@ void Host::pace(Engine& engine) {
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
     if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
-    const FrameInput in = takeInput(engine);
+    const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
     present(engine);
     return !engine.app.quitRequested && !quitRequested();
