@@ -36,7 +36,7 @@ void ScrollRow::Update() {
     // Fingers drag the view through the engine's UI pointer; let go, the row runs on and slows down
     // onto the nearest card.
     view->horizontalNormalizedPosition = std::clamp(view->horizontalNormalizedPosition, 0.0f, 1.0f);
-    if (range > 0) settle(*view, range, viewRect.width, n);
+    if (range > 0 && n > 0) settle(*view, range, viewRect.width, n);
     content->rect.anchoredPosition = {-view->horizontalNormalizedPosition * range, 0};
 }
 
