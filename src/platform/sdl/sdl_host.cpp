@@ -121,7 +121,8 @@ void Host::detach(Engine& engine) {
 namespace {
 
 double seconds() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 // Sleeps until `t` (seconds()). No spinning for the last moments: the frame time is measured, so

@@ -128,8 +128,8 @@ class Host {
     uint64_t lastCounter_ = 0;
     double fixedDue_ = 0;
     FramePacer pacer_;
-    uint64_t shown_ = 0;   // signature of the frame on the screen
-    bool redraw_ = true;   // the screen lost it, or shows nothing yet
+    uint64_t shown_ = 0;  // signature of the frame on the screen
+    bool redraw_ = true;  // the screen lost it, or shows nothing yet
     uint64_t presented_ = 0, unchanged_ = 0;
     int shots_ = 0;
     std::string error_;
