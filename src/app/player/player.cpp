@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/player/player_host.h"
 #include "app/player/recorder.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace vel {
 
@@ -35,8 +35,8 @@ uint64_t clockSeed() {
     return s ? s : 1;
 }
 
-HostOptions hostOptions(const PlayerOptions& o) {
-    HostOptions h;
+sdl::HostOptions hostOptions(const PlayerOptions& o) {
+    sdl::HostOptions h;
     h.windowWidth = o.windowWidth;
     h.windowHeight = o.windowHeight;
     h.fullscreen = o.fullscreen;
@@ -47,33 +47,29 @@ HostOptions hostOptions(const PlayerOptions& o) {
 }
 
 // A person plays until the window closes or the game quits.
-int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint64_t seed) {
+int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
-    host.frameTime();
-    float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
-    bool first = true;
-    while (host.poll(engine) && !engine.app.quitRequested) {
-        if (!first) dt = host.frameTime();
-        first = false;
-        FrameInput in = host.takeInput(engine);
-        if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-        recorder.frame(engine, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
-                       in.backUp);
-        engine.frame(dt);
-        recorder.afterFrame(engine);
-        host.present(engine);
-        host.pace(engine);
-    }
-    engine.store.flush();
-    recorder.finish(engine);
+    host.run(
+        engine,
+        [&recorder](Engine& e, float dt, const sdl::FrameInput& in) {
+            if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
+            recorder.frame(e, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
+                           in.backUp);
+            e.frame(dt);
+            recorder.afterFrame(e);
+        },
+        [&] {
+            engine.store.flush();
+            recorder.finish(engine);
+        });
     return 0;
 }
 
 // A scenario plays in the window, each scripted frame shown for its frame time.
-int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Script& script, uint64_t seed) {
+int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Script& script, uint64_t seed) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) {
         std::fprintf(stderr, "velmora: a replay does not open links (%s)\n", url.c_str());
@@ -128,7 +124,7 @@ int runPlayer(const PlayerOptions& options) {
     const bool scripted = !options.script.empty();
     Script script;
     if (scripted && !loadScript(options.script, script)) return kExitUnusable;
-    PlayerHost host;
+    sdl::Host host;
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
