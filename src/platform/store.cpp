@@ -832,7 +832,10 @@ const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
         sorted_.clear();
         for (const auto& [key, entry] : entries_) sorted_.emplace(key, entry.value);
     } else if (sortedValuesStale_) {
-        for (auto& [key, value] : sorted_) value = entries_.find(key)->second.value;
+        for (auto& [key, value] : sorted_) {
+            const auto it = entries_.find(key);
+            if (it != entries_.end()) value = it->second.value;
+        }
     }
     sortedKeysStale_ = sortedValuesStale_ = false;
     return sorted_;
