@@ -7,23 +7,24 @@
 #include <utility>
 #include <vector>
 
+#include "app/session.h"
+#include "game/player_control.h"
 #include "platform/engine.h"
 
 namespace vel {
 
-struct AutopilotOptions {
+// The session's options (save folder, seed, settings; no seed given: kAutopilotSeed) and the driver's.
+struct AutopilotOptions : SessionOptions {
     double seconds = 60;  // simulated seconds to play
-    uint64_t seed = 1;
-    int runs = 0;  // stop after this many runs (0: no limit)
+    int runs = 0;         // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
-    std::filesystem::path dataDir;  // empty: a temporary folder
-    int controlPreset = 0;          // 0 tilt, 2 touch-drag (any other value drives by tilt)
-    float replayDelay = 1.5f;       // seconds on the game-over panel before pressing replay
-    bool quiet = false;             // no per-run lines
-    float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
-    float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
-    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+    int controlPreset = 0;      // 0 tilt, 2 touch-drag (any other value drives by tilt)
+    float replayDelay = 1.5f;   // seconds on the game-over panel before pressing replay
+    bool quiet = false;         // no per-run lines
+    float reactionTime = 0.2f;  // seconds between a car coming into view and the driver noticing it
+    float lateralSpeed = 12;    // the fastest the driver steers sideways, units per second
 };
+inline constexpr uint64_t kAutopilotSeed = 1;
 
 // Steers the player car the way a decent player would: each frame it looks at the traffic and pickups
 // on the screen (noticing new cars a moment late), plans a way through the next 1.6 seconds that meets
@@ -43,6 +44,11 @@ class AutopilotDriver {
     static constexpr int kPlanCells = 45;
     static constexpr int kPlanSteps = 96;
     static constexpr float kPlanStep = 1.0f / 60.0f;  // seconds: one frame, as the world moves
+    // Distance between neighbouring lanes of the grid, which spans the road the car's centre may use.
+    static constexpr float kLaneWidth =
+        (PlayerControl::kRoadRight - PlayerControl::kRoadLeft) / static_cast<float>(kPlanCells - 1);
+    // A step never crosses more than the whole road.
+    static constexpr int kMaxReach = kPlanCells - 1;
 
   private:
     struct Mover {
@@ -64,15 +70,25 @@ class AutopilotDriver {
     bool touching_ = false;
     float lastTouchX_ = 1e9f;
     std::vector<Mover> movers_;  // reused every frame
-    bool blocked_[kPlanSteps + 1][kPlanCells];
-    int blockedBefore_[kPlanSteps + 1][kPlanCells + 1];
+    // 0 where the car may be at a step, -inf where it would meet traffic.
+    float blocked_[kPlanSteps + 1][kPlanCells];
     float gain_[kPlanSteps + 1][kPlanCells];
     float value_[kPlanSteps + 1][kPlanCells];
     int path_[kPlanSteps + 1] = {};
     bool havePath_ = false;
 };
 
+// What a whole autopilot session came to (the figures of its summary line).
+struct AutopilotSummary {
+    size_t runs = 0;
+    double simulatedSeconds = 0;
+    double wallSeconds = 0;
+    double memoryAfterFirstRunMB = 0;  // resident memory once the first run ended
+    double memoryMaxMB = 0;            // the most resident memory seen at the end of a run
+};
+
 // Plays until the time or run limit; prints one line per run and a summary. Returns the exit code.
-int runAutopilot(const AutopilotOptions& options);
+// `summary`, when given, receives the summary's figures.
+int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary = nullptr);
 
 }  // namespace vel

@@ -15,11 +15,6 @@
 
 namespace vel {
 namespace {
-// The road's edges for the car's centre; the left one is a little tighter.
-constexpr float kRoadLeft = -2.15f;
-constexpr float kRoadRight = 2.2f;
-// Sideways displacement per frame for one g of tilt.
-constexpr float kTiltGain = 0.5f;
 constexpr Color32 kShieldBarColor{0, 240, 255, 244};
 }  // namespace
 
