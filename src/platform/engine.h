@@ -61,8 +61,8 @@ class Engine {
     // Creates an entity in the current scene (awake at once unless the scene is being assembled).
     Entity* createEntity(const std::string& name);
 
-    // The first live component of type T in the current scene, in creation order (by default only one
-    // on an entity active in the hierarchy), or null.
+    // The first live component of type T in the current scene in creation order, or null. Components of
+    // entities hidden in the hierarchy count only with `includeInactive`.
     template <class T>
     T* findComponent(bool includeInactive = false) const {
         if (!scene_) return nullptr;
