@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/sdl/sdl_rasteriser.h"
 #include "platform/sdl/sdl_window.h"
@@ -73,7 +78,18 @@ struct WindowFixture : ::testing::Test {
     }
 };
 
-TEST_F(WindowFixture, OpenGlOnTheCpuGivesWayToTheSoftwareRenderer) {
+// For tests that start OpenGL: what the system's driver allocates and never frees is its own.
+struct DriverAllocationsIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocationsIgnored() { __lsan_disable(); }
+    ~DriverAllocationsIgnored() { __lsan_enable(); }
+#endif
+};
+struct OpenGlWindowFixture : WindowFixture {
+    DriverAllocationsIgnored ignored;
+};
+
+TEST_F(OpenGlWindowFixture, OpenGlOnTheCpuGivesWayToTheSoftwareRenderer) {
     std::string rasteriser;
     {
         sdl::Window plain;
@@ -98,7 +114,7 @@ TEST_F(WindowFixture, OpenGlOnTheCpuGivesWayToTheSoftwareRenderer) {
     EXPECT_GT(oh, 0);
 }
 
-TEST_F(WindowFixture, ARendererAskedForByNameIsKept) {
+TEST_F(OpenGlWindowFixture, ARendererAskedForByNameIsKept) {
     std::string name, error;
     {
         sdl::Window probe;
@@ -112,6 +128,31 @@ TEST_F(WindowFixture, ARendererAskedForByNameIsKept) {
     EXPECT_EQ(w.rendererName(), name);
     EXPECT_FALSE(w.cpuComposed());
 }
+
+#ifdef __linux__
+// The process's mappings of an OpenGL driver (Mesa's drivers and their EGL/GLX front ends).
+int openGlDriverMappings() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+        for (const char* lib : {"_dri.so", "libEGL_mesa", "libGLX_mesa", "libgallium"})
+            if (line.find(lib) != std::string::npos) ++n;
+    return n;
+}
+
+// The software renderer draws into the window's framebuffer without SDL first trying OpenGL to decide
+// where that framebuffer lives (which loads the whole driver, tens of megabytes, and never unloads it).
+TEST_F(WindowFixture, TheSoftwareRendererLoadsNoOpenGlDriver) {
+    ASSERT_EQ(openGlDriverMappings(), 0) << "loaded before the test";
+    ScopedEnv asked{"SDL_RENDER_DRIVER", "software"};
+    sdl::Window w;
+    std::string error;
+    ASSERT_TRUE(w.open(options(true), error)) << error;
+    ASSERT_TRUE(w.software());
+    EXPECT_EQ(openGlDriverMappings(), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace vel
