@@ -148,13 +148,12 @@ void RunEffects::crash(Entity& car) {
         const Vec2 d = flat(other->position) - at;
         contact = {at.x + std::clamp(d.x, -0.5f, 0.5f), at.y + std::clamp(d.y, -1.0f, 1.0f)};
     }
-    if (SpriteRenderer* s = spark.get()) {
-        s->entity().position = {contact.x, contact.y, 0};
+    contact_ = contact;
+    if (Image* s = spark.get()) {
         show(&s->entity(), true);
         sparkLeft_ = sparkSeconds;
     }
-    if (SpriteRenderer* r = hitRing.get(); r && other) {
-        r->entity().position = other->position;
+    if (Image* r = hitRing.get(); r && other) {
         show(&r->entity(), true);
         ringLeft_ = ringSeconds;
     }
@@ -191,19 +190,21 @@ void RunEffects::animate(float dt) {
         f->color.a = 0.55f * flashLeft_ / std::max(flashSeconds, 1e-3f);
         show(&f->entity(), flashLeft_ > 0);
     }
-    if (SpriteRenderer* s = spark.get(); s && sparkLeft_ > 0) {
+    const Camera* cam = camera.get();
+    const float ppu = kCanvasH / (2.0f * std::max(cam ? cam->orthographicSize : 5.333f, 1e-3f));
+    if (Image* s = spark.get(); s && sparkLeft_ > 0) {
         sparkLeft_ = std::max(0.0f, sparkLeft_ - dt);
         const float k = 1 - sparkLeft_ / std::max(sparkSeconds, 1e-3f);
-        const float size = 0.8f + 2.2f * ease(k);
-        s->size = {size, size};
+        const float size = (0.8f + 1.6f * ease(k)) * ppu;
+        s->entity().rect.anchoredPosition = toCanvas(contact_);
+        s->entity().rect.sizeDelta = {size, size};
         s->color.a = 1 - k * k;
-        s->entity().rotation = 90 * k;
         if (sparkLeft_ <= 0) show(&s->entity(), false);
     }
-    if (SpriteRenderer* r = hitRing.get(); r && ringLeft_ > 0) {
+    if (Image* r = hitRing.get(); r && ringLeft_ > 0) {
         ringLeft_ = std::max(0.0f, ringLeft_ - dt);
         Entity* other = hitter_.get();
-        if (other && !other->destroyPending()) r->entity().position = other->position;
+        if (other && !other->destroyPending()) r->entity().rect.anchoredPosition = toCanvas(flat(other->position));
         const float k = 1 - ringLeft_ / std::max(ringSeconds, 1e-3f);
         // Three pulses, fading out.
         r->color.a = (1 - k) * (0.55f + 0.45f * std::cos(k * 6 * 3.14159265f));

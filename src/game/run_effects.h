@@ -26,9 +26,11 @@ class RunEffects : public Behaviour {
     Handle<CarSpawner> spawner;
     Handle<Camera> camera;
     // What it moves (all its own).
-    Handle<SpriteRenderer> spark;   // where the cars met
-    Handle<SpriteRenderer> hitRing; // around the car that hit
-    Handle<Image> flash;            // full screen, white
+    // The crash's pieces are drawn above the HUD, so the game-over panel that comes up at once does not
+    // hide where the cars met and which car it was.
+    Handle<Image> spark;    // where the cars met
+    Handle<Image> hitRing;  // around the car that hit
+    Handle<Image> flash;    // full screen, white
     Handle<Text> getReady;          // "GET READY" over the empty road
     Handle<Text> countdown;         // 3, 2, 1, GO!
     std::array<Handle<Text>, kPops> pops;
@@ -61,6 +63,7 @@ class RunEffects : public Behaviour {
     int32_t line_ = 0, kills_ = 0;
     float shakeLeft_ = 0, flashLeft_ = 0, sparkLeft_ = 0, ringLeft_ = 0, goLeft_ = 0;
     bool countdownDone_ = false;
+    Vec2 contact_;
     Handle<Entity> hitter_;
     std::array<Pop, kPops> popState_{};
     int nextPop_ = 0;

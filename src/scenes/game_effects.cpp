@@ -13,17 +13,13 @@ namespace vel {
 
 namespace {
 
-constexpr int kEffectsOrder = 8;  // above traffic, the player car and explosions
-
-SpriteRenderer* effectSprite(Scene& s, const char* name, const char* spriteName, Vec2 size, Color c) {
-    Entity* e = s.createEntity(name);
-    auto* sr = e->addComponent<SpriteRenderer>();
-    sr->sprite = sprite(spriteName);
-    sr->size = size;
-    sr->color = c;
-    sr->sortingOrder = kEffectsOrder;
-    e->SetActive(false);
-    return sr;
+// A picture that takes no touch: these lie over the HUD's buttons.
+Image* mark(Scene& s, const char* name, Entity* parent, const char* spriteName, Vec2 size, Color c) {
+    Image* img = ui::image(s, name, parent, spriteName ? spriteName : "", ui::kBottomLeft, {0, 0}, size, c);
+    if (!spriteName) img->sprite = nullptr;
+    img->raycastTarget = false;
+    img->entity().SetActive(false);
+    return img;
 }
 
 Shadow* outline(Entity& e) {
@@ -43,17 +39,16 @@ void buildGameEffects(Scene& s) {
     fx->scoreLine = s.find("ScoreDetector");
     if (Entity* sp = s.find("CarSpawner")) fx->spawner = sp->getComponent<CarSpawner>();
     if (Entity* cam = s.find("Main Camera")) fx->camera = cam->getComponent<Camera>();
-    fx->spark = effectSprite(s, "CrashSpark", "star", {1, 1}, Color{1, 1, 0.85f, 1});
-    fx->hitRing = effectSprite(s, "HitRing", "shieldOrb", {2.6f, 2.6f}, Color{1, 0.2f, 0.15f, 0.8f});
-
-    // Below the HUD's canvas: the pause and game-over panels cover these too.
-    Entity* root = canvas(s, "EffectsCanvas", -1);
-    Image* flash = image(s, "CrashFlash", root, "", kBottomLeft, {0, 0}, {0, 0}, Color{1, 1, 1, 0});
+    // The crash, above the HUD (the game-over panel comes up in the same frame).
+    Entity* impact = canvas(s, "ImpactCanvas", 10);
+    Image* flash = mark(s, "CrashFlash", impact, nullptr, {0, 0}, Color{1, 1, 1, 0});
     layout(flash->entity(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    flash->sprite = nullptr;
-    flash->raycastTarget = false;
-    flash->entity().SetActive(false);
     fx->flash = flash;
+    fx->hitRing = mark(s, "HitRing", impact, "shieldOrb", {470, 470}, Color{1, 0.2f, 0.15f, 0.8f});
+    fx->spark = mark(s, "CrashSpark", impact, "star", {180, 180}, Color{1, 0.8f, 0.45f, 1});
+
+    // Below the HUD's canvas: the pause and game-over panels cover these.
+    Entity* root = canvas(s, "EffectsCanvas", -1);
 
     Text* ready = text(s, "GetReadyText", root, "GET READY", 110, kCenter, {0, 330}, {1000, 150},
                        Color{1, 0.93f, 0.35f, 1});
