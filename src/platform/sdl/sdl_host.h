@@ -43,6 +43,7 @@ struct FrameInput {
     Vec3 tilt;
     bool backDown = false, backUp = false;
     bool adSkipped = false;  // the viewer ended the showing ad before this frame
+    bool adClosed = false;   // … with Close (else with Skip)
     std::string adPlacement;
 };
 
@@ -83,7 +84,7 @@ class Host {
     // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
     // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus
     // flushes the save and releases the back key.
-    FrameInput takeInput(Engine& engine);
+    FrameInput takeInput(Engine& engine, float dt);  // dt: the frame the input is for
     // Hands inputs to the engine (its frame passes the touches on to the UI).
     void applyInput(Engine& engine, const FrameInput& in);
     // Draws the engine's state, writes a screenshot when one is due, presents; true when it did. A
