@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer),
-# installing what is missing, and runs every test in both builds.
+# installing what is missing, and runs every test in both builds; then replays the kept fuzz inputs and
+# fuzzes every parser for a short while (VELMORA_FUZZ_SECONDS each, default 20; 0 only replays).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
@@ -16,4 +17,6 @@ for cfg in release:Release asan:Debug; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=1
 done
+echo "== fuzzing"
+bash "$root/tools/fuzz.sh" "${VELMORA_FUZZ_SECONDS:-20}" || status=1
 exit $status
