@@ -1,20 +1,26 @@
 #include "platform/store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -351,6 +357,49 @@ uint32_t crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
+KeyTable::KeyTable() {
+    // A different seed for every table of every run; only the index's layout depends on it.
+    const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed_ = mix(now ^ reinterpret_cast<uintptr_t>(this), 0x9E3779B97F4A7C15ull) | 1u;
+}
+
+uint32_t KeyTable::add(std::string_view key, int32_t value) {
+    if (count_ == std::numeric_limits<uint32_t>::max() - 1) throw std::length_error("too many store keys");
+    if ((size_t{count_} + 1) * 2 > buckets_.size()) grow();
+    const uint32_t n = count_;
+    if ((n & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    Slot& s = slot(n);
+    s.key.assign(key);
+    s.value = value;
+    s.number = n;
+    s.queued = false;
+    const uint64_t h = hash(key);
+    size_t i = static_cast<size_t>(h) & mask_;
+    while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;
+    buckets_[i] = {static_cast<uint32_t>(h >> 32), n + 1};
+    ++count_;
+    return n;
+}
+
+void KeyTable::grow() {
+    const size_t size = buckets_.empty() ? 64 : buckets_.size() * 2;
+    buckets_.assign(size, Bucket{0, 0});
+    mask_ = size - 1;
+    for (uint32_t n = 0; n < count_; ++n) {
+        const uint64_t h = hash(slot(n).key);
+        size_t i = static_cast<size_t>(h) & mask_;
+        while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;
+        buckets_[i] = {static_cast<uint32_t>(h >> 32), n + 1};
+    }
+}
+
+void KeyTable::clear() noexcept {
+    chunks_.clear();
+    buckets_.clear();
+    mask_ = 0;
+    count_ = 0;
+}
+
 // The save file's writer. It keeps its own copy of every key's value, numbered by slot, so that composing
 // the file never touches the game's map: the game hands over only what changed. The game's thread fills
 // the job while the writer is idle; the writer works on it while busy; each side reads the other's data
@@ -403,6 +452,7 @@ class Store::Writer {
     std::vector<Change> changes;
     Job job = Job::kWrite;
     bool durable = false;
+    size_t reserveFor = 0;  // room `changes` should have for the next job
 
     // Runs the job, in the background when there is a thread (busy() until it is done).
     void start() {
@@ -429,6 +479,13 @@ class Store::Writer {
 
   private:
     void loop() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // A batch job: when the game's thread wakes the writer, the writer does not take that thread's
+        // core from it, and it yields to the game when the machine is busy.
+        const sched_param batch{};
+        (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+#endif
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || busy_.load(std::memory_order_relaxed); });
@@ -452,6 +509,8 @@ class Store::Writer {
         }
         error.clear();
         ok = job == Job::kSync ? syncSave() : writeSave();
+        // Room for the next hand-over is made here, off the game's thread.
+        if (changes.capacity() < reserveFor) changes.reserve(reserveFor);
     }
 
     bool fail(const std::string& step, int err) {
@@ -620,9 +679,11 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     // Load the save, falling back to the backup when the save is damaged or gone.
     const fs::path savePath = dir / kSaveName;
     const fs::path backupPath = dir / kBackupName;
-    Map loaded;
+    KeyTable loaded;
     const auto add = [&loaded](const std::string& key, int32_t value) {
-        return loaded.emplace(key, Entry{value, 0}).second;
+        if (loaded.find(key)) return false;
+        loaded.add(key, value);
+        return true;
     };
     const auto parse = [&](std::string_view text, std::string& what) {
         loaded.clear();
@@ -678,26 +739,31 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
 
     // Keys written while memory-only are newer than the file.
     bool changed = fromBackup;
-    for (const auto& [key, entry] : entries_) {
-        auto [it, inserted] = loaded.try_emplace(key, Entry{entry.value, 0});
-        if (!inserted && it->second.value != entry.value) {
-            it->second.value = entry.value;
+    for (uint32_t n = 0; n < entries_.size(); ++n) {
+        const KeyTable::Slot& mem = entries_.slot(n);
+        if (KeyTable::Slot* got = loaded.find(mem.key)) {
+            changed = changed || got->value != mem.value;
+            got->value = mem.value;
+        } else {
+            loaded.add(mem.key, mem.value);
             changed = true;
         }
-        changed = changed || inserted;
     }
     entries_ = std::move(loaded);
     sortedKeysStale_ = true;
 
     // The writer starts with every key; from here on it is handed only what changes.
     writer_ = std::make_unique<Writer>(dir, savePath, writes_ == Writes::kBackground);
-    nextSlot_ = 0;
-    for (auto& kv : entries_) {
-        kv.second.slot = nextSlot_++;
-        kv.second.queued = false;
-        writer_->addSlot(&kv.first, kv.second.value);
+    for (uint32_t n = 0; n < entries_.size(); ++n) {
+        KeyTable::Slot& slot = entries_.slot(n);
+        slot.queued = false;
+        writer_->addSlot(&slot.key, slot.value);
     }
     changed_.clear();
+    // Room for every key to change before a hand-over, so that queuing a change never allocates.
+    const size_t room = std::max<size_t>(64, size_t{entries_.size()} * 2);
+    changed_.reserve(room);
+    writer_->changes.reserve(room);
     writer_->begin();
 
     path_ = savePath;
@@ -711,37 +777,36 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     return true;
 }
 
-int32_t Store::GetInt(std::string_view key, int32_t def) const {
-    const auto it = entries_.find(key);
-    return it == entries_.end() ? def : it->second.value;
-}
-
 void Store::SetInt(std::string_view key, int32_t value) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        it = entries_.emplace(std::string(key), Entry{value, nextSlot_++}).first;
+    KeyTable::Slot* slot = entries_.find(key);
+    if (!slot) {
+        slot = &entries_.slot(entries_.add(key, value));
         sortedKeysStale_ = true;
-    } else if (it->second.value != value) {
-        it->second.value = value;
+        // Each key is queued at most once, so this keeps the queue from growing inside a later frame.
+        if (changed_.capacity() < entries_.size()) changed_.reserve(size_t{entries_.size()} * 2);
+    } else if (slot->value != value) {
+        slot->value = value;
         sortedValuesStale_ = true;
     } else {
         return;
     }
     dirty_ = true;
-    if (writer_ && !it->second.queued) {
-        it->second.queued = true;
-        changed_.push_back(&*it);
+    if (writer_ && !slot->queued) {
+        slot->queued = true;
+        changed_.push_back(slot->number);
     }
 }
 
 void Store::startWrite(bool durable) {
     Writer& w = *writer_;
     w.changes.clear();
-    for (Map::value_type* kv : changed_) {
-        w.changes.push_back({&kv->first, kv->second.slot, kv->second.value});
-        kv->second.queued = false;
+    for (const uint32_t n : changed_) {
+        KeyTable::Slot& slot = entries_.slot(n);
+        w.changes.push_back({&slot.key, n, slot.value});
+        slot.queued = false;
     }
     changed_.clear();
+    w.reserveFor = changed_.capacity();
     w.job = Writer::Job::kWrite;
     w.durable = durable;
     dirty_ = false;
@@ -830,11 +895,10 @@ void Store::releaseLock() {
 const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
     if (sortedKeysStale_) {
         sorted_.clear();
-        for (const auto& [key, entry] : entries_) sorted_.emplace(key, entry.value);
+        for (uint32_t n = 0; n < entries_.size(); ++n) sorted_.emplace(entries_.slot(n).key, entries_.slot(n).value);
     } else if (sortedValuesStale_) {
         for (auto& [key, value] : sorted_) {
-            const auto it = entries_.find(key);
-            if (it != entries_.end()) value = it->second.value;
+            if (const KeyTable::Slot* slot = entries_.find(key)) value = slot->value;
         }
     }
     sortedKeysStale_ = sortedValuesStale_ = false;
