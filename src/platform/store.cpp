@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -361,15 +362,37 @@ KeyTable::KeyTable() {
     // A different seed for every table of every run; only the index's layout depends on it.
     const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     seed_ = mix(now ^ reinterpret_cast<uintptr_t>(this), 0x9E3779B97F4A7C15ull) | 1u;
+    // The first room, so that the game's own keys never allocate when first written during a frame.
+    chunks_.reserve(16);
+    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    text_.reserve(16);
+    textRoom(0);
+    buckets_.assign(kFirstIndex, Bucket{0, 0});
+    mask_ = kFirstIndex - 1;
+}
+
+char* KeyTable::textRoom(size_t size) {
+    if (text_.empty() || textSize_ - textUsed_ < size) {
+        textSize_ = std::max(kTextBlock, size);
+        text_.push_back(std::make_unique<char[]>(textSize_));
+        textUsed_ = 0;
+    }
+    char* room = text_.back().get() + textUsed_;
+    textUsed_ += size;
+    return room;
 }
 
 uint32_t KeyTable::add(std::string_view key, int32_t value) {
-    if (count_ == std::numeric_limits<uint32_t>::max() - 1) throw std::length_error("too many store keys");
+    if (count_ == std::numeric_limits<uint32_t>::max() - 1 || key.size() > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("too many store keys");
     if ((size_t{count_} + 1) * 2 > buckets_.size()) grow();
     const uint32_t n = count_;
-    if ((n & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    if ((n >> kChunkBits) >= chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    char* text = textRoom(key.size());
+    if (!key.empty()) std::memcpy(text, key.data(), key.size());
     Slot& s = slot(n);
-    s.key.assign(key);
+    s.text = text;
+    s.size = static_cast<uint32_t>(key.size());
     s.value = value;
     s.number = n;
     s.queued = false;
@@ -382,22 +405,15 @@ uint32_t KeyTable::add(std::string_view key, int32_t value) {
 }
 
 void KeyTable::grow() {
-    const size_t size = buckets_.empty() ? 64 : buckets_.size() * 2;
+    const size_t size = buckets_.empty() ? kFirstIndex : buckets_.size() * 2;
     buckets_.assign(size, Bucket{0, 0});
     mask_ = size - 1;
     for (uint32_t n = 0; n < count_; ++n) {
-        const uint64_t h = hash(slot(n).key);
+        const uint64_t h = hash(slot(n).key());
         size_t i = static_cast<size_t>(h) & mask_;
         while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;
         buckets_[i] = {static_cast<uint32_t>(h >> 32), n + 1};
     }
-}
-
-void KeyTable::clear() noexcept {
-    chunks_.clear();
-    buckets_.clear();
-    mask_ = 0;
-    count_ = 0;
 }
 
 // The save file's writer. It keeps its own copy of every key's value, numbered by slot, so that composing
@@ -407,7 +423,7 @@ void KeyTable::clear() noexcept {
 class Store::Writer {
   public:
     struct Change {
-        const std::string* key;  // the key's text in the game's map: fixed for the writer's lifetime
+        std::string_view key;  // the key's text in the game's table: fixed for the writer's lifetime
         uint32_t slot;
         int32_t value;
     };
@@ -433,6 +449,9 @@ class Store::Writer {
 
     // Starts the background thread (once the slots are filled). Without one, jobs run on the caller.
     void begin() {
+        // Room for new keys to come, as for the order in compose().
+        keys_.reserve(std::max<size_t>(256, keys_.size() * 2));
+        values_.reserve(keys_.capacity());
         if constexpr (!kHasWriterThread) threaded_ = false;
         if (!threaded_) return;
         try {
@@ -443,7 +462,7 @@ class Store::Writer {
     }
 
     // The slots: filled by the game's thread before begin(), owned by the writer afterwards.
-    void addSlot(const std::string* key, int32_t value) {
+    void addSlot(std::string_view key, int32_t value) {
         keys_.push_back(key);
         values_.push_back(value);
     }
@@ -501,7 +520,7 @@ class Store::Writer {
     void run() {
         for (const Change& c : changes) {
             if (c.slot >= keys_.size()) {
-                keys_.resize(c.slot + 1, nullptr);
+                keys_.resize(c.slot + 1);
                 values_.resize(c.slot + 1, 0);
             }
             keys_[c.slot] = c.key;
@@ -521,19 +540,26 @@ class Store::Writer {
     // The file image, keys in sorted order, in a buffer that keeps its size from one write to the next.
     void compose() {
         if (order_.size() < keys_.size()) {  // new keys: sort them in
+            // With room to spare, so that a few new keys later on are sorted in without allocating.
+            if (order_.capacity() < keys_.size()) {
+                order_.reserve(std::max<size_t>(256, keys_.size() * 2));
+                merged_.reserve(order_.capacity());
+            }
             const size_t old = order_.size();
             for (size_t s = old; s < keys_.size(); ++s) order_.push_back(static_cast<uint32_t>(s));
-            const auto less = [this](uint32_t a, uint32_t b) { return *keys_[a] < *keys_[b]; };
-            std::sort(order_.begin() + static_cast<std::ptrdiff_t>(old), order_.end(), less);
-            std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(old),
-                               order_.end(), less);
+            const auto less = [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; };
+            const auto mid = order_.begin() + static_cast<std::ptrdiff_t>(old);
+            std::sort(mid, order_.end(), less);
+            merged_.clear();
+            std::merge(order_.begin(), mid, mid, order_.end(), std::back_inserter(merged_), less);
+            order_.swap(merged_);
         }
         image_.clear();
         image_ += kHeader;
         image_ += '\n';
         char num[16];
         for (const uint32_t s : order_) {
-            appendEscaped(image_, *keys_[s]);
+            appendEscaped(image_, keys_[s]);
             image_ += '=';
             const auto res = std::to_chars(num, num + sizeof num, values_[s]);
             image_.append(num, res.ptr);
@@ -604,9 +630,10 @@ class Store::Writer {
 
     const fs::path dir_, save_, tmp_, backup_, backupTmp_;
     bool threaded_;
-    std::vector<const std::string*> keys_;  // by slot
+    std::vector<std::string_view> keys_;    // by slot
     std::vector<int32_t> values_;           // by slot
     std::vector<uint32_t> order_;           // slots in key order
+    std::vector<uint32_t> merged_;          // room for merging new keys into order_
     std::string image_;
 
     std::mutex mutex_;
@@ -625,7 +652,7 @@ Store::~Store() {
 bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lockFd_ >= 0) {
         close();
-        entries_.clear();
+        entries_ = KeyTable();
         changed_.clear();
         sortedKeysStale_ = true;
         dirty_ = false;
@@ -686,7 +713,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         return true;
     };
     const auto parse = [&](std::string_view text, std::string& what) {
-        loaded.clear();
+        loaded = KeyTable();
         return parseSave(text, add, what);
     };
     bool fromBackup = false;
@@ -715,7 +742,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
             if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
             line += "; restored from backup " + quoted(backupPath);
         } else if (br != ReadResult::kMissing) {
-            loaded.clear();
+            loaded = KeyTable();
             if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
             line += "; backup " + quoted(backupPath) +
                     (rr == ReadResult::kMissing ? " is damaged (" : " is damaged too (") + bwhat + ")";
@@ -728,7 +755,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
             }
             line += ", kept as " + quoted(aside) + "; starting with an empty store";
         } else {
-            loaded.clear();
+            loaded = KeyTable();
             if (!line.empty()) line += "; no backup, starting with an empty store";
         }
         if (!line.empty()) {
@@ -741,11 +768,11 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     bool changed = fromBackup;
     for (uint32_t n = 0; n < entries_.size(); ++n) {
         const KeyTable::Slot& mem = entries_.slot(n);
-        if (KeyTable::Slot* got = loaded.find(mem.key)) {
+        if (KeyTable::Slot* got = loaded.find(mem.key())) {
             changed = changed || got->value != mem.value;
             got->value = mem.value;
         } else {
-            loaded.add(mem.key, mem.value);
+            loaded.add(mem.key(), mem.value);
             changed = true;
         }
     }
@@ -757,7 +784,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     for (uint32_t n = 0; n < entries_.size(); ++n) {
         KeyTable::Slot& slot = entries_.slot(n);
         slot.queued = false;
-        writer_->addSlot(&slot.key, slot.value);
+        writer_->addSlot(slot.key(), slot.value);
     }
     changed_.clear();
     // Room for every key to change before a hand-over, so that queuing a change never allocates.
@@ -802,7 +829,7 @@ void Store::startWrite(bool durable) {
     w.changes.clear();
     for (const uint32_t n : changed_) {
         KeyTable::Slot& slot = entries_.slot(n);
-        w.changes.push_back({&slot.key, n, slot.value});
+        w.changes.push_back({slot.key(), n, slot.value});
         slot.queued = false;
     }
     changed_.clear();
@@ -895,7 +922,10 @@ void Store::releaseLock() {
 const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
     if (sortedKeysStale_) {
         sorted_.clear();
-        for (uint32_t n = 0; n < entries_.size(); ++n) sorted_.emplace(entries_.slot(n).key, entries_.slot(n).value);
+        for (uint32_t n = 0; n < entries_.size(); ++n) {
+            const KeyTable::Slot& slot = entries_.slot(n);
+            sorted_.emplace(slot.key(), slot.value);
+        }
     } else if (sortedValuesStale_) {
         for (auto& [key, value] : sorted_) {
             if (const KeyTable::Slot* slot = entries_.find(key)) value = slot->value;

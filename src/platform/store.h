@@ -21,16 +21,19 @@ int32_t satAdd(int32_t a, int32_t b);
 // CRC-32 (IEEE 802.3, the zlib polynomial) of `data`; the save file's checksum.
 uint32_t crc32(std::string_view data);
 
-// The store's keys in memory: each key's text and value in a slot that never moves once made (slots are
-// numbered in the order the keys came), found through an open-addressing index with a seeded hash.
-// Lookups never allocate; adding a key allocates its slot and now and then a larger index.
+// The store's keys in memory: each key's value in a slot and its text in a block of key text, neither of
+// which moves once made (slots are numbered in the order the keys came), found through an open-addressing
+// index with a seeded hash. Lookups never allocate; adding a key allocates only when the slots, the text
+// block or the index run out of room (the first room, made with the table, holds a few hundred keys).
 class KeyTable {
   public:
     struct Slot {
-        std::string key;
+        const char* text = nullptr;
+        uint32_t size = 0;
         int32_t value = 0;
         uint32_t number = 0;  // the slot's number
         bool queued = false;  // the store's mark: the change waits for the writer
+        std::string_view key() const noexcept { return {text, size}; }
     };
 
     KeyTable();
@@ -49,8 +52,7 @@ class KeyTable {
             if (b.slotPlus1 == 0) return nullptr;
             if (b.tag == tag) {
                 const Slot& s = slot(b.slotPlus1 - 1);
-                if (s.key.size() == key.size() && std::char_traits<char>::compare(s.key.data(), key.data(),
-                                                                                   key.size()) == 0)
+                if (s.size == key.size() && (key.empty() || std::memcmp(s.text, key.data(), key.size()) == 0))
                     return &s;
             }
         }
@@ -64,11 +66,12 @@ class KeyTable {
     uint32_t size() const noexcept { return count_; }
     Slot& slot(uint32_t n) noexcept { return chunks_[n >> kChunkBits][n & (kChunkSize - 1)]; }
     const Slot& slot(uint32_t n) const noexcept { return chunks_[n >> kChunkBits][n & (kChunkSize - 1)]; }
-    void clear() noexcept;
 
   private:
     static constexpr uint32_t kChunkBits = 8;
     static constexpr uint32_t kChunkSize = 1u << kChunkBits;
+    static constexpr size_t kTextBlock = 16 * 1024;
+    static constexpr size_t kFirstIndex = 1024;
     struct Bucket {
         uint32_t tag;        // the hash's upper half
         uint32_t slotPlus1;  // 0: empty
@@ -105,8 +108,13 @@ class KeyTable {
         return mix(tail ^ seed_ ^ 0xE7037ED1A0B428DBull, h ^ 0x8EBC6AF09C88C6E3ull);
     }
     void grow();
+    // Room for the text of one more key.
+    char* textRoom(size_t size);
 
     std::vector<std::unique_ptr<Slot[]>> chunks_;
+    std::vector<std::unique_ptr<char[]>> text_;  // blocks of key text
+    size_t textUsed_ = 0;                        // in the last block
+    size_t textSize_ = 0;                        // of the last block
     std::vector<Bucket> buckets_;
     size_t mask_ = 0;
     uint32_t count_ = 0;
