@@ -3,6 +3,7 @@
 // the parser and the help read them through scenarioCommands().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -70,6 +71,10 @@ bool object(Step& s, const Args& a, std::string& e);
 bool objectYesNo(Step& s, const Args& a, std::string& e);
 bool keyInt(Step& s, const Args& a, std::string& e);
 bool fieldValue(Step& s, const Args& a, std::string& e);
+// S: seconds, 0 or more, into numbers[0].
+bool seconds(Step& s, const Args& a, std::string& e);
+// OBJ X Y or OBJ @ANCHOR DX DY (see position).
+bool objectAt(Step& s, const Args& a, bool allowStar, std::string& e);
 }  // namespace arg
 
 // The state of one run: the engine, the frame time, the held touch and the tally.
@@ -79,10 +84,11 @@ class Runner {
 
     Engine& engine;
     float dt = kDefaultDt;
-    // The first touch: present in the next frame with `touch.phase`; after a began, moved or stationary
-    // frame it stays down as stationary where it is, after an ended or cancelled frame it is gone.
-    bool touchDown = false;
-    Touch touch;
+    // The touches by finger: each down finger is present in the next frame with its phase (in finger
+    // order); after a began, moved or stationary frame it stays down as stationary where it is, after an
+    // ended or cancelled frame it is gone.
+    std::array<bool, Input::kMaxTouches> touchDown{};
+    std::array<Touch, Input::kMaxTouches> touches{};
     int passed = 0, failed = 0;
     bool stopped = false;  // the frame runner asked to stop: later frames and steps do not run
 

@@ -1,9 +1,6 @@
 // The desktop player: the game in a window, played by a person, or a scenario played visibly.
 #include "app/player.h"
 
-#include <SDL.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -12,7 +9,9 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace vel {
 
@@ -20,19 +19,19 @@ namespace {
 
 constexpr const char* kFirstScene = "splash";
 
-std::filesystem::path defaultDataDir() {
-    std::filesystem::path dir;
-    if (char* p = SDL_GetPrefPath("velmora", "velmora")) {
-        dir = p;
-        SDL_free(p);
-    }
-    return dir;
+// One line when a termination signal ended the session (the caller then saves and exits normally).
+void sayQuitSignal() {
+    if (quitSignalled())
+        std::fprintf(stderr, "velmora: %s received; the player stops and saves the game\n",
+                     quitSignalName(quitSignal()));
 }
 
-uint64_t clockSeed() {
-    const auto t = std::chrono::system_clock::now().time_since_epoch().count();
-    uint64_t s = static_cast<uint64_t>(t) ^ (SDL_GetPerformanceCounter() << 17);
-    return s ? s : 1;
+// Closes the recording: kExitWriteFailed with one line when it could not be written.
+int finishRecording(Recorder& recorder, Engine& engine) {
+    std::string error;
+    if (recorder.finish(engine, error)) return kExitOk;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitWriteFailed;
 }
 
 sdl::HostOptions hostOptions(const PlayerOptions& o) {
@@ -49,23 +48,24 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
 // A person plays until the window closes or the game quits.
 int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed) {
     Engine& engine = session.engine();
-    engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
+    engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
+    int rc = kExitOk;
     host.run(
         engine,
         [&recorder](Engine& e, float dt, const sdl::FrameInput& in) {
-            if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-            recorder.frame(e, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
-                           in.backUp);
+            if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
+            recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
             e.frame(dt);
             recorder.afterFrame(e);
         },
         [&] {
+            sayQuitSignal();
             engine.store.flush();
-            recorder.finish(engine);
+            rc = finishRecording(recorder, engine);
         });
-    return 0;
+    return rc;
 }
 
 // A scenario plays in the window, each scripted frame shown for its frame time.
@@ -77,10 +77,11 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     };
     recorder.begin(seed);
     auto frame = [&](Engine& e, float dt) {
-        if (!host.poll(e)) return false;
-        const Touch first = e.input.GetTouch(0);
-        recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr,
-                       e.input.backDown(), e.input.backUp());
+        if (!host.poll(e) || quitSignalled()) return false;
+        Touch touches[Input::kMaxTouches];
+        const int n = e.input.touchCount();
+        for (int i = 0; i < n; ++i) touches[i] = e.input.GetTouch(i);
+        recorder.frame(e, dt, e.input.acceleration(), touches, n, e.input.backDown(), e.input.backUp());
         e.frame(dt);
         recorder.afterFrame(e);
         host.present(e);
@@ -90,7 +91,11 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     const ScenarioTally tally = runScript(script, engine, std::cout, frame);
     std::cout.flush();
     engine.store.flush();
-    recorder.finish(engine);
+    if (const int rc = finishRecording(recorder, engine); rc != kExitOk) return rc;
+    if (tally.stopped && quitSignalled()) {
+        sayQuitSignal();
+        return tally.failed ? kExitFailed : kExitOk;
+    }
     if (tally.stopped) {
         std::fprintf(stderr, "velmora: the window was closed before %s ended\n", script.name.c_str());
         return kExitFailed;
@@ -128,14 +133,16 @@ int runPlayer(const PlayerOptions& options) {
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return kExitNoDisplay;
     }
     SessionOptions so;
+    std::string folderError;
     if (!playerSession(options,
-                       scripted || !options.dataDir.empty() ? std::filesystem::path() : defaultDataDir(),
-                       clockSeed(), so)) {
+                       scripted || !options.dataDir.empty() ? std::filesystem::path()
+                                                            : sdl::userDataFolder(folderError),
+                       sdl::clockSeed(), so)) {
         std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
-                     SDL_GetError());
+                     folderError.c_str());
         return kExitSaveFolder;
     }
     Session session;
@@ -146,7 +153,7 @@ int runPlayer(const PlayerOptions& options) {
     Recorder recorder;
     if (!options.record.empty() && !recorder.open(options.record, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitUnusable;
+        return kExitWriteFailed;
     }
     host.attach(session.engine());
     const uint64_t seed = so.seed.value_or(kDefaultSeed);
