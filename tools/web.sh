@@ -52,7 +52,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages ------------------------------------------------------------------------------
-pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 python3-fonttools vorbis-tools optipng)
+pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools vorbis-tools optipng)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -211,3 +211,114 @@ ensure_libs() {
 ensure_libs
 echo "web.sh: libraries in $libdir"
 [ "$libs_only" = 1 ] && exit 0
+
+prefix="$libdir/prefix"
+emflags=(-DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -Wno-dev)
+
+# --- the headless game for Node (tests) -----------------------------------------------------------
+if [ "$node" = 1 ]; then
+  echo "web.sh: building the headless game for Node into build/web-node/"
+  emcmake cmake -S "$root" -B "$root/build/web-node" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WEB_NODE=ON \
+    "${emflags[@]}" >"$root/build/web-node.configure.log" 2>&1 || {
+    tail -n 30 "$root/build/web-node.configure.log" >&2
+    exit 1
+  }
+  cmake --build "$root/build/web-node" -j"$jobs" >"$root/build/web-node.build.log" 2>&1 || {
+    grep -E -A5 'error|Error' "$root/build/web-node.build.log" | head -n 40 >&2
+    echo "web.sh: the Node build failed (full log: build/web-node.build.log)" >&2
+    exit 1
+  }
+fi
+
+# --- the page's assets: the game's assets made small ----------------------------------------------
+# Sounds become OGG Vorbis (the mixer reads them by content, so the names stay), the fonts keep only
+# the characters the game writes, the sprites are recompressed losslessly. Redone when an asset or
+# this recipe changes.
+stage="$root/build/web-assets"
+stage_assets() {
+  local out="$1"
+  rm -rf "$out"
+  mkdir -p "$out"
+  cp -r "$root/assets/." "$out/"
+  local f
+  for f in "$out"/sounds/*.wav; do
+    [ -e "$f" ] || continue
+    # Already OGG (the asset generator may write OGG under these names): kept as it is.
+    [ "$(head -c 4 "$f")" = "OggS" ] && continue
+    oggenc -Q -q 3 -o "$f.ogg" "$f" || {
+      echo "web.sh: encoding the sound $f as OGG failed" >&2
+      return 1
+    }
+    mv "$f.ogg" "$f"
+  done
+  # Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows and the math signs the texts use.
+  local chars="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-205E,U+2190-2199,U+2212,U+2248,U+2260,U+2264,U+2265,U+FFFD"
+  for f in "$out"/fonts/*.ttf; do
+    [ -e "$f" ] || continue
+    pyftsubset "$f" --unicodes="$chars" --layout-features='*' --no-hinting \
+      --desubroutinize --output-file="$f.sub" || {
+      echo "web.sh: subsetting the font $f failed" >&2
+      return 1
+    }
+    mv "$f.sub" "$f"
+  done
+  find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -n 4 optipng -quiet -o2 -strip all
+}
+stage_key="$({
+  cd "$root/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum
+  declare -f stage_assets
+  oggenc --version
+} | sha256sum | cut -c1-16)"
+if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
+  echo "web.sh: preparing the assets for the page (OGG sounds, font subsets, optimised sprites)"
+  stage_assets "$stage.new" || exit 1
+  rm -rf "$stage"
+  mv "$stage.new" "$stage"
+  echo "$stage_key" >"$stage/.key"
+fi
+
+# --- the page's game ------------------------------------------------------------------------------
+echo "web.sh: building the game for the page"
+emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WEB_NODE=OFF \
+  -DVELMORA_WEB_ASSETS="$stage" "${emflags[@]}" >"$root/build/web-cmake.configure.log" 2>&1 || {
+  tail -n 30 "$root/build/web-cmake.configure.log" >&2
+  exit 1
+}
+cmake --build "$root/build/web-cmake" -j"$jobs" >"$root/build/web-cmake.build.log" 2>&1 || {
+  grep -E -A5 'error|Error' "$root/build/web-cmake.build.log" | head -n 40 >&2
+  echo "web.sh: the page build failed (full log: build/web-cmake.build.log)" >&2
+  exit 1
+}
+
+# --- build/web/: exactly what a static host serves ------------------------------------------------
+out="$root/build/web"
+rm -rf "$out.new"
+mkdir -p "$out.new"
+cp "$root/build/web-cmake/velmora.js" "$root/build/web-cmake/velmora.wasm" "$root/build/web-cmake/velmora.data" "$out.new/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out.new/"
+python3 "$root/tools/web_icons.py" "$root/assets/sprites/blueCarSprite.png" "$out.new"
+# The service worker is named after the build, so a new build replaces the offline copy.
+build_id="$(cd "$out.new" && cat index.html page.js manifest.webmanifest velmora.js velmora.wasm velmora.data | sha256sum | cut -c1-12)"
+shell='["./", "index.html", "page.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"]'
+sed -e "s|@BUILD@|$build_id|" -e "s|@SHELL@|$shell|" "$root/web/sw.js" >"$out.new/sw.js"
+rm -rf "$out"
+mv "$out.new" "$out"
+
+# Sizes as a browser downloads them (gzip, as static hosts serve them).
+total=0
+printf 'web.sh: build/web/ (%s):\n' "$build_id"
+for f in "$out"/*; do
+  raw=$(stat -c %s "$f")
+  gz=$(gzip -9 -c "$f" | wc -c)
+  total=$((total + gz))
+  printf '  %-22s %9d bytes, %9d gzipped\n' "$(basename "$f")" "$raw" "$gz"
+done
+printf '  %-22s %9s        %9d gzipped (first visit)\n' "total" "" "$total"
+echo "$total" >"$root/build/web-size.txt"
+
+if [ "$serve" = 1 ]; then
+  echo "web.sh: serving build/web on http://127.0.0.1:$port/ (Ctrl+C stops)"
+  exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
+fi
+echo "web.sh: done. Serve it with: python3 -m http.server --bind 127.0.0.1 --directory build/web 8080"
+echo "        then open http://127.0.0.1:8080/ (tools/web.sh --serve does both)"
