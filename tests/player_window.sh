@@ -87,4 +87,18 @@ ASAN_OPTIONS="$headless_asan" "$velmora" --headless --script "$work/recorded.scn
 rc=$?
 set -e
 [ "$rc" -eq 0 ] || fail "the recorded session did not replay the same (exit $rc): $(tail -20 "$work/replay.txt")"
+
+# 4. The player honours --set like every mode: a setting given there decides what the menu does.
+cat >"$work/set.scn" <<'EOF'
+load mainmenu
+call MenuUIManager.OpenFacebookPage
+expect log "velmora: setting social.link is not a plain https:// address; the social page was not opened"
+EOF
+set +e
+xvfb-run -a -s "-screen 0 1280x2000x24" "$velmora" --windowed 270x480 --script "$work/set.scn" \
+    --set social.link=ftp://example.com >"$work/set.txt" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "the player ignored --set (exit $rc): $(cat "$work/set.txt")"
+
 echo "ok: visible session, $(ls "$work/shots" | wc -l) screenshots, replay: $(tail -1 "$work/replay.txt")"

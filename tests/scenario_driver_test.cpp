@@ -312,6 +312,27 @@ TEST_F(ScenarioDriverTest, SecondsAndFrameTime) {
         "expect value DriverProbe.updates 68\n");
 }
 
+// Every step that runs frames ends: a frame time too small to keep is refused before anything runs, and
+// `seconds` that would need more frames than `frames` allows fails instead of running for ever.
+TEST_F(ScenarioDriverTest, FrameTimesThatWouldNeverEndAreRefused) {
+    for (const char* tiny : {"1e-50", "1e-39"}) {
+        const RunResult r = run(std::string("load driver_test_a\ndt ") + tiny + "\nseconds 0.1\n");
+        EXPECT_EQ(r.code, kExitUnusable) << tiny << r.out << r.err;
+        EXPECT_NE(r.err.find("t.scn:2: dt: the frame time must be above 0 and at most 10 seconds, got " +
+                             std::string(tiny) + " (too small to keep as a frame time)"),
+                  std::string::npos)
+            << r.err;
+    }
+    const RunResult slow =
+        run("load driver_test_a\ndt 1e-30\nseconds 0.1\nexpect value DriverProbe.updates 1\n");
+    EXPECT_EQ(slow.code, kExitFailed) << slow.out << slow.err;
+    EXPECT_NE(slow.out.find("t.scn:3: seconds 0.1: at a frame time of 1e-30 s that is more than 100000000 "
+                            "frames\n"),
+              std::string::npos)
+        << slow.out;
+    EXPECT_EQ(lastLine(slow.out), "1 passed, 1 failed");
+}
+
 TEST_F(ScenarioDriverTest, TouchStaysDownUntilEndedAndBackLastsOneFrame) {
     // Phases: 0 began, 1 moved, 2 stationary, 3 ended, 4 cancelled; -1 no touch.
     passes(

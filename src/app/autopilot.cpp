@@ -301,11 +301,9 @@ void startFirstRun(Engine& e, float dt) {
 
 int runAutopilot(const AutopilotOptions& options) {
     Session session;
-    SessionOptions so;
-    so.dataDir = options.dataDir;
-    so.seed = options.seed;
+    SessionOptions so = options;
+    so.seed = options.seed.value_or(kAutopilotSeed);
     so.quietLog = true;
-    so.settings = options.settings;
     std::string error;
     if (!session.open(so, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

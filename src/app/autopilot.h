@@ -7,23 +7,23 @@
 #include <utility>
 #include <vector>
 
+#include "app/session.h"
 #include "platform/engine.h"
 
 namespace vel {
 
-struct AutopilotOptions {
+// The session's options (save folder, seed, settings; no seed given: kAutopilotSeed) and the driver's.
+struct AutopilotOptions : SessionOptions {
     double seconds = 60;  // simulated seconds to play
-    uint64_t seed = 1;
-    int runs = 0;  // stop after this many runs (0: no limit)
+    int runs = 0;         // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
-    std::filesystem::path dataDir;  // empty: a temporary folder
-    int controlPreset = 0;          // 0 tilt, 2 touch-drag (any other value drives by tilt)
-    float replayDelay = 1.5f;       // seconds on the game-over panel before pressing replay
-    bool quiet = false;             // no per-run lines
-    float reactionTime = 0.2f;      // seconds between a car coming into view and the driver noticing it
-    float lateralSpeed = 12;        // the fastest the driver steers sideways, units per second
-    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+    int controlPreset = 0;      // 0 tilt, 2 touch-drag (any other value drives by tilt)
+    float replayDelay = 1.5f;   // seconds on the game-over panel before pressing replay
+    bool quiet = false;         // no per-run lines
+    float reactionTime = 0.2f;  // seconds between a car coming into view and the driver noticing it
+    float lateralSpeed = 12;    // the fastest the driver steers sideways, units per second
 };
+inline constexpr uint64_t kAutopilotSeed = 1;
 
 // Steers the player car the way a decent player would: each frame it looks at the traffic and pickups
 // on the screen (noticing new cars a moment late), plans a way through the next 1.6 seconds that meets

@@ -208,6 +208,13 @@ std::string checkUses(const Parsed& p) {
     return {};
 }
 
+// The options every mode shares, from the command line.
+void takeShared(const Parsed& p, SessionOptions& o) {
+    if (p.dataDir) o.dataDir = *p.dataDir;
+    if (p.seed) o.seed = *p.seed;
+    o.settings = p.settings;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -225,27 +232,22 @@ int runMain(int argc, char** argv) {
 
     if (p.headless && p.script) {
         ScenarioOptions o;
-        if (p.dataDir) o.dataDir = *p.dataDir;
-        if (p.seed) o.seed = *p.seed;
-        o.settings = p.settings;
+        takeShared(p, o);
         const int rc = runScenarioFile(*p.script, o, std::cout, std::cerr);
         std::cout.flush();
         return rc;
     }
     if (p.headless) {
         AutopilotOptions o;
+        takeShared(p, o);
         if (p.seconds) o.seconds = *p.seconds;
-        if (p.seed) o.seed = *p.seed;
         if (p.runs) o.runs = *p.runs;
-        if (p.dataDir) o.dataDir = *p.dataDir;
         o.controlPreset = p.preset;
-        o.settings = p.settings;
         return runAutopilot(o);
     }
 #ifdef VELMORA_HAVE_SDL
     PlayerOptions o;
-    if (p.dataDir) o.dataDir = *p.dataDir;
-    if (p.seed) o.seed = *p.seed;
+    takeShared(p, o);
     o.windowWidth = p.windowWidth;
     o.windowHeight = p.windowHeight;
     o.fullscreen = p.fullscreen;
@@ -254,7 +256,6 @@ int runMain(int argc, char** argv) {
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;
     if (p.screenshotDir) o.screenshotDir = *p.screenshotDir;
-    o.settings = p.settings;
     return runPlayer(o);
 #else
     std::fprintf(stderr, "velmora: this build has no desktop player; use --headless (see velmora --help)\n");

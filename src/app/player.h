@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/session.h"
+
 namespace vel {
 
-struct PlayerOptions {
-    std::filesystem::path dataDir;          // empty: the platform's per-user data folder
-    uint64_t seed = 0;                      // 0: from the clock
+// The session's options (see playerSession for the defaults) and the window's.
+struct PlayerOptions : SessionOptions {
     int windowWidth = 0, windowHeight = 0;  // 0: a portrait window that fits the desktop
     bool fullscreen = false;
     bool mute = false;
@@ -19,8 +20,14 @@ struct PlayerOptions {
     std::filesystem::path record;  // writes the session's inputs as a scenario
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
-    std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
 };
+
+// The session the player opens. A person plays in `userFolder` unless a save folder is given, with a
+// seed from `clockSeed` unless one is given; a script played visibly never touches the player's own save
+// unless asked to (like headless: a fresh folder and the fixed seed). Settings and every other shared
+// option pass unchanged. False when a person would play with no folder at all.
+bool playerSession(const PlayerOptions& options, const std::filesystem::path& userFolder, uint64_t clockSeed,
+                   SessionOptions& out);
 
 // Runs the player until the window closes; returns the exit code.
 int runPlayer(const PlayerOptions& options);

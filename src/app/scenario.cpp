@@ -41,7 +41,8 @@ constexpr float kDefaultDt = 1.0f / 60.0f;
 constexpr double kRealTolerance = 1e-4;
 constexpr double kPositionTolerance = 1e-3;
 constexpr double kChannelTolerance = 1;
-constexpr int kMaxLoadFrames = 8;  // a requested load happens at the end of the next frame
+constexpr int kMaxLoadFrames = 8;            // a requested load happens at the end of the next frame
+constexpr int64_t kMaxFrames = 100'000'000;  // the most frames one step runs (frames N, seconds S)
 
 std::string joinWords(const Args& a, size_t from = 0) {
     std::string r;
@@ -680,7 +681,7 @@ const Command kCommands[] = {
     {"frames", "N", "runs N frames",
      [](Step& s, const Args& a, std::string& e) {
          return count(s, a, 1, 1, e) &&
-                integer(a[0], 0, 100'000'000, s.integer, e, "a frame count (0 or more)");
+                integer(a[0], 0, kMaxFrames, s.integer, e, "a frame count (0 or more)");
      },
      [](Runner& r, const Step& s) {
          for (int64_t i = 0; i < s.integer && !r.stopped; ++i) r.frame();
@@ -694,15 +695,24 @@ const Command kCommands[] = {
      [](Runner& r, const Step& s) {
          // Frame times add up in float steps: a thousandth of a frame's slack keeps 1 s at 60 frames.
          const double dt = r.dt;
-         for (double passed = 0; passed < s.numbers[0] - dt * 1e-3 && !r.stopped; passed += dt) r.frame();
+         if (s.numbers[0] / dt > kMaxFrames)
+             return r.fail(s, "at a frame time of " + formatReal(r.dt) + " s that is more than " +
+                                  std::to_string(kMaxFrames) + " frames");
+         int64_t n = 0;
+         for (double passed = 0; passed < s.numbers[0] - dt * 1e-3 && n <= kMaxFrames && !r.stopped;
+              passed += dt, ++n)
+             r.frame();
      },
      false},
     {"dt", "S", "sets the frame time of later frames (default 1/60 s)",
      [](Step& s, const Args& a, std::string& e) {
          s.numbers.resize(1);
          if (!count(s, a, 1, 1, e) || !real(a[0], s.numbers[0], e, "a frame time in seconds")) return false;
-         if (s.numbers[0] > 0 && s.numbers[0] <= 10) return true;
+         // The frame time is kept as a float: what is checked is what the frames will get.
+         const float stored = static_cast<float>(s.numbers[0]);
+         if (std::isnormal(stored) && stored > 0 && stored <= 10) return true;
          e = "the frame time must be above 0 and at most 10 seconds, got " + a[0].text;
+         if (s.numbers[0] > 0 && s.numbers[0] <= 10) e += " (too small to keep as a frame time)";
          return false;
      },
      [](Runner& r, const Step& s) { r.dt = static_cast<float>(s.numbers[0]); }, false},
@@ -1130,19 +1140,12 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
         return kExitUnusable;
     }
     Session session;
-    SessionOptions so;
-    so.dataDir = options.dataDir;
-    so.seed = options.seed;
-    so.quietLog = options.quietLog;
     std::string error;
-    if (!session.open(so, error)) {
+    if (!session.open(options, error)) {
         err << error << '\n';
         return kExitSaveFolder;
     }
-    Engine& engine = session.engine();
-    for (const auto& [key, value] : options.settings) engine.settings.set(key, value);
-
-    const ScenarioTally tally = runScript(script, engine, out);
+    const ScenarioTally tally = runScript(script, session.engine(), out);
     return tally.failed ? kExitFailed : kExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/script_syntax.h"
+#include "app/session.h"
 
 namespace vel {
 
@@ -20,15 +21,9 @@ inline constexpr int kExitFailed = 1;      // an expectation (or a step) failed
 inline constexpr int kExitUnusable = 2;    // unusable script or command line
 inline constexpr int kExitSaveFolder = 3;  // the save folder is in use or unusable
 
-struct ScenarioOptions {
-    // Save folder; empty: a fresh temporary folder, removed afterwards.
-    std::filesystem::path dataDir;
-    uint64_t seed = 0x5eed;
-    // True: the game's log lines are kept (for `expect log`) but not printed.
-    bool quietLog = false;
-    // Settings applied over the save folder's settings file (KEY, VALUE).
-    std::vector<std::pair<std::string, std::string>> settings;
-};
+// A scenario run needs only what every session takes (save folder, seed, settings); `quietLog` keeps the
+// game's log lines for `expect log` without printing them.
+using ScenarioOptions = SessionOptions;
 
 // A position argument: `X Y`, or `@OBJ DX DY` (that object's position plus the offsets). Where a command
 // allows it, `*` leaves a coordinate unchecked.

@@ -25,7 +25,7 @@ Session::~Session() {
 
 bool Session::open(const SessionOptions& options, std::string& error) {
     engine_->log.quiet = options.quietLog;
-    engine_->random.setSeed(options.seed);
+    engine_->random.setSeed(options.seed.value_or(kDefaultSeed));
     if (options.dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +14,17 @@
 
 namespace vel {
 
+// The seed of a session that is given none (the scenario driver's runs are repeatable by default).
+inline constexpr uint64_t kDefaultSeed = 0x5eed;
+
+// What every way of running shares (the scenario driver, the autopilot and the desktop player): the save
+// folder, the seed and the settings over settings.ini. The command line fills it in one place, and each
+// mode's options extend it, so a setting given once reaches every mode.
 struct SessionOptions {
     // Save folder; empty: a fresh temporary folder, removed when the session ends.
     std::filesystem::path dataDir;
-    uint64_t seed = 0x5eed;
+    // Empty: kDefaultSeed (each mode may choose another default before opening).
+    std::optional<uint64_t> seed;
     bool quietLog = false;
     // Settings applied over the save folder's settings.ini (KEY, VALUE), e.g. from --set.
     std::vector<std::pair<std::string, std::string>> settings;

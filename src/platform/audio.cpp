@@ -6,7 +6,7 @@
 namespace vel {
 namespace {
 AssetTable<AudioClip>& clipTable() {
-    static AssetTable<AudioClip> t("sounds", ".wav");
+    static AssetTable<AudioClip> t("sounds", ".ogg");
     return t;
 }
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace vel {
 
-// A sound asset, known by name (assets/sounds/NAME.wav).
+// A sound asset, known by name (assets/sounds/NAME.ogg, Ogg Vorbis).
 struct AudioClip {
     std::string name;
     std::string file;

@@ -1,7 +1,7 @@
 // genassets: draws VELMORA's sprites and synthesises its sounds and music.
 //
 // Usage:  genassets OUTDIR        (normally: genassets assets)
-// Writes OUTDIR/sprites/*.png (RGBA) and OUTDIR/sounds/*.wav (16-bit PCM, mono, 22050 Hz).
+// Writes OUTDIR/sprites/*.png (RGBA) and OUTDIR/sounds/*.ogg (Ogg Vorbis, mono, 22050 Hz).
 // Build:  cmake --build build/release --target genassets && build/release/tools/genassets assets
 //
 // Everything is deterministic: shapes are signed-distance functions rendered with supersampling,
@@ -27,6 +27,8 @@
 #include <stb/stb_image_write.h>
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 namespace {
 
@@ -2236,7 +2238,7 @@ void genUi(const Font& font) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Sound synthesis: 22050 Hz mono floats, written as 16-bit PCM.
+// Sound synthesis: 22050 Hz mono floats, written as Ogg Vorbis.
 
 constexpr int kRate = 22050;
 using Buf = std::vector<float>;
@@ -2379,43 +2381,146 @@ float peakOf(const Buf& b) {
     return p;
 }
 
-void writeWav(const std::string& name, Buf b, float peakDb, bool loop = false) {
+// Ogg Vorbis stream settings. A fixed serial number and quality make the files the same on every run.
+constexpr long kOggSerial = 0x56454c4d;  // "VELM"
+constexpr float kVorbisQuality = 0.4f;
+// What a decoded sound must keep: its length exactly, its level within kMaxLevelDb, and a waveform
+// signal-to-error ratio of at least kMinSnrDb (a perceptual codec keeps noise as noise, not sample
+// for sample, so the ratio is low for noisy sounds but falls near 0 dB for a shifted or broken one).
+constexpr double kMaxLevelDb = 1.0;
+constexpr double kMinSnrDb = 6;
+
+// Encodes mono samples in [-1, 1] as Ogg Vorbis; empty on failure.
+std::vector<unsigned char> encodeVorbis(const Buf& samples) {
+    std::vector<unsigned char> out;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, kRate, kVorbisQuality) != 0) {
+        vorbis_info_clear(&vi);
+        return out;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, int(kOggSerial));
+    auto put = [&](const ogg_page& pg) {
+        out.insert(out.end(), pg.header, pg.header + pg.header_len);
+        out.insert(out.end(), pg.body, pg.body + pg.body_len);
+    };
+    ogg_packet hdr, comm, code;
+    vorbis_analysis_headerout(&vd, &vc, &hdr, &comm, &code);
+    ogg_stream_packetin(&os, &hdr);
+    ogg_stream_packetin(&os, &comm);
+    ogg_stream_packetin(&os, &code);
+    ogg_page pg;
+    while (ogg_stream_flush(&os, &pg)) put(pg);  // the audio starts on a page of its own
+    const size_t chunk = 1024;
+    for (size_t at = 0;; at += chunk) {
+        const size_t n = at < samples.size() ? std::min(chunk, samples.size() - at) : 0;
+        if (n) {
+            float** in = vorbis_analysis_buffer(&vd, int(n));
+            std::copy(samples.begin() + long(at), samples.begin() + long(at + n), in[0]);
+        }
+        vorbis_analysis_wrote(&vd, int(n));  // 0: end of stream
+        ogg_packet op;
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &pg)) put(pg);
+            }
+        }
+        if (!n) break;
+    }
+    while (ogg_stream_flush(&os, &pg)) put(pg);
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+// Decodes an Ogg Vorbis file held in memory (mono); empty on failure.
+Buf decodeVorbis(const std::vector<unsigned char>& data) {
+    struct Reader {
+        const std::vector<unsigned char>* d;
+        size_t at = 0;
+    } rd{&data};
+    ov_callbacks cb{};
+    cb.read_func = [](void* ptr, size_t size, size_t n, void* src) -> size_t {
+        auto* r = static_cast<Reader*>(src);
+        const size_t want = size * n, left = r->d->size() - r->at, got = std::min(want, left);
+        std::copy(r->d->begin() + long(r->at), r->d->begin() + long(r->at + got),
+                  static_cast<unsigned char*>(ptr));
+        r->at += got;
+        return size ? got / size : 0;
+    };
+    Buf out;
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&rd, &vf, nullptr, 0, cb) != 0) return out;
+    for (;;) {
+        float** pcm = nullptr;
+        int section = 0;
+        long n = ov_read_float(&vf, &pcm, 4096, &section);
+        if (n <= 0) break;
+        out.insert(out.end(), pcm[0], pcm[0] + n);
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+// Peak-normalises a sound, removes its DC, fades the ends of one-shots so nothing clicks, and writes it
+// as OUTDIR/sounds/NAME.ogg. The written file is decoded again and compared with what went in, so a
+// broken or badly degraded encoding fails the run.
+void writeSound(const std::string& name, Buf b, float peakDb, bool loop = false) {
     double mean = 0;
     for (float v : b) mean += v;
     mean /= double(b.size());
     for (auto& v : b) v -= float(mean);
-    if (!loop) {  // short fades so nothing clicks
+    if (!loop) {
         size_t fi = std::min(b.size() / 4, nsamp(0.002)), fo = std::min(b.size() / 3, nsamp(0.012));
         for (size_t i = 0; i < fi; ++i) b[i] *= float(i) / float(fi);
         for (size_t i = 0; i < fo; ++i) b[b.size() - 1 - i] *= float(i) / float(fo);
     }
     float pk = peakOf(b);
     float g = pk > 0 ? std::pow(10.f, peakDb / 20.f) / pk : 0.f;
-    std::vector<int16_t> pcm(b.size());
-    for (size_t i = 0; i < b.size(); ++i)
-        pcm[i] = int16_t(std::clamp<long>(std::lround(b[i] * g * 32767.f), -32767, 32767));
-    std::string path = g_out + "/sounds/" + name + ".wav";
+    for (auto& v : b) v = std::clamp(v * g, -1.f, 1.f);
+
+    const std::string file = name + ".ogg", path = g_out + "/sounds/" + file;
+    const std::vector<unsigned char> ogg = encodeVorbis(b);
+    const Buf back = decodeVorbis(ogg);
+    double sig = 0, got = 0, err = 0;
+    for (size_t i = 0; i < std::min(b.size(), back.size()); ++i) {
+        sig += double(b[i]) * b[i];
+        got += double(back[i]) * back[i];
+        err += double(back[i] - b[i]) * (back[i] - b[i]);
+    }
+    const double snrDb = err > 0 ? 10 * std::log10(sig / err) : 99;
+    const double levelDb = sig > 0 && got > 0 ? 10 * std::log10(got / sig) : 99;
+    if (ogg.empty() || back.size() != b.size() || snrDb < kMinSnrDb || std::fabs(levelDb) > kMaxLevelDb) {
+        std::fprintf(stderr,
+                     "genassets: %s: encoding failed (%zu of %zu samples back, level %+.2f dB, "
+                     "signal to error %.1f dB)\n",
+                     file.c_str(), back.size(), b.size(), levelDb, snrDb);
+        ++g_failures;
+        return;
+    }
     std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) {
-        f.put(char(v & 255)).put(char((v >> 8) & 255)).put(char((v >> 16) & 255)).put(char(v >> 24));
-    };
-    auto u16 = [&](uint16_t v) { f.put(char(v & 255)).put(char(v >> 8)); };
-    uint32_t bytes = uint32_t(pcm.size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16), u16(1), u16(1), u32(kRate), u32(kRate * 2), u16(2), u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    for (int16_t s : pcm) u16(uint16_t(s));
+    f.write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+    f.close();
     if (!f) {
         std::fprintf(stderr, "genassets: cannot write %s\n", path.c_str());
         ++g_failures;
         return;
     }
-    f.close();
-    std::printf("  %-28s %6.2f s %7ju bytes%s\n", (name + ".wav").c_str(), double(b.size()) / kRate,
-                std::uintmax_t(std::filesystem::file_size(path)), loop ? "  (loop)" : "");
+    std::printf("  %-28s %6.2f s %7zu bytes  level %+.2f dB  signal to error %4.1f dB%s\n", file.c_str(),
+                double(b.size()) / kRate, ogg.size(), levelDb, snrDb, loop ? "  (loop)" : "");
 }
 
 // Renders three periods of a strictly periodic process and keeps the last, so filter states have
@@ -2993,26 +3098,26 @@ Buf sMusic() {
 
 void genSounds() {
     std::printf("sounds\n");
-    writeWav("carSound", sEngine(), -3, true);
-    writeWav("carExplosionFinalSound", sBoom(2.6, 4, 120, 5000, 0.6f), -3);
-    writeWav("carScore", sScore(), -3);
-    writeWav("highScoreSound", sHighScore(), -3);
-    writeWav("x2pickSound", sPick(2), -3);
-    writeWav("x3pickSound", sPick(3), -3);
-    writeWav("x5pickSound", sPick(5), -3);
-    writeWav("deathBoom", sCrash(), -3);
-    writeWav("siren", sSiren(), -3, true);
-    writeWav("shieldup", sShield(true), -3);
-    writeWav("shielddown", sShield(false), -3);
-    writeWav("shieldCarHit", sShieldHit(), -3);
-    writeWav("misslePick", sMissilePick(), -3);
-    writeWav("missleLaunch", sMissileLaunch(), -3);
-    writeWav("missleEmpty", sMissileEmpty(), -3);
-    writeWav("carUnlocked", sUnlocked(), -3);
-    writeWav("adSuccess", sAdSuccess(), -3);
-    writeWav("useCar", sUseCar(), -3);
-    writeWav("click", sClick(), -3);
-    writeWav("bgmusic", sMusic(), -6, true);
+    writeSound("carSound", sEngine(), -3, true);
+    writeSound("carExplosionFinalSound", sBoom(2.6, 4, 120, 5000, 0.6f), -3);
+    writeSound("carScore", sScore(), -3);
+    writeSound("highScoreSound", sHighScore(), -3);
+    writeSound("x2pickSound", sPick(2), -3);
+    writeSound("x3pickSound", sPick(3), -3);
+    writeSound("x5pickSound", sPick(5), -3);
+    writeSound("deathBoom", sCrash(), -3);
+    writeSound("siren", sSiren(), -3, true);
+    writeSound("shieldup", sShield(true), -3);
+    writeSound("shielddown", sShield(false), -3);
+    writeSound("shieldCarHit", sShieldHit(), -3);
+    writeSound("misslePick", sMissilePick(), -3);
+    writeSound("missleLaunch", sMissileLaunch(), -3);
+    writeSound("missleEmpty", sMissileEmpty(), -3);
+    writeSound("carUnlocked", sUnlocked(), -3);
+    writeSound("adSuccess", sAdSuccess(), -3);
+    writeSound("useCar", sUseCar(), -3);
+    writeSound("click", sClick(), -3);
+    writeSound("bgmusic", sMusic(), -6, true);
 }
 }  // namespace
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/player/player_host.h"
 #include "app/player/recorder.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace vel {
 
@@ -35,8 +35,8 @@ uint64_t clockSeed() {
     return s ? s : 1;
 }
 
-HostOptions hostOptions(const PlayerOptions& o) {
-    HostOptions h;
+sdl::HostOptions hostOptions(const PlayerOptions& o) {
+    sdl::HostOptions h;
     h.windowWidth = o.windowWidth;
     h.windowHeight = o.windowHeight;
     h.fullscreen = o.fullscreen;
@@ -47,33 +47,29 @@ HostOptions hostOptions(const PlayerOptions& o) {
 }
 
 // A person plays until the window closes or the game quits.
-int playInteractive(PlayerHost& host, Session& session, Recorder& recorder, uint64_t seed) {
+int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
-    host.frameTime();
-    float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
-    bool first = true;
-    while (host.poll(engine) && !engine.app.quitRequested) {
-        if (!first) dt = host.frameTime();
-        first = false;
-        FrameInput in = host.takeInput(engine);
-        if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-        recorder.frame(engine, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
-                       in.backUp);
-        engine.frame(dt);
-        recorder.afterFrame(engine);
-        host.present(engine);
-        host.pace(engine);
-    }
-    engine.store.flush();
-    recorder.finish(engine);
+    host.run(
+        engine,
+        [&recorder](Engine& e, float dt, const sdl::FrameInput& in) {
+            if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
+            recorder.frame(e, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
+                           in.backUp);
+            e.frame(dt);
+            recorder.afterFrame(e);
+        },
+        [&] {
+            engine.store.flush();
+            recorder.finish(engine);
+        });
     return 0;
 }
 
 // A scenario plays in the window, each scripted frame shown for its frame time.
-int playScript(PlayerHost& host, Session& session, Recorder& recorder, const Script& script, uint64_t seed) {
+int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Script& script, uint64_t seed) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) {
         std::fprintf(stderr, "velmora: a replay does not open links (%s)\n", url.c_str());
@@ -128,25 +124,19 @@ int runPlayer(const PlayerOptions& options) {
     const bool scripted = !options.script.empty();
     Script script;
     if (scripted && !loadScript(options.script, script)) return kExitUnusable;
-    PlayerHost host;
+    sdl::Host host;
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     SessionOptions so;
-    if (scripted) {
-        // A replay never touches the player's own save unless asked to: like headless, a fresh folder.
-        so.dataDir = options.dataDir;
-        so.seed = options.seed ? options.seed : ScenarioOptions{}.seed;
-    } else {
-        so.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-        if (so.dataDir.empty()) {
-            std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
-                         SDL_GetError());
-            return kExitSaveFolder;
-        }
-        so.seed = options.seed ? options.seed : clockSeed();
+    if (!playerSession(options,
+                       scripted || !options.dataDir.empty() ? std::filesystem::path() : defaultDataDir(),
+                       clockSeed(), so)) {
+        std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
+                     SDL_GetError());
+        return kExitSaveFolder;
     }
     Session session;
     if (!session.open(so, error)) {
@@ -159,8 +149,9 @@ int runPlayer(const PlayerOptions& options) {
         return kExitUnusable;
     }
     host.attach(session.engine());
-    const int rc = scripted ? playScript(host, session, recorder, script, so.seed)
-                            : playInteractive(host, session, recorder, so.seed);
+    const uint64_t seed = so.seed.value_or(kDefaultSeed);
+    const int rc = scripted ? playScript(host, session, recorder, script, seed)
+                            : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
     return rc;
 }

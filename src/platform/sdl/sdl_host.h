@@ -1,9 +1,16 @@
-// The window side of the player around one engine: events in, input out, the frame drawn, screenshots,
-// sound and pacing. Used by the interactive loop and by visible scenario replays alike.
+// The host around one engine: SDL started with the game's hints, the window, events in, input out, the
+// frame drawn and presented, screenshots, sound and pacing.
+//
+// The loop is one iteration, step(): events, input, the engine's frame, present. Everything that waits
+// (pacing, a hidden window) is in wait(), outside the step, so that the desktop runs
+// `while (step()) wait();` and a browser calls step() from its animation-frame callback instead (it must
+// never block). Used by the interactive loop and, piece by piece, by visible scenario replays.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +22,10 @@
 #include "platform/sdl/sdl_window.h"
 
 namespace vel {
-
 class Engine;
+}
+
+namespace vel::sdl {
 
 struct HostOptions {
     int windowWidth = 0, windowHeight = 0;
@@ -36,12 +45,16 @@ struct FrameInput {
     std::string adPlacement;
 };
 
-class PlayerHost {
+class Host {
   public:
-    PlayerHost() = default;
-    ~PlayerHost();
-    PlayerHost(const PlayerHost&) = delete;
-    PlayerHost& operator=(const PlayerHost&) = delete;
+    // What one iteration runs once the inputs are applied: the engine's frame of `dt` seconds (and
+    // whatever the caller keeps around it, such as a recording).
+    using FrameFn = std::function<void(Engine&, float dt, const FrameInput&)>;
+
+    Host() = default;
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     // Starts SDL's video and opens the window; false with one line in `error` when there is no display.
     bool openWindow(const HostOptions& options, std::string& error);
@@ -50,6 +63,20 @@ class PlayerHost {
     // Detaches from the engine (before either goes away).
     void detach(Engine& engine);
 
+    // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
+    // closed, the game quit, or requestQuit()); nothing in it blocks.
+    bool step(Engine& engine, float dt, const FrameFn& frame);
+    // Blocks until the next step is due: paces to the engine's target frame rate.
+    void wait(Engine& engine);
+    // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
+    // the end of a recording).
+    void run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish);
+
+    // Ends the loop at its next iteration. Safe from a signal handler.
+    static void requestQuit() noexcept;
+    static bool quitRequested() noexcept;
+
+    // The pieces of step(), for a caller that drives frames itself (a scenario played visibly).
     // Takes the pending events. False when the window was closed.
     bool poll(Engine& engine);
     // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
@@ -60,8 +87,6 @@ class PlayerHost {
     void applyInput(Engine& engine, const FrameInput& in);
     // Draws the engine's state, writes a screenshot when one is due, presents.
     void present(Engine& engine);
-    // Waits for the next frame at the engine's target frame rate (vsync where available).
-    void pace(Engine& engine);
     // Waits until `seconds` have passed since the previous frame (a scripted frame shown in real time).
     void paceFixed(double seconds);
     // Measured time since the previous call, clamped so a stall never teleports the world.
@@ -69,19 +94,21 @@ class PlayerHost {
 
     static constexpr float kMaxFrameTime = 1.0f / 20.0f;
 
-    sdl::Window& window() { return *window_; }
-    sdl::Drawer* drawer() { return drawer_.get(); }
+    Window& window() { return *window_; }
+    Drawer* drawer() { return drawer_.get(); }
     int screenshotsWritten() const { return shots_; }
     const std::string& lastError() const { return error_; }
 
   private:
+    void pace(Engine& engine);
+
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
-    std::unique_ptr<sdl::Window> window_ = std::make_unique<sdl::Window>();
-    std::unique_ptr<sdl::Drawer> drawer_;
-    std::unique_ptr<sdl::SdlInput> input_;
-    std::unique_ptr<sdl::MixerAudio> audio_ = std::make_unique<sdl::MixerAudio>();
-    sdl::AdOverlay overlay_;
+    std::unique_ptr<Window> window_ = std::make_unique<Window>();
+    std::unique_ptr<Drawer> drawer_;
+    std::unique_ptr<SdlInput> input_;
+    std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
+    AdOverlay overlay_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
     uint64_t lastCounter_ = 0;
@@ -89,6 +116,7 @@ class PlayerHost {
     uint64_t presented_ = 0;
     int shots_ = 0;
     std::string error_;
+    static std::atomic<bool> quit_;
 };
 
-}  // namespace vel
+}  // namespace vel::sdl

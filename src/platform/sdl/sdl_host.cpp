@@ -1,6 +1,10 @@
-#include "app/player/player_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <SDL_image.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +16,19 @@
 #include "platform/engine.h"
 #include "platform/sdl/sdl_screenshot.h"
 
-namespace vel {
+namespace vel::sdl {
 
-PlayerHost::~PlayerHost() {
+std::atomic<bool> Host::quit_{false};
+
+void Host::requestQuit() noexcept {
+    quit_.store(true, std::memory_order_relaxed);
+}
+
+bool Host::quitRequested() noexcept {
+    return quit_.load(std::memory_order_relaxed);
+}
+
+Host::~Host() {
     drawer_.reset();
     input_.reset();
     audio_.reset();
@@ -25,7 +39,7 @@ PlayerHost::~PlayerHost() {
     }
 }
 
-bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
+bool Host::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -60,7 +74,7 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
     SDL_InitSubSystem(SDL_INIT_SENSOR);
     IMG_Init(IMG_INIT_PNG);
-    sdl::WindowOptions wo;
+    WindowOptions wo;
     wo.width = options.windowWidth;
     wo.height = options.windowHeight;
     wo.fullscreen = options.fullscreen;
@@ -70,8 +84,8 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
                 "); to run without a window use --headless --script FILE";
         return false;
     }
-    drawer_ = std::make_unique<sdl::Drawer>(window_->renderer());
-    input_ = std::make_unique<sdl::SdlInput>();
+    drawer_ = std::make_unique<Drawer>(window_->renderer());
+    input_ = std::make_unique<SdlInput>();
     if (options.screenshotEvery > 0) {
         std::error_code ec;
         std::filesystem::create_directories(options.screenshotDir, ec);
@@ -85,7 +99,7 @@ bool PlayerHost::openWindow(const HostOptions& options, std::string& error) {
     return true;
 }
 
-void PlayerHost::attach(Engine& engine) {
+void Host::attach(Engine& engine) {
     if (!options_.mute) {
         std::string why;
         if (audio_->open(why)) {
@@ -97,22 +111,22 @@ void PlayerHost::attach(Engine& engine) {
     engine.useRealClock = true;
 }
 
-void PlayerHost::detach(Engine& engine) {
+void Host::detach(Engine& engine) {
     engine.pointer.cancelAll();
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
 
-bool PlayerHost::poll(Engine& engine) {
+bool Host::poll(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
-    const sdl::Letterbox lb = sdl::Letterbox::fit(w, h);
+    const Letterbox lb = Letterbox::fit(w, h);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         input_->handle(ev, lb, window_->window());
         if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
         // The graphics device was lost (a phone back from the background): every texture must be made
         // again, so the caches start over.
-        if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<sdl::Drawer>(window_->renderer());
+        if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
     }
     if (input_->toggleFullscreen) window_->toggleFullscreen();
     if (input_->background) {
@@ -134,10 +148,10 @@ bool PlayerHost::poll(Engine& engine) {
     return !input_->quit;
 }
 
-FrameInput PlayerHost::takeInput(Engine& engine) {
+FrameInput Host::takeInput(Engine& engine) {
     FrameInput in;
     in.touchCount = input_->takeTouches(in.touches, Input::kMaxTouches);
-    if (SimulatedAdService* ad = sdl::AdOverlay::showing(engine)) {
+    if (SimulatedAdService* ad = AdOverlay::showing(engine)) {
         // The ad covers the game: the pointer belongs to its buttons.
         const std::string placement = ad->showingPlacement();
         for (int i = 0; i < in.touchCount; ++i) {
@@ -164,14 +178,14 @@ FrameInput PlayerHost::takeInput(Engine& engine) {
     return in;
 }
 
-void PlayerHost::applyInput(Engine& engine, const FrameInput& in) {
+void Host::applyInput(Engine& engine, const FrameInput& in) {
     engine.input.setTouches(in.touches, in.touchCount);
     engine.input.setAcceleration(in.tilt);
     if (in.backDown) engine.input.pressBack();
     if (in.backUp) engine.input.releaseBack();
 }
 
-void PlayerHost::present(Engine& engine) {
+void Host::present(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
     const bool minimized = (SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_MINIMIZED) != 0;
@@ -184,8 +198,8 @@ void PlayerHost::present(Engine& engine) {
         std::snprintf(name, sizeof name, "frame-%06llu.png",
                       static_cast<unsigned long long>(engine.time.frameCount));
         std::string why;
-        if (sdl::saveScreenshot(window_->renderer(), drawer_->letterbox(),
-                                (options_.screenshotDir / name).string(), why)) {
+        if (saveScreenshot(window_->renderer(), drawer_->letterbox(),
+                           (options_.screenshotDir / name).string(), why)) {
             ++shots_;
         } else if (error_.empty()) {
             error_ =
@@ -196,7 +210,7 @@ void PlayerHost::present(Engine& engine) {
     SDL_RenderPresent(window_->renderer());
 }
 
-float PlayerHost::frameTime() {
+float Host::frameTime() {
     const uint64_t now = SDL_GetPerformanceCounter();
     const double dt =
         static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -204,7 +218,7 @@ float PlayerHost::frameTime() {
     return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }
 
-void PlayerHost::paceFixed(double seconds) {
+void Host::paceFixed(double seconds) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
     if (deadline_ == 0 || now - deadline_ > 0.25) deadline_ = now;
@@ -215,7 +229,7 @@ void PlayerHost::paceFixed(double seconds) {
     }
 }
 
-void PlayerHost::pace(Engine& engine) {
+void Host::pace(Engine& engine) {
     const int target = engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60;
     const int refresh = window_->refreshRate();
     // Vsync already holds us to the display; wait ourselves only when the display is faster than asked.
@@ -234,4 +248,62 @@ void PlayerHost::pace(Engine& engine) {
     }
 }
 
-}  // namespace vel
+bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
+    if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
+    const FrameInput in = takeInput(engine);
+    frame(engine, dt, in);
+    present(engine);
+    return !engine.app.quitRequested && !quitRequested();
+}
+
+void Host::wait(Engine& engine) {
+    pace(engine);
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The browser owns the loop: one step per animation frame, timed by the browser's clock.
+struct BrowserLoop {
+    Host* host;
+    Engine* engine;
+    Host::FrameFn frame;
+    std::function<void()> finish;
+    double last = 0;
+};
+
+void browserIteration(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    const double now = emscripten_get_now() / 1000.0;
+    const float dt =
+        loop->last == 0
+            ? 1.0f / 60.0f
+            : static_cast<float>(std::clamp(now - loop->last, 0.0, static_cast<double>(Host::kMaxFrameTime)));
+    loop->last = now;
+    if (!loop->host->step(*loop->engine, dt, loop->frame)) {
+        emscripten_cancel_main_loop();
+        loop->finish();
+        delete loop;
+    }
+}
+}  // namespace
+#endif
+
+void Host::run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish) {
+#ifdef __EMSCRIPTEN__
+    // Never returns: the page's animation frames drive step() from here on.
+    emscripten_set_main_loop_arg(browserIteration, new BrowserLoop{this, &engine, frame, finish}, 0, true);
+#else
+    frameTime();
+    float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
+    bool first = true;
+    for (;;) {
+        if (!first) dt = frameTime();
+        first = false;
+        if (!step(engine, dt, frame)) break;
+        wait(engine);
+    }
+    finish();
+#endif
+}
+
+}  // namespace vel::sdl
