@@ -43,7 +43,8 @@
   }
 
   // --- the game's command line from the address (only these parameters, only these forms) -----------
-  const args = ['--data-dir', '/save'];
+  // A scenario runs in a fresh folder of its own; play uses the saved game.
+  const args = [];
   const seed = params.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
   if (params.get('mute') === '1') args.push('--mute');
@@ -210,6 +211,7 @@
       armBack();
       const a = args.slice();
       if (scriptPath) a.push('--script', scriptPath);
+      else a.push('--data-dir', '/save');
       Module.callMain(a);
     };
     if (!scriptOk) { run(null); return; }

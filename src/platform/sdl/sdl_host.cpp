@@ -15,6 +15,7 @@
 
 #include "platform/engine.h"
 #include "platform/sdl/sdl_screenshot.h"
+#include "platform/sdl/web_page.h"
 
 namespace vel::sdl {
 
@@ -109,6 +110,7 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
+    web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
@@ -129,6 +131,10 @@ bool Host::poll(Engine& engine) {
         if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
     }
     if (input_->toggleFullscreen) window_->toggleFullscreen();
+#ifdef __EMSCRIPTEN__
+    // The page stops calling steps while it is hidden; it flushes the save itself on the way out.
+    input_->background = false;
+#endif
     if (input_->background) {
         // A phone cannot draw in the background: save, go quiet and wait for the foreground.
         engine.store.flush();
@@ -219,6 +225,11 @@ float Host::frameTime() {
 }
 
 void Host::paceFixed(double seconds) {
+#ifdef __EMSCRIPTEN__
+    // The page cannot wait inside a frame: a scripted replay there runs at full speed.
+    (void)seconds;
+    return;
+#endif
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
     if (deadline_ == 0 || now - deadline_ > 0.25) deadline_ = now;
@@ -282,8 +293,11 @@ void browserIteration(void* arg) {
     if (!loop->host->step(*loop->engine, dt, loop->frame)) {
         emscripten_cancel_main_loop();
         loop->finish();
+        web::closed(*loop->engine);
         delete loop;
+        return;
     }
+    web::afterStep(*loop->engine);
 }
 }  // namespace
 #endif

@@ -231,6 +231,7 @@ Vec3 SdlInput::tilt() const {
     const bool l = left_ || padLeft_, r = right_ || padRight_;
     if (l != r) return {l ? -kKeyTilt : kKeyTilt, 0, 0};
     if (std::fabs(stickX_) > kStickDeadZone) return {stickX_ * kStickTilt, 0, 0};
+    if (haveDeviceTilt_) return deviceTilt_;
     if (accel_) {
         float d[3] = {0, 0, 0};
         // SDL reports the device's raw reading in m/s^2; the game reads g with gravity pointing down

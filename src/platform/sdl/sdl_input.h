@@ -32,6 +32,12 @@ class SdlInput {
     int takeTouches(Touch* out, int max);
     // Tilt in g: keys, else the gamepad stick, else the accelerometer, else level.
     Vec3 tilt() const;
+    // A motion reading from outside SDL (the browser page's device motion), in g as tilt() returns it;
+    // used as the accelerometer from then on.
+    void setDeviceTilt(Vec3 g) {
+        deviceTilt_ = g;
+        haveDeviceTilt_ = true;
+    }
 
     // Events of the back key since the last frame; cleared by takeFrameEvents().
     bool backDown = false, backUp = false;
@@ -66,6 +72,8 @@ class SdlInput {
     float stickX_ = 0;
     std::vector<SDL_GameController*> pads_;
     SDL_Sensor* accel_ = nullptr;
+    Vec3 deviceTilt_;
+    bool haveDeviceTilt_ = false;
 };
 
 }  // namespace vel::sdl
