@@ -45,7 +45,7 @@ function(velmora_web_targets)
     file(WRITE "${CMAKE_BINARY_DIR}/web_library_funcs.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
     target_link_options(velmora PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sTOTAL_STACK=4194304
         -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
-        "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain','ccall']"
+        "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain','ccall','UTF8ToString']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json"
         -sINVOKE_RUN=0 "--preload-file=${VELMORA_WEB_ASSETS}@/assets")
     set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS "${VELMORA_WEB_ASSETS}")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/sdl/sdl_input.h"
@@ -62,19 +63,17 @@ EM_JS(int, pageInsets, (float* out), {
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = +v[i] || 0;
     return 1;
 });
-// iOS reports device motion with the opposite signs of the W3C axes (and is the one that asks for a
-// permission first).
+// iOS reports device motion with the opposite signs of the W3C axes. Known by the device, not by
+// DeviceMotionEvent.requestPermission: other browsers have that function too now.
 EM_JS(int, pageUsesIosSigns, (), {
-    return (typeof DeviceMotionEvent !== 'undefined' && typeof DeviceMotionEvent.requestPermission === 'function') ||
-           /iPad|iPhone|iPod/.test(navigator.userAgent) ? 1 : 0;
+    var ua = navigator.userAgent;
+    return /iPad|iPhone|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1) ? 1 : 0;
 });
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
     if (!g_input) return EM_FALSE;
-    // Browsers without the sensor send empty readings: those keep the keyboard and pointer in charge.
-    if ((e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY) == 0) {
-        return EM_FALSE;
-    }
+    // Browsers without the sensor send empty readings (all zero here): those keep the keyboard and
+    // pointer in charge. (The event's supportedFields is not filled in reliably, so the values decide.)
     const double x = e->accelerationIncludingGravityX, y = e->accelerationIncludingGravityY,
                  z = e->accelerationIncludingGravityZ;
     if (x == 0 && y == 0 && z == 0) return EM_FALSE;
@@ -139,8 +138,14 @@ void closed(Engine& engine) {
     g_engine = nullptr;
 }
 
+std::function<std::string(const std::string&)> g_inspector;
+void setInspector(std::function<std::string(const std::string&)> inspector) {
+    g_inspector = std::move(inspector);
+}
+
 #else
 
+void setInspector(std::function<std::string(const std::string&)>) {}
 void attach(Engine&, SdlInput&) {}
 void afterStep(Engine&) {}
 void closed(Engine&) {}
@@ -156,6 +161,12 @@ void closed(Engine&) {}
 // page then syncs the folder).
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_background() {
     if (vel::sdl::web::g_engine) vel::sdl::web::g_engine->store.flush();
+}
+// The running game as JSON (see setInspector); the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* velmora_web_inspect(const char* what) {
+    static std::string answer;
+    answer = vel::sdl::web::g_inspector && what ? vel::sdl::web::g_inspector(what) : std::string("null");
+    return answer.c_str();
 }
 // Called by the page for the browser's Back button.
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_back() {

@@ -4,6 +4,9 @@
 // or ends. Everything here does nothing outside the browser build.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/math.h"
 #include "platform/sdl/letterbox.h"
 
@@ -35,6 +38,9 @@ void attach(Engine& engine, SdlInput& input);
 void afterStep(Engine& engine);
 // The loop ended (the game quit): the last save is synced and the page says the game has closed.
 void closed(Engine& engine);
+// What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME"),
+// as JSON; set by the player, which knows how the game describes itself.
+void setInspector(std::function<std::string(const std::string& what)> inspector);
 
 }  // namespace web
 
