@@ -2,15 +2,23 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "alloc_counter.h"
 #include "platform/store.h"
+
+#ifndef WAIT_FOR_WRITES
+#define WAIT_FOR_WRITES(s) (void)(s)
+#endif
 
 namespace {
 
@@ -47,6 +55,42 @@ void BM_StoreRead(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(s.entries().size());
 }
 BENCHMARK(BM_StoreRead);
+
+// A store read next to a bare hash map lookup of the same keys (std::string keys, a transparent
+// string_view hash), timed in alternating blocks so that both see the same machine. Prints the ratio.
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+void BM_StoreReadOverMap(benchmark::State& state) {
+    vel::Store s;
+    fill(s);
+    std::unordered_map<std::string, int, ViewHash, std::equal_to<>> map;
+    for (size_t i = 0; i + 1 < kKeyCount; ++i) map.emplace(kKeys[i], s.GetInt(kKeys[i]));
+    constexpr int kBlock = 4096;
+    using Clock = std::chrono::steady_clock;
+    double storeSec = 0, mapSec = 0;
+    size_t reads = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int n = 0; n < kBlock; ++n) benchmark::DoNotOptimize(s.GetInt(kKeys[n % kKeyCount], 3));
+        const auto t1 = Clock::now();
+        for (int n = 0; n < kBlock; ++n) {
+            const auto it = map.find(kKeys[n % kKeyCount]);
+            benchmark::DoNotOptimize(it == map.end() ? 3 : it->second);
+        }
+        const auto t2 = Clock::now();
+        storeSec += std::chrono::duration<double>(t1 - t0).count();
+        mapSec += std::chrono::duration<double>(t2 - t1).count();
+        reads += kBlock;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["store_ns"] = storeSec / static_cast<double>(reads) * 1e9;
+    state.counters["map_ns"] = mapSec / static_cast<double>(reads) * 1e9;
+    state.counters["store_over_map"] = mapSec > 0 ? storeSec / mapSec : 0;
+}
+BENCHMARK(BM_StoreReadOverMap)->UseManualTime();
 
 // Overwriting existing keys, as the game does every frame ("alltotality", the run signals).
 void BM_StoreWrite(benchmark::State& state) {
@@ -87,6 +131,57 @@ void BM_StoreFlush(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_StoreFlush)->Unit(benchmark::kMicrosecond);
+
+// The cost on the game's frame of a periodic save with many keys in the store: one tick() that is due.
+void BM_StoreSaveOnFrame(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / ("velmora-bench-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        vel::Store s;
+        std::string err;
+        if (!s.open(dir, err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        char key[16];
+        for (int32_t i = 0; i < state.range(0); ++i) {
+            std::snprintf(key, sizeof key, "k%06d", i);
+            s.SetInt(key, i);
+        }
+        fill(s);
+        s.flush();
+        double now = 0, worst = 0;
+        int32_t v = 0;
+        size_t allocs = 0;
+        const size_t writes0 = s.diskWrites();
+        for (auto _ : state) {
+            s.SetInt("alltotality", ++v);
+            s.SetInt("ingamescore", v);
+            WAIT_FOR_WRITES(s);  // each measured tick finds the writer free and hands a save over
+            const size_t n0 = gNewCalls.load();
+            const auto t0 = std::chrono::steady_clock::now();
+            s.tick(now += 1.0);
+            const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            allocs += gNewCalls.load() - n0;
+            state.SetIterationTime(sec);
+            worst = std::max(worst, sec);
+        }
+        WAIT_FOR_WRITES(s);
+        state.counters["keys"] = static_cast<double>(s.entries().size());
+        state.counters["writes_per_tick"] =
+            static_cast<double>(s.diskWrites() - writes0) / state.iterations();
+        state.counters["allocs_per_tick"] = static_cast<double>(allocs) / state.iterations();
+        state.counters["worst_ms"] = worst * 1e3;
+        state.counters["file_bytes"] = static_cast<double>(fs::file_size(s.path()));
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_StoreSaveOnFrame)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,9 @@ trap 'rm -rf "$work"' EXIT
 save="$work/save"
 
 # One run with real traffic: the car rolls in, traffic passes in the next lane (2 points each, the police
-# car counted), then a traffic car drives into the player car and ends the run.
+# car counted), then a traffic car drives into the player car and ends the run. That car turns back and
+# leaves the car's trigger area after the crash, which adds nothing: the run's score is closed by then,
+# so every run scores 4 and the high score is 4.
 run() {
     cat <<'EOF'
 seconds 3
@@ -32,7 +34,7 @@ stats() {
 press StatsButton
 expect visible StatsPanel yes
 expect text gamesPlayed "4"
-expect text StatsUIManager.highScore "6"
+expect text StatsUIManager.highScore "4"
 expect text totalScore "2516"
 expect text carsUnlocked "1/17"
 expect text TTAdsWatchedText "2"
@@ -41,7 +43,7 @@ expect text carCrashes "4"
 expect text ttlPolice "4"
 expect text ttlAmblnc "0"
 expect text RAccuracyText "0.00 %"
-expect text totalityText "2537"
+expect text totalityText "2535"
 EOF
 }
 
@@ -129,8 +131,8 @@ EOF
 load splash
 seconds 3
 expect scene mainmenu
-expect text MenuUIManager.totalityTotalText "2537"
-expect text highScoreText "6"
+expect text MenuUIManager.totalityTotalText "2535"
+expect text highScoreText "4"
 expect sprite activeCarImage blueCarSprite
 EOF
     stats
@@ -156,12 +158,12 @@ cat >"$work/expected.json" <<'EOF'
 {
   "adsWatched": 2,
   "adsreplaycount": 3,
-  "alltotality": 2537,
+  "alltotality": 2535,
   "cars_unlocked": 1,
   "controlpreset": 0,
   "gamestarted": 1,
-  "highscore": 6,
-  "ingamescore": 6,
+  "highscore": 4,
+  "ingamescore": 4,
   "playeralive": 0,
   "playercarpref": 2,
   "rocketscore": 0,

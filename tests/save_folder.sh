@@ -43,5 +43,22 @@ check '[ $? -eq 2 ] && grep -q -- "--frobnicate" <<<"$out"' "unknown option name
 out="$(printf 'frames 1\nfrobnicate 3\n' | "$velmora" --headless --script - 2>&1)"
 check '[ $? -eq 2 ] && grep -q ":2:" <<<"$out"' "bad script line named with its number: $out"
 
+# 5. A bad settings.ini never stops the game: one line naming the file and line (escape sequences in
+# it are shown escaped, never sent to the terminal), and the rest of the file still applies.
+mkdir -p "$dir/ini"
+printf 'ads.gameId=7654321\n\033]0;owned\007\033[2J\n' > "$dir/ini/settings.ini"
+out="$(printf 'load mainmenu\nexpect value AdManager.gameId "7654321"\n' |
+       "$velmora" --headless --data-dir "$dir/ini" --script - 2>&1)"
+code=$?
+check '[ $code -eq 0 ]' "a malformed setting line does not stop the game (got $code): $out"
+check 'grep -q "settings.ini\" line 2: expected KEY=VALUE" <<<"$out"' "names the file and line: $out"
+esc=$'\033'
+check '[[ "$out" != *"$esc"* ]]' "no raw escape character reaches the terminal"
+rm "$dir/ini/settings.ini"; mkdir "$dir/ini/settings.ini"
+out="$(printf 'load mainmenu\nexpect value AdManager.gameId "1234567"\n' |
+       "$velmora" --headless --data-dir "$dir/ini" --script - 2>&1)"
+code=$?
+check '[ $code -eq 0 ] && grep -q "is a folder, not a file" <<<"$out"' "settings.ini as a folder is named ($code): $out"
+
 [ $fail -eq 0 ] && echo "save folder checks passed"
 exit $fail

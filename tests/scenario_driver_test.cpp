@@ -419,10 +419,61 @@ TEST_F(ScenarioDriverTest, ButtonsClickHoldAndIgnoreWhenHiddenOrLocked) {
         "press OffButton\n"
         "hide OffButton\n"
         "expect visible OffButton no\n");
+    // A press is a finger down and up: the release actions run as it lifts, then the click.
     const std::vector<std::string> want = {
-        "OkButton.press", "OkButton.click", "OkButton.release", "OkButton.press",  "OkButton.release",
-        "Switch.on",      "Switch.off",     "OffButton.press",  "OffButton.click", "OffButton.release"};
+        "OkButton.press", "OkButton.release", "OkButton.click",  "OkButton.press",    "OkButton.release",
+        "Switch.on",      "Switch.off",       "OffButton.press", "OffButton.release", "OffButton.click"};
     EXPECT_EQ(g_events, want);
+}
+
+// A held button goes through the engine's UI pointer like a finger, but frames do not lift it: a real
+// finger coming and going (the same finger number the touch command uses) leaves it held.
+TEST_F(ScenarioDriverTest, HeldButtonsStayHeldWhileFingersComeAndGo) {
+    passes(
+        "load driver_test_a\n"
+        "hold OkButton\n"
+        "hold OkButton\n"  // already held there: nothing more
+        "touch began 10 10\n"
+        "frames 2\n"
+        "touch ended 10 10\n"
+        "frames 2\n"
+        "echo lifted\n");
+    EXPECT_EQ(g_events, std::vector<std::string>{"OkButton.press"});
+    passes("load driver_test_a\nhold OkButton\nframes 3\nhide OkButton\nrelease OkButton\n");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"OkButton.press", "OkButton.press", "OkButton.release"}));
+}
+
+// The scripted press and a finger's tap on the same button run the same actions in the same order.
+TEST_F(ScenarioDriverTest, PressDoesWhatAFingersTapDoes) {
+    passes("load driver_test_a\npress OkButton\n");
+    const std::vector<std::string> pressed = g_events;
+    g_events.clear();
+    // The controls made after it lie over its centre; with them hidden a tap there reaches it.
+    passes(
+        "screen 540 960\n"
+        "load driver_test_a\n"
+        "hide LockedButton\n"
+        "hide Switch\n"
+        "hide Bar\n"
+        "touch began @OkButton 0 0\n"
+        "frames 1\n"
+        "touch ended @OkButton 0 0\n"
+        "frames 1\n");
+    EXPECT_EQ(g_events, pressed);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"OkButton.press", "OkButton.release", "OkButton.click"}));
+}
+
+// A loop's expectations run once per row, and a failure names the row's words.
+TEST_F(ScenarioDriverTest, LoopsRunTheirExpectationsForEveryRow) {
+    const RunResult r =
+        run("load driver_test_a\n"
+            "for NAME TEXT in Label hello OkButton OK Label bye\n"
+            "  expect text {NAME} \"{TEXT}\"\n"
+            "end\n");
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.out.find("t.scn:3: expected text Label \"bye\", got \"hello\"\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(lastLine(r.out), "2 passed, 1 failed");
 }
 
 TEST_F(ScenarioDriverTest, StepsThatCannotRunCountAsFailed) {

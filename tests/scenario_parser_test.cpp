@@ -121,6 +121,66 @@ TEST(ScenarioParser, SkipsCommentsAndBlankLinesAndKeepsLineNumbers) {
     EXPECT_EQ(s.steps[2].what, "text GameUIManager.ScoreText \"0\"");
 }
 
+// What a script parses to, one line per step: its line number, then the words it was parsed from.
+std::vector<std::string> stepLines(const Script& s) {
+    std::vector<std::string> out;
+    for (const Step& step : s.steps)
+        out.push_back(std::to_string(step.line) + " " + commandName(step) + " " + step.what);
+    return out;
+}
+
+TEST(ScenarioParser, LoopsUnrollIntoTheSameStepsAsWrittenOut) {
+    const Script looped = parse(
+        "load mainmenu\n"
+        "for CAR NEED in blue 2500 \"big red\" 5000\n"
+        "  expect text {CAR}Text \"{NEED}/{NEED}\"\n"
+        "  for STATE in yes no\n"
+        "    expect active {CAR}Slider {STATE}\n"
+        "  end\n"
+        "end\n"
+        "expect text Label \"{not a variable}\"\n");
+    ASSERT_TRUE(looped.errors.empty()) << looped.errors[0];
+    const std::vector<std::string> want = {
+        "1 load load mainmenu",
+        "3 expect text text blueText \"2500/2500\"",
+        "5 expect active active blueSlider yes",
+        "5 expect active active blueSlider no",
+        "3 expect text text \"big redText\" \"5000/5000\"",  // a quoted value makes the word quoted
+        "5 expect active active \"big redSlider\" yes",
+        "5 expect active active \"big redSlider\" no",
+        "8 expect text text Label \"{not a variable}\"",
+    };
+    EXPECT_EQ(stepLines(looped), want);
+    EXPECT_EQ(looped.steps[1].name, "blueText");
+    EXPECT_EQ(looped.steps[1].value[0].text, "2500/2500");
+}
+
+TEST(ScenarioParser, BrokenLoopsAreReportedOncePerLine) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"for A in 1 2\nframes {A}\n", {"t.scn:1: for without an end"}},
+        {"frames 1\nend\nend now\n", {"t.scn:2: end without a for", "t.scn:3: end takes nothing after it"}},
+        {"for A B in 1 2 3\nend\n", {"t.scn:1: for: 3 values do not make rows of 2"}},
+        {"for A in\nend\n", {"t.scn:1: for: 0 values do not make rows of 1"}},
+        {"for in 1\nend\n",
+         {"t.scn:1: for: usage: for VAR... in VALUE... (then the lines to repeat, then end)"}},
+        {"for A 1 2\nend\n",
+         {"t.scn:1: for: usage: for VAR... in VALUE... (then the lines to repeat, then end)"}},
+        {"for car in 1\nend\n",
+         {"t.scn:1: for: a loop variable is written in capitals (A-Z, 0-9, _), got \"car\""}},
+        // A bad line inside a loop is reported once, however often the loop repeats it.
+        {"for A in 1 2 3\nframes {B}\nframes x{A}\n\"open\nend\n",
+         {"t.scn:2: no loop variable B here", "t.scn:3: frames: needs a frame count (0 or more), got \"x1\"",
+          "t.scn:4: unterminated quote starting at column 1",
+          "t.scn:3: frames: needs a frame count (0 or more), got \"x2\"",
+          "t.scn:3: frames: needs a frame count (0 or more), got \"x3\""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.script).errors, c.errors) << c.script;
+}
+
 TEST(ScenarioParser, PositionsAbsoluteRelativeAndUnchecked) {
     const Script s = parse(
         "place Car 1.5 -2\n"

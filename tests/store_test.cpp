@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -507,6 +509,135 @@ TEST_F(StoreTest, FailedWriteKeepsDataAndRetries) {
     EXPECT_FALSE(s.dirty());
     EXPECT_EQ(s.lastWriteError(), "");
     EXPECT_NE(readAll(save()).find("highscore=2\n"), std::string::npos);
+}
+
+// Every file the store writes in the save folder, planted beforehand as a link to a file outside it (or
+// to where such a file would be made): saving never writes through the link, the outside file keeps its
+// bytes (or is never made), and the saves still work.
+struct PlantedLink {
+    const char* name;  // the file of the save folder
+    bool hard;         // a hard link to the outside file rather than a symbolic one
+    bool dangling;     // a symbolic link to an outside path that does not exist
+};
+
+class PlantedLinkTest : public StoreTest, public ::testing::WithParamInterface<PlantedLink> {};
+
+TEST_P(PlantedLinkTest, NothingIsWrittenThroughIt) {
+    const PlantedLink& c = GetParam();
+    fs::create_directories(dir_);
+    {
+        Store s;  // a first save, so that the backup is made on the next writes
+        openOk(s);
+        s.SetInt("highscore", 1);
+    }
+    const fs::path outside = dir_.string() + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const fs::path victim = outside / "victim";
+    const std::string original = "the user's own file\n";
+    if (!c.dangling) writeAll(victim, original);
+    const fs::path planted = dir_ / c.name;
+    fs::remove(planted);
+    if (c.hard) {
+        fs::create_hard_link(victim, planted);
+    } else {
+        fs::create_symlink(victim, planted);
+    }
+
+    testing::internal::CaptureStderr();
+    {
+        Store s;
+        openOk(s);
+        for (int32_t v = 2; v <= 4; ++v) {
+            s.SetInt("highscore", v);
+            s.flush();
+            EXPECT_EQ(s.lastWriteError(), "");
+        }
+    }
+    Store again;
+    openOk(again);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.GetInt("highscore"), 4);
+    again.close();
+
+    if (c.dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "a file was made through the link";
+    } else {
+        EXPECT_EQ(readAll(victim), original) << "the outside file was written through the link";
+    }
+    // What the folder holds under that name now is the store's own file (or nothing, for temporaries).
+    const auto st = fs::symlink_status(planted);
+    EXPECT_TRUE(st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) << c.name;
+    fs::remove_all(outside);
+}
+
+const PlantedLink kPlantedLinks[] = {
+    {"save.dat.tmp", false, false}, {"save.dat.tmp", false, true},  {"save.dat.tmp", true, false},
+    {"save.bak.tmp", false, false}, {"save.bak.tmp", true, false},  {"save.bak", false, false},
+    {"save.bak", true, false},      {"save.dat", false, false},     {"save.dat", false, true},
+    {"save.dat", true, false},      {"velmora.lock", false, false}, {"velmora.lock", false, true},
+    {"velmora.lock", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLinkTest, ::testing::ValuesIn(kPlantedLinks), [](const auto& p) {
+    std::string name = p.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name + (p.param.hard ? "_HardLink" : p.param.dangling ? "_DanglingLink" : "_SymbolicLink");
+});
+
+// A damaged save is moved aside under a name of its own; links already sitting under the names it would
+// take are passed over, never renamed onto or written through.
+TEST_F(StoreTest, DamagedFileIsNotMovedOntoAPlantedLink) {
+    fs::create_directories(dir_);
+    const fs::path victim = dir_.string() + "-victim";
+    writeAll(victim, "keep me\n");
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> links;
+    for (int ahead = 0; ahead < 5; ++ahead) {  // the names of the next few seconds
+        const std::time_t t = now + ahead;
+        std::tm tm{};
+        ::localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        links.push_back(dir_ / (std::string("save.dat.damaged-") + stamp));
+        fs::create_symlink(victim, links.back());
+    }
+    writeAll(save(), "not a save\n");
+    testing::internal::CaptureStderr();
+    Store s;
+    openOk(s);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readAll(victim), "keep me\n");
+    for (const fs::path& l : links) EXPECT_TRUE(fs::is_symlink(l)) << l;
+    size_t kept = 0;
+    for (const fs::path& p : damagedFiles(dir_, "save.dat"))
+        if (!fs::is_symlink(p) && readAll(p) == "not a save\n") ++kept;
+    EXPECT_EQ(kept, 1u);
+    fs::remove(victim);
+}
+
+// The lock file is opened without blocking and only as a regular file: a folder or a pipe under its name
+// is named in one line (or replaced), never waited on.
+TEST_F(StoreTest, LockFileThatIsNotAFile) {
+    fs::create_directories(dir_ / Store::kLockName);
+    Store s;
+    std::string err;
+    EXPECT_FALSE(s.open(dir_, err));
+    EXPECT_NE(err.find(std::string(Store::kLockName)), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+    fs::remove(dir_ / Store::kLockName);
+
+    ASSERT_EQ(::mkfifo((dir_ / Store::kLockName).c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(save().c_str(), 0644), 0);  // a pipe where the save is: damaged, not waited on
+    testing::internal::CaptureStderr();
+    openOk(s);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("velmora.lock\" was not a regular file; replaced"), std::string::npos) << out;
+    EXPECT_NE(out.find("is damaged (is not a regular file)"), std::string::npos) << out;
+    s.SetInt("a", 1);
+    s.close();
+    EXPECT_TRUE(fs::is_regular_file(dir_ / Store::kLockName));
+    EXPECT_TRUE(fs::is_regular_file(save()));
 }
 
 struct SatCase {

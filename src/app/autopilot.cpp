@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "app/session.h"
@@ -32,16 +34,18 @@ namespace vel {
 AutopilotDriver::AutopilotDriver(int controlPreset, float reactionTime, float lateralSpeed)
     : preset_(controlPreset),
       reactionTime_(reactionTime),
-      reach_(std::max(
-          1, static_cast<int>(std::lround(lateralSpeed * kPlanStep /
-                                          ((2.2f + 2.15f) / static_cast<float>(kPlanCells - 1)))))) {}
+      reach_(std::clamp(static_cast<int>(std::lround(lateralSpeed * kPlanStep / kLaneWidth)), 1, kMaxReach)) {
+}
 
 namespace {
 
-constexpr float kRoadLeft = -2.15f, kRoadRight = 2.2f;
-constexpr float kTiltGain = 0.5f;  // the car's sideways move per frame for one g of tilt
+// The road and the tilt as the player car knows them.
+constexpr float kRoadLeft = PlayerControl::kRoadLeft, kRoadRight = PlayerControl::kRoadRight;
+constexpr float kTiltGain = PlayerControl::kTiltGain;
 constexpr float kPlanStep = AutopilotDriver::kPlanStep;
-constexpr float kLane = (kRoadRight - kRoadLeft) / static_cast<float>(AutopilotDriver::kPlanCells - 1);
+constexpr float kLane = AutopilotDriver::kLaneWidth;
+// The mark of a blocked lane in the plan: adds up to "out of reach" in any sum.
+constexpr float kBlocked = -std::numeric_limits<float>::infinity();
 // Per-step weights of the plan.
 constexpr float kRoomCost = 0.1f;     // keeping a little room beyond a car's width
 constexpr float kPickupGain = 0.33f;  // being where a pickup meets the trigger area
@@ -133,8 +137,8 @@ void AutopilotDriver::drive(Engine& e, float dt) {
 void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
                            const float* xNext) {
     // Where the car must not be (and what it gains) at each planning step and lane.
-    for (int t = 0; t <= kPlanSteps; ++t)
-        for (int i = 0; i < kPlanCells; ++i) blocked_[t][i] = false, gain_[t][i] = 0;
+    std::fill(&blocked_[0][0], &blocked_[0][0] + std::size(blocked_) * kPlanCells, 0.0f);
+    std::fill(&gain_[0][0], &gain_[0][0] + std::size(gain_) * kPlanCells, 0.0f);
     const float cell = kLane;
     auto cellRange = [&](float lo, float hi, int& a, int& b) {
         a = std::max(0, static_cast<int>(std::ceil((lo - kRoadLeft) / cell)));
@@ -162,52 +166,80 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
             }
             const float w = m.halfW + carHalf.x + 0.03f;
             cellRange(m.x - w, m.x + w, a, b);
-            for (int i = a; i <= b; ++i) blocked_[t][i] = true;
+            for (int i = a; i <= b; ++i) blocked_[t][i] = kBlocked;
             // A little room beyond the car's width is worth keeping.
             cellRange(m.x - w - 0.35f, m.x + w + 0.35f, a, b);
             for (int i = a; i <= b; ++i) gain_[t][i] -= kRoomCost;
         }
     }
-    // Running counts of blocked lanes, so that a move can be checked for the lanes it sweeps through.
-    for (int t = 0; t <= kPlanSteps; ++t) {
-        int n = 0;
-        for (int i = 0; i < kPlanCells; ++i) blockedBefore_[t][i] = n, n += blocked_[t][i] ? 1 : 0;
-        blockedBefore_[t][kPlanCells] = n;
-    }
-    // Lanes passed on the way from i to j (j included, i not: the car leaves it). A move is checked
-    // against both ends of its step: the touch's velocity moves the car during the physics step that
-    // still sees the traffic where it was.
-    auto sweepFree = [&](int t, int i, int j) {
-        const int lo = j < i ? j : i + 1, hi = j < i ? i - 1 : j;
-        return blockedBefore_[t][hi + 1] - blockedBefore_[t][lo] == 0;
-    };
-
     // Keep to the plan of the last frame unless another is clearly better: two equally good ways
     // round a car, taken by turns, end in it.
-    if (havePath_)
-        for (int t = 1; t <= kPlanSteps; ++t)
-            for (int i = 0; i < kPlanCells; ++i)
-                gain_[t][i] -= kKeepPlan * static_cast<float>(std::abs(i - path_[t]));
+    if (havePath_) {
+        // kKeepPlan per lane of distance, for distances -kPlanCells+1 … kPlanCells-1.
+        static const auto away = [] {
+            std::array<float, 2 * kPlanCells - 1> a{};
+            for (int d = 0; d < 2 * kPlanCells - 1; ++d)
+                a[static_cast<size_t>(d)] = kKeepPlan * static_cast<float>(std::abs(d - (kPlanCells - 1)));
+            return a;
+        }();
+        for (int t = 1; t <= kPlanSteps; ++t) {
+            const float* cost = away.data() + (kPlanCells - 1 - path_[t]);
+            for (int i = 0; i < kPlanCells; ++i) gain_[t][i] -= cost[i];
+        }
+    }
 
-    // Best value reachable from each lane at each step, backwards in time.
-    const int reach = reach_;
+    // Best value reachable from each lane at each step, backwards in time. A step from lane i to lane
+    // j must find the lanes it sweeps through (j included, i not: the car leaves it) free at both ends
+    // of the step, because the touch's velocity moves the car during the physics step that still sees
+    // the traffic where it was. Each offset d is one pass over the lanes with no branch: the sweep's
+    // lanes add up their marks (0 when free, -inf when blocked), so a blocked sweep drops out of the
+    // maximum, and the compiler can do the lanes side by side.
     for (int i = 0; i < kPlanCells; ++i) {
         const float x = kRoadLeft + cell * static_cast<float>(i);
         // The middle of the road leaves a way out to both sides for whatever comes next.
-        value_[kPlanSteps][i] = blocked_[kPlanSteps][i] ? -1e6f : gain_[kPlanSteps][i] - 0.3f * std::fabs(x);
+        const float open = gain_[kPlanSteps][i] - 0.3f * std::fabs(x);
+        value_[kPlanSteps][i] = blocked_[kPlanSteps][i] < 0 ? -1e6f : open;
     }
-    for (int t = kPlanSteps - 1; t >= 0; --t)
+    const int reach = reach_;
+    constexpr int kPad = kMaxReach;
+    float ahead[kPlanCells + 2 * kPad], mark[kPlanCells + 2 * kPad];
+    std::fill(std::begin(ahead), std::end(ahead), kBlocked);
+    std::fill(std::begin(mark), std::end(mark), kBlocked);  // off the road
+    for (int t = kPlanSteps - 1; t >= 0; --t) {
         for (int i = 0; i < kPlanCells; ++i) {
-            float best = -1e9f;
-            for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j)
-                if (j == i || (sweepFree(t, i, j) && sweepFree(t + 1, i, j)))
-                    best = std::max(best, value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)));
-            // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
-            value_[t][i] =
-                blocked_[t][i] ? -1e6f * static_cast<float>(kPlanSteps + 1 - t) + best : gain_[t][i] + best;
+            ahead[kPad + i] = value_[t + 1][i];
+            mark[kPad + i] = blocked_[t][i] + blocked_[t + 1][i];
         }
+        // Staying in the lane is always open. A value never counts as worse than -1e9: past that, every
+        // way is as bad as another and the lane's own steps decide.
+        float best[kPlanCells], sweptLeft[kPlanCells], sweptRight[kPlanCells];
+        for (int i = 0; i < kPlanCells; ++i) best[i] = std::max(-1e9f, value_[t + 1][i]);
+        std::fill(std::begin(sweptLeft), std::end(sweptLeft), 0.0f);
+        std::fill(std::begin(sweptRight), std::end(sweptRight), 0.0f);
+        for (int d = 1; d <= reach; ++d) {
+            const float cost = 0.02f * static_cast<float>(d);
+            const float *markL = mark + kPad - d, *markR = mark + kPad + d;
+            const float *nextL = ahead + kPad - d, *nextR = ahead + kPad + d;
+            for (int i = 0; i < kPlanCells; ++i) {
+                sweptLeft[i] += markL[i];
+                sweptRight[i] += markR[i];
+                const float l = (nextL[i] - cost) + sweptLeft[i];
+                const float r = (nextR[i] - cost) + sweptRight[i];
+                best[i] = std::max(best[i], std::max(l, r));
+            }
+        }
+        // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
+        const float doom = -1e6f * static_cast<float>(kPlanSteps + 1 - t);
+        for (int i = 0; i < kPlanCells; ++i) {
+            const float gain = gain_[t][i], here = blocked_[t][i];
+            value_[t][i] = (here < 0 ? doom : gain) + best[i];
+        }
+    }
 
     // The path from the lane the car is in now; ties keep to the lane.
+    auto laneFree = [&](int t, int j) {
+        return j >= 0 && j < kPlanCells && blocked_[t][j] == 0 && blocked_[t + 1][j] == 0;
+    };
     const int here = std::clamp(static_cast<int>(std::lround((x0 - kRoadLeft) / cell)), 0, kPlanCells - 1);
     path_[0] = here;
     const int first = xNext ? 1 : 0;
@@ -215,10 +247,12 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
         path_[1] = std::clamp(static_cast<int>(std::lround((*xNext - kRoadLeft) / cell)), 0, kPlanCells - 1);
     for (int t = first; t < kPlanSteps; ++t) {
         const int i = path_[t];
+        int lo = i, hi = i;
+        while (i - lo < reach && laneFree(t, lo - 1)) --lo;
+        while (hi - i < reach && laneFree(t, hi + 1)) ++hi;
         int next = i;
         float best = -1e30f;
-        for (int j = std::max(0, i - reach); j <= std::min(kPlanCells - 1, i + reach); ++j) {
-            if (j != i && !(sweepFree(t, i, j) && sweepFree(t + 1, i, j))) continue;
+        for (int j = lo; j <= hi; ++j) {
             const float v =
                 value_[t + 1][j] - 0.02f * static_cast<float>(std::abs(j - i)) + (j == i ? 1e-3f : 0);
             if (v > best) best = v, next = j;
@@ -261,16 +295,17 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-int32_t pickupsCollected(const Store& st) {
-    return st.GetInt(keys::stats_x2_get) + st.GetInt(keys::stats_x3_get) + st.GetInt(keys::stats_shield_get) +
-           st.GetInt(keys::stats_rocket_get);
+// Wide enough for four counters at their largest.
+int64_t pickupsCollected(const Store& st) {
+    return int64_t{st.GetInt(keys::stats_x2_get)} + st.GetInt(keys::stats_x3_get) +
+           st.GetInt(keys::stats_shield_get) + st.GetInt(keys::stats_rocket_get);
 }
 
 struct RunRecord {
     int32_t score = 0;
     int passed = 0;
-    int32_t pickups = 0;
-    int32_t rockets = 0;
+    int64_t pickups = 0;
+    int64_t rockets = 0;
     uint64_t frames = 0;
 };
 
@@ -299,7 +334,7 @@ void startFirstRun(Engine& e, float dt) {
 
 }  // namespace
 
-int runAutopilot(const AutopilotOptions& options) {
+int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     Session session;
     SessionOptions so = options;
     so.seed = options.seed.value_or(kAutopilotSeed);
@@ -322,8 +357,8 @@ int runAutopilot(const AutopilotOptions& options) {
 
     std::vector<RunRecord> runs;
     RunRecord cur;
-    int32_t pickupsAtStart = pickupsCollected(e.store);
-    int32_t rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
+    int64_t pickupsAtStart = pickupsCollected(e.store);
+    int64_t rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
     int loadsSeen = e.sceneLoads();
     double crashedFor = -1;  // seconds since the crash, −1 while alive
     double simulated = 0;
@@ -336,12 +371,14 @@ int runAutopilot(const AutopilotOptions& options) {
         if (auto* am = e.findComponent<AudioManager>())
             cur.passed = am->carScore ? am->carScore->playCount : 0;
         cur.pickups = (pickupsCollected(e.store) - pickupsAtStart) / 2;
-        cur.rockets = e.store.GetInt(keys::stats_rockets_fired) - rocketsAtStart;
+        cur.rockets = int64_t{e.store.GetInt(keys::stats_rockets_fired)} - rocketsAtStart;
         runs.push_back(cur);
         if (!options.quiet)
-            std::printf("run %zu: score %d, cars passed %d, pickups %d, rockets fired %d, frames %llu%s\n",
-                        runs.size(), cur.score, cur.passed, cur.pickups, cur.rockets,
-                        static_cast<unsigned long long>(cur.frames), complete ? "" : " (time up)");
+            std::printf(
+                "run %zu: score %d, cars passed %d, pickups %lld, rockets fired %lld, frames %llu%s\n",
+                runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
+                static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
+                complete ? "" : " (time up)");
         std::fflush(stdout);
         const double mb = residentMegabytes();
         if (runs.size() == 1) memoryAfterFirstRun = mb;
@@ -392,6 +429,7 @@ int runAutopilot(const AutopilotOptions& options) {
         runs.size(), simulated, static_cast<unsigned long long>(totalFrames), wall,
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
+    if (summary) *summary = {runs.size(), simulated, wall, memoryAfterFirstRun, memoryMax};
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "game/player_control.h"
 #include "platform/engine.h"
 
 namespace vel {
@@ -43,6 +44,11 @@ class AutopilotDriver {
     static constexpr int kPlanCells = 45;
     static constexpr int kPlanSteps = 96;
     static constexpr float kPlanStep = 1.0f / 60.0f;  // seconds: one frame, as the world moves
+    // Distance between neighbouring lanes of the grid, which spans the road the car's centre may use.
+    static constexpr float kLaneWidth =
+        (PlayerControl::kRoadRight - PlayerControl::kRoadLeft) / static_cast<float>(kPlanCells - 1);
+    // A step never crosses more than the whole road.
+    static constexpr int kMaxReach = kPlanCells - 1;
 
   private:
     struct Mover {
@@ -64,15 +70,25 @@ class AutopilotDriver {
     bool touching_ = false;
     float lastTouchX_ = 1e9f;
     std::vector<Mover> movers_;  // reused every frame
-    bool blocked_[kPlanSteps + 1][kPlanCells];
-    int blockedBefore_[kPlanSteps + 1][kPlanCells + 1];
+    // 0 where the car may be at a step, -inf where it would meet traffic.
+    float blocked_[kPlanSteps + 1][kPlanCells];
     float gain_[kPlanSteps + 1][kPlanCells];
     float value_[kPlanSteps + 1][kPlanCells];
     int path_[kPlanSteps + 1] = {};
     bool havePath_ = false;
 };
 
+// What a whole autopilot session came to (the figures of its summary line).
+struct AutopilotSummary {
+    size_t runs = 0;
+    double simulatedSeconds = 0;
+    double wallSeconds = 0;
+    double memoryAfterFirstRunMB = 0;  // resident memory once the first run ended
+    double memoryMaxMB = 0;            // the most resident memory seen at the end of a run
+};
+
 // Plays until the time or run limit; prints one line per run and a summary. Returns the exit code.
-int runAutopilot(const AutopilotOptions& options);
+// `summary`, when given, receives the summary's figures.
+int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary = nullptr);
 
 }  // namespace vel

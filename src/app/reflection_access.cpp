@@ -15,8 +15,8 @@ namespace vel {
 
 namespace {
 
-constexpr double kRealTolerance = 1e-4;
-constexpr double kChannelTolerance = 1;
+constexpr double kRealTolerance = tolerance::kReal;
+constexpr double kChannelTolerance = tolerance::kChannel;
 
 // Forwards only the field called `path.name` (or its element) to `op`.
 class FieldMatcher : public Describer {

@@ -18,6 +18,13 @@ namespace vel {
 class Entity;
 class Scene;
 
+// How close a value must be to pass a comparison, everywhere a script compares.
+namespace tolerance {
+inline constexpr double kReal = 1e-4;      // reals: fields, fills, anchors, the time scale
+inline constexpr double kPosition = 1e-3;  // world positions
+inline constexpr double kChannel = 1;      // colours, per 8-bit channel
+}  // namespace tolerance
+
 // A component or a registered statics class: the two things a script reaches by class name.
 struct Described {
     Component* component = nullptr;

@@ -39,8 +39,10 @@ bool Session::open(const SessionOptions& options, std::string& error) {
         dataDir_ = options.dataDir;
     }
     if (!engine_->store.open(dataDir_, error)) return false;
-    // Settings of this save folder (optional): settings.ini with KEY=VALUE lines.
-    if (!engine_->settings.loadFile(dataDir_ / "settings.ini", error)) return false;
+    // Settings of this save folder (optional): settings.ini with KEY=VALUE lines. A problem in it is one
+    // line each, and the game goes on with the defaults of what could not be read.
+    for (const std::string& line : engine_->settings.loadFile(dataDir_ / "settings.ini"))
+        engine_->log.line(line);
     for (const auto& [key, value] : options.settings) engine_->settings.set(key, value);
     return true;
 }

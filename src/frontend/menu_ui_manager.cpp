@@ -46,7 +46,7 @@ void MenuUIManager::InitData() {
 }
 
 void MenuUIManager::SoundChecker() {
-    const int32_t sound = prefGet(keys::soundenabled);  // 1 = muted
+    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         engine().audio.setPaused(true);
     else if (sound == 0)

@@ -27,9 +27,9 @@ void SettingsUIManager::Start() {
 }
 
 void SettingsUIManager::InitSavedSettings() {
-    controlPreset = prefGet(keys::controlpreset, 1);
+    controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     AdjustControlButtonColors(controlPreset);
-    const int32_t sound = prefGet(keys::soundenabled, 1);  // 1 = muted
+    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         soundImage->sprite = soundOff;
     else if (sound == 0)

@@ -36,6 +36,8 @@ void GameUIManager::Start() {
     LoadAudioSettings();
     StartCoroutine(ScoreUpdater());
     CheckActiveControls();
+    // The interstitial of a replay is already up when the new run starts: it starts frozen.
+    AdsConditions();
 }
 
 void GameUIManager::Update() {
@@ -60,7 +62,7 @@ void GameUIManager::InitData() {
 }
 
 void GameUIManager::LoadAudioSettings() {
-    const int32_t sound = prefGet(keys::soundenabled, 1);  // 1 = muted
+    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         soundToggleImage->sprite = soundOff;
     else if (sound == 0)
@@ -68,7 +70,7 @@ void GameUIManager::LoadAudioSettings() {
 }
 
 void GameUIManager::CheckActiveControls() {
-    TouchControlsPanel->SetActive(prefGet(keys::controlpreset) == 1);
+    TouchControlsPanel->SetActive(prefGet(keys::controlpreset, defaults::controlpreset) == 1);
 }
 
 void GameUIManager::ComputeTotality() {
@@ -91,8 +93,14 @@ void GameUIManager::NotificationBoxMove() {
 }
 
 void GameUIManager::AdsConditions() {
-    if (prefGet(keys::playeralive) != 0) return;
-    engine().time.timeScale = engine().ads()->isShowing() ? 0.0f : 1.0f;
+    Engine& eng = engine();
+    if (prefGet(keys::playeralive) != 0) {
+        // A live run never goes on under an ad: its time stands still until the ad has gone.
+        adHold_.apply(eng);
+        return;
+    }
+    adHold_.drop();
+    eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
 }
 
 void GameUIManager::Pause() {
@@ -100,7 +108,7 @@ void GameUIManager::Pause() {
     engine().time.timeScale = 0;
     PausedPanel->SetActive(true);
     GamePanel->SetActive(false);
-    if (prefGet(keys::controlpreset) == 1) TouchControlsPanel->SetActive(false);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(false);
 }
 
 void GameUIManager::Unpause() {
@@ -108,11 +116,24 @@ void GameUIManager::Unpause() {
     engine().time.timeScale = 1;
     PausedPanel->SetActive(false);
     GamePanel->SetActive(true);
-    if (prefGet(keys::controlpreset) == 1) TouchControlsPanel->SetActive(true);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(true);
 }
 
 void GameUIManager::GameOverActivated() {
     const bool firstOfRun = !gameOver;
+    // The run ends here: its total is taken now, points that came in during this frame's physics
+    // step included, and from now on nothing changes it. The game-over panel, the HUD and the high
+    // score saved from the next frame on all show this one number.
+    if (firstOfRun) {
+        GameData::score = runTotal();
+        ShowFinalScore();
+        // A trigger-leave bonus dropped out at the last score-line crossing may have left the
+        // display above the total; the last word is the final score.
+        if (GameData::displayScore > GameData::score) {
+            GameData::displayScore = GameData::score;
+            ScoreText->text = std::to_string(GameData::displayScore);
+        }
+    }
     GamePanel->SetActive(false);
     PausedPanel->SetActive(false);
     GameOverPanel->SetActive(true);
@@ -182,23 +203,29 @@ void GameUIManager::SoundToggle() {
 
 // Score, multipliers and the high score.
 
+int32_t GameUIManager::runTotal() {
+    return satAdd(satAdd(prefGet(keys::ingamescore), prefGet(keys::shieldscore)), prefGet(keys::rocketscore));
+}
+
+void GameUIManager::ShowFinalScore() {
+    FinalScoreText->text = std::to_string(GameData::score);
+    if (GameData::score > prefGet(keys::highscore)) {
+        FinalScoreText->color = Color(GameData::colorGold);
+        FSLabelText->color = Color(GameData::colorGold);
+        HighScoreTrophyImage->entity().SetActive(true);
+    } else {
+        FinalScoreText->color = Color::white();
+        FSLabelText->color = Color::white();
+        HighScoreTrophyImage->entity().SetActive(false);
+    }
+}
+
 void GameUIManager::ScoringSystem() {
-    GameData::score =
-        satAdd(satAdd(prefGet(keys::ingamescore), prefGet(keys::shieldscore)), prefGet(keys::rocketscore));
+    // After the crash the total stays what it was at the crash (see GameOverActivated).
+    if (!gameOver) GameData::score = runTotal();
     PickupPicked();
     if (GameData::score > prefGet(keys::highscore)) ScoreText->color = Color(GameData::colorGold);
-    if (prefGet(keys::playeralive) == 1) {
-        FinalScoreText->text = std::to_string(GameData::score);
-        if (GameData::score > prefGet(keys::highscore)) {
-            FinalScoreText->color = Color(GameData::colorGold);
-            FSLabelText->color = Color(GameData::colorGold);
-            HighScoreTrophyImage->entity().SetActive(true);
-        } else {
-            FinalScoreText->color = Color::white();
-            FSLabelText->color = Color::white();
-            HighScoreTrophyImage->entity().SetActive(false);
-        }
-    }
+    if (prefGet(keys::playeralive) == 1) ShowFinalScore();
 }
 
 void GameUIManager::PickupPicked() {

@@ -3,8 +3,10 @@
 // power-up flags and the multiplier timer that the car, the pickups and the power-ups share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "game/ad_time_hold.h"
 #include "platform/component.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -72,6 +74,8 @@ class GameUIManager : public Behaviour {
     void AdsConditions();
     void ShowSkippableAd();
     void ScoringSystem();
+    static int32_t runTotal();  // the three stored partial scores of the run, added up
+    void ShowFinalScore();      // the game-over panel's figure, colours and trophy for GameData::score
     void PickupPicked();
     void PickupTimerDetect();
     Routine ScoreUpdater();
@@ -79,6 +83,7 @@ class GameUIManager : public Behaviour {
     static inline Handle<GameUIManager> _instance;
     std::string placementId = "video";
     TotalityMirrors mirrors_;  // gplayed … trocket
+    AdTimeHold adHold_;
     int32_t totalityAll = 0;
     bool gameOver = false;
     int32_t replayCount = 0;

@@ -15,11 +15,6 @@
 
 namespace vel {
 namespace {
-// The road's edges for the car's centre; the left one is a little tighter.
-constexpr float kRoadLeft = -2.15f;
-constexpr float kRoadRight = 2.2f;
-// Sideways displacement per frame for one g of tilt.
-constexpr float kTiltGain = 0.5f;
 constexpr Color32 kShieldBarColor{0, 240, 255, 244};
 }  // namespace
 
@@ -50,7 +45,7 @@ void PlayerControl::Start() {
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
     PlayerSpriteRenderer->receiveShadows = true;
     CheckCarActiveSprite();
-    controlPreset = prefGet(keys::controlpreset, 0);
+    controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
     AudioManager::Instance().carSound->Play();
     position = entity().position;
@@ -147,7 +142,9 @@ void PlayerControl::OnCollisionEnter2D(Entity& other) {
 }
 
 void PlayerControl::OnTriggerExit2D(Entity& other) {
-    if (tags::isTraffic(other.tag)) prefAdd(keys::ingamescore, GameData::defaultScoreIncrease);
+    // Traffic turning back after the crash still leaves the area; the run is over by then.
+    if (playerAlive == 1 && tags::isTraffic(other.tag))
+        prefAdd(keys::ingamescore, GameData::defaultScoreIncrease);
 }
 
 void PlayerControl::pickupSounds() {

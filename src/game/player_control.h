@@ -23,6 +23,12 @@ class PlayerControl : public Behaviour {
     // The scene's player car (find-or-create; a created one sits on an entity named "PlayerControl").
     static PlayerControl& Instance();
 
+    // The road's edges for the car's centre; the left one is a little tighter.
+    static constexpr float kRoadLeft = -2.15f;
+    static constexpr float kRoadRight = 2.2f;
+    // Sideways displacement per frame for one g of tilt.
+    static constexpr float kTiltGain = 0.5f;
+
     // Steering speed: sideways speed of the buttons (units/s) and gain of the touch drag (1/s).
     float carSpeed = 0;
     // Spawned where the car is wrecked.

@@ -4,6 +4,7 @@
 #include "game/tags.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 
@@ -21,7 +22,8 @@ void RocketBehavior::OnCollisionEnter2D(Entity& other) {
     if (!tags::isTraffic(other.tag)) return;
     const Vec2 at = rocketRb->position();
     if (Scene* s = engine().scene()) s->instantiate(explosion, {at.x, at.y, 0}, entity().rotation);
-    MultiplierRocketScore();
+    // A rocket still in flight after the crash wrecks what it hits, but the run's score is closed.
+    if (GameData::isPlayerAlive) MultiplierRocketScore();
     prefAdd(keys::cars_destroyed, 1);
     prefAdd(keys::cars_destroyed_r, 1);
     engine().destroy(&other);

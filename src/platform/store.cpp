@@ -186,7 +186,8 @@ enum class ReadResult { kOk, kMissing, kFailed };
 // Reads a whole regular file; `what` is filled on kFailed.
 ReadResult readFile(const fs::path& p, std::string& out, std::string& what) {
     out.clear();
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe planted under the name is refused below instead of waited on.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::kMissing;
         what = "cannot be read: " + errnoText(errno);
@@ -245,6 +246,57 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+// Creates `p` afresh for writing, never through a link: whatever sits under the name (a stale temporary, a
+// planted symbolic or hard link) is unlinked first, and the create is exclusive and does not follow links.
+// We hold the folder lock, so no game of ours races for the name; anything else that does makes it fail.
+int createExclusive(const fs::path& p) {
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) return -1;
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// True when `p` is a regular file itself (a symbolic link, even to one, is not).
+bool isPlainFile(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the folder's lock file, creating it if missing, without following links and without blocking.
+// Only a regular file with no other name is used: a link or a pipe planted under the name is replaced by
+// a fresh lock file (`note` then says so), so nothing outside the folder is ever written through it.
+// Returns -1 with `what` filled when the name cannot be used.
+int openLockFile(const fs::path& p, std::string& what, std::string& note) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        struct stat st {};
+        const char* kind = nullptr;
+        if (fd < 0) {
+            if (errno != ELOOP) {
+                what = errnoText(errno);
+                return -1;
+            }
+            kind = "a symbolic link";
+        } else if (::fstat(fd, &st) != 0) {
+            what = errnoText(errno);
+            ::close(fd);
+            return -1;
+        } else if (!S_ISREG(st.st_mode)) {
+            kind = "not a regular file";
+        } else if (st.st_nlink != 1) {
+            kind = "a hard link to another file";
+        } else {
+            return fd;
+        }
+        if (fd >= 0) ::close(fd);
+        if (::unlink(p.c_str()) != 0) {
+            what = std::string("it is ") + kind + " and cannot be replaced: " + errnoText(errno);
+            return -1;
+        }
+        note = "velmora: the lock file " + quoted(p) + " was " + kind + "; replaced by a new lock file";
+    }
+    what = "it keeps being replaced while it is opened";
+    return -1;
+}
+
 bool fsyncDir(const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -257,7 +309,7 @@ bool fsyncDir(const fs::path& dir) {
 bool copyDurably(const fs::path& from, const fs::path& to) {
     std::string content, what;
     if (readFile(from, content, what) != ReadResult::kOk) return false;
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = createExclusive(to);
     if (fd < 0) return false;
     bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -322,10 +374,11 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     }
 
     const fs::path lockPath = dir / kLockName;
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string lockWhat, lockNote;
+    const int fd = openLockFile(lockPath, lockWhat, lockNote);
     if (fd < 0) {
-        error = "velmora: cannot use the save folder " + folder +
-                ": cannot open its lock file: " + errnoText(errno);
+        error = "velmora: cannot use the save folder " + folder + ": cannot open its lock file " +
+                quoted(lockPath) + ": " + lockWhat;
         return false;
     }
     int rc;
@@ -348,6 +401,8 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         ::close(fd);
         return false;
     }
+    if (!lockNote.empty()) std::fprintf(stderr, "%s\n", lockNote.c_str());
+    // The descriptor is a regular file with this one name (see openLockFile): truncating it is safe.
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
 
@@ -523,7 +578,7 @@ bool Store::writeFile(bool durable) {
         return false;
     };
 
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = createExclusive(tmp);
     if (fd < 0) return fail("cannot create " + quoted(tmp), errno);
     if (!writeAll(fd, buffer_) || (durable && ::fsync(fd) != 0)) {
         const int err = errno;
@@ -538,8 +593,9 @@ bool Store::writeFile(bool durable) {
     }
 
     // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
-    // The backup is replaced by rename too, so it is always a complete file.
-    if (::access(path_.c_str(), F_OK) == 0) {
+    // The backup is replaced by rename too, so it is always a complete file. Only a save of our own is
+    // kept: a link planted under the save's name never becomes the backup.
+    if (isPlainFile(path_)) {
         const fs::path backup = dir_ / kBackupName;
         const fs::path backupTmp = dir_ / (std::string(kBackupName) + ".tmp");
         ::unlink(backupTmp.c_str());

@@ -138,7 +138,7 @@ Scene* UiPointer::scene() const {
 
 UiPointer::Pointer* UiPointer::find(int id) {
     for (auto& p : pointers_)
-        if (p.down && p.id == id) return &p;
+        if (p.down && !p.named && p.id == id) return &p;
     return nullptr;
 }
 
@@ -165,16 +165,39 @@ void UiPointer::down(int id, Vec2 at) {
     p->start = p->last = at;
     const UiHit hit = uiRaycast(*s, at, walker_);
     p->scroller = hit.scroller;
-    p->eligibleForClick = hit.handler != nullptr;
-    if (!hit.handler) return;
-    p->pressed = hit.handler;
-    if (auto* b = hit.handler->getComponent<Button>()) {
+    press(*p, hit.handler);
+}
+
+void UiPointer::press(Pointer& p, Entity* handler) {
+    p.eligibleForClick = handler != nullptr;
+    if (!handler) return;
+    p.pressed = handler;
+    if (auto* b = handler->getComponent<Button>()) {
         if (!b->interactable || !b->isActiveAndEnabled()) return;
         b->pressed = true;
         auto actions = b->onPress;  // an action may rebuild the list
         for (auto& a : actions)
             if (a) a();
     }
+}
+
+bool UiPointer::downOn(Entity& control) {
+    for (auto& p : pointers_)
+        if (p.down && p.named && p.pressed.get() == &control) return true;  // already held there
+    for (auto& p : pointers_)
+        if (!p.down) {
+            p = Pointer{};
+            p.down = true;
+            p.named = true;
+            press(p, &control);
+            return true;
+        }
+    return false;
+}
+
+void UiPointer::upOn(Entity& control, bool click) {
+    for (auto& p : pointers_)
+        if (p.down && p.named && p.pressed.get() == &control) return release(p, click, nullptr);
 }
 
 void UiPointer::move(int id, Vec2 at) {
@@ -216,7 +239,7 @@ void UiPointer::move(int id, Vec2 at) {
     p->last = at;
 }
 
-void UiPointer::release(Pointer& p, bool click, Vec2 at) {
+void UiPointer::release(Pointer& p, bool click, const Vec2* at) {
     Entity* pressed = p.pressed.get();
     const bool eligible = p.eligibleForClick;
     p = Pointer{};
@@ -231,10 +254,11 @@ void UiPointer::release(Pointer& p, bool click, Vec2 at) {
         }
     }
     if (!click || !eligible) return;
-    Scene* s = scene();
-    if (!s) return;
-    // A click needs the release over the control that was pressed.
-    if (uiRaycast(*s, at, walker_).handler != pressed) return;
+    if (at) {
+        // A click needs the release over the control that was pressed.
+        Scene* s = scene();
+        if (!s || uiRaycast(*s, *at, walker_).handler != pressed) return;
+    }
     if (auto* b = pressed->getComponent<Button>()) {
         b->click();
     } else if (auto* t = pressed->getComponent<Toggle>()) {
@@ -243,16 +267,16 @@ void UiPointer::release(Pointer& p, bool click, Vec2 at) {
 }
 
 void UiPointer::up(int id, Vec2 at) {
-    if (Pointer* p = find(id)) release(*p, true, at);
+    if (Pointer* p = find(id)) release(*p, true, &at);
 }
 
 void UiPointer::cancel(int id) {
-    if (Pointer* p = find(id)) release(*p, false, p->last);
+    if (Pointer* p = find(id)) release(*p, false, nullptr);
 }
 
 void UiPointer::cancelAll() {
     for (auto& p : pointers_)
-        if (p.down) release(p, false, p.last);
+        if (p.down) release(p, false, nullptr);
 }
 
 void UiPointer::scroll(Vec2 at, float dx) {
@@ -274,10 +298,10 @@ void UiPointer::feed(const Touch* touches, int count, Vec2 screenSize) {
     const float sy = screenSize.y > 0 ? kCanvasRect.height / screenSize.y : 1.0f;
     // Pointers whose finger is no longer reported are let go without a click.
     for (auto& p : pointers_) {
-        if (!p.down) continue;
+        if (!p.down || p.named) continue;
         bool present = false;
         for (int i = 0; i < count; ++i) present = present || touches[i].fingerId == p.id;
-        if (!present) release(p, false, p.last);
+        if (!present) release(p, false, nullptr);
     }
     for (int i = 0; i < count; ++i) {
         const Touch& t = touches[i];

@@ -78,6 +78,13 @@ class UiPointer {
     void up(int id, Vec2 canvasPoint);
     // Lets go without a click (touch cancelled, focus lost).
     void cancel(int id);
+    // A pointer put down on a named control (its Button, else Toggle), wherever it is drawn: for scripts
+    // that name the control instead of a point. It stays down until upOn the same control (frames do not
+    // lift it); false when every pointer is in use.
+    bool downOn(Entity& control);
+    // Lifts the pointer that downOn put on `control` (its release actions), with `click` its click (no
+    // hit test: the script named the control). Nothing when no such pointer is down.
+    void upOn(Entity& control, bool click);
     void cancelAll();
     // Horizontal wheel/track-pad scroll over the view under `canvasPoint`; `dx` in canvas units.
     void scroll(Vec2 canvasPoint, float dx);
@@ -95,13 +102,17 @@ class UiPointer {
         bool down = false;
         bool dragging = false;
         bool eligibleForClick = false;
+        bool named = false;  // put down by downOn: not a finger of the touches fed each frame
         Vec2 start, last;
         Handle<Entity> pressed;   // the control pressed on down
         Handle<Entity> scroller;  // the view a drag scrolls
     };
     Pointer* find(int id);
     Pointer* slot(int id);
-    void release(Pointer& p, bool click, Vec2 at);
+    // Presses `handler` (the control under the pointer, or null) with `p`.
+    void press(Pointer& p, Entity* handler);
+    // `at` null: the click needs no hit test.
+    void release(Pointer& p, bool click, const Vec2* at);
     Scene* scene() const;
 
     std::array<Pointer, Input::kMaxTouches + 1> pointers_{};

@@ -1,5 +1,7 @@
 // The heads-up display of the scene "game": score, multiplier, power-up bars, pause, game over.
 // Entities are named like the GameUIManager fields that refer to them.
+#include <functional>
+
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
 #include "platform/actions.h"
@@ -74,7 +76,7 @@ void buildGameHud(Scene& s) {
     text(s, "rocketCountText", game, "", 56, kTopRight, {-190, -262}, {120, 90}, Color::white(),
          TextAlign::Right);
 
-    // On-screen steering for the button preset: press steers, release stops.
+    // On-screen steering for the button preset.
     // Inside the in-run panel, so the steering buttons go with it at game over.
     Entity* touch = panel(s, "TouchControlsPanel", game);
     gui->TouchControlsPanel = touch;
@@ -83,10 +85,24 @@ void buildGameHud(Scene& s) {
     Button* right = iconButton(s, "RightButton", touch, "arrow_right", kBottomRight, {-190, 230}, {280, 280},
                                Color{1, 1, 1, 0.8f});
     if (player) {
-        left->onPress.push_back(bindAction(player, "MoveLeft"));
-        left->onRelease.push_back(bindAction(player, "SetVelocityZero"));
-        right->onPress.push_back(bindAction(player, "MoveRight"));
-        right->onRelease.push_back(bindAction(player, "SetVelocityZero"));
+        // Two thumbs: while an arrow is held the car goes its way, the one pressed last winning; it
+        // stops only when neither is held, so rolling from one arrow onto the other never stalls it.
+        const auto moveLeft = bindAction(player, "MoveLeft");
+        const auto moveRight = bindAction(player, "MoveRight");
+        const auto stop = bindAction(player, "SetVelocityZero");
+        const auto releaseTo = [stop](Handle<Button> other, std::function<void()> otherWay) {
+            return [other, otherWay, stop] {
+                const Button* b = other.get();
+                if (b && b->pressed)
+                    otherWay();
+                else
+                    stop();
+            };
+        };
+        left->onPress.push_back(moveLeft);
+        left->onRelease.push_back(releaseTo(right, moveRight));
+        right->onPress.push_back(moveRight);
+        right->onRelease.push_back(releaseTo(left, moveLeft));
     }
 
     // Pause panel.

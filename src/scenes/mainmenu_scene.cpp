@@ -356,7 +356,7 @@ Entity* buildSettings(Scene& s, Entity* root) {
     }
 
     text(s, "SoundCaption", card, "SOUND", 42, kTop, {0, -530}, {700, 60}, kCaption);
-    Button* sound = iconButton(s, "soundImage", card, "soundOff", kTop, {0, -660}, {150, 150});
+    Button* sound = iconButton(s, "soundImage", card, "soundOn", kTop, {0, -660}, {150, 150});
     onClick(sound, settings, "SoundToggle");
     settings->soundImage = sound->entity().getComponent<Image>();
     settings->soundOn = sprite("soundOn");

@@ -38,3 +38,12 @@ inline constexpr const char* shieldscore = "shieldscore";
 inline constexpr const char* rocketscore = "rocketscore";
 
 }  // namespace vel::keys
+
+namespace vel::defaults {
+
+// What a missing key means, the same on every screen, so that each one shows what the game does on a
+// first start: tilt steering and sound on.
+inline constexpr int controlpreset = 0;  // tilt
+inline constexpr int soundenabled = 0;   // sound on (1 is muted)
+
+}  // namespace vel::defaults

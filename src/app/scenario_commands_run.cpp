@@ -1,0 +1,169 @@
+// Scenario commands that drive the run and the simulated device: the store, scene loads, frames and
+// time, the seed, the screen and the simulated ad service.
+#include "app/scenario_command.h"
+#include "platform/ads.h"
+#include "platform/engine.h"
+
+namespace vel {
+
+namespace {
+
+constexpr int kMaxLoadFrames = 8;  // a requested load happens at the end of the next frame
+
+void runLoad(Runner& r, const Step& s) {
+    Engine& eng = r.engine;
+    if (!eng.scene()) {
+        eng.loadScene(s.name);
+        if (!eng.scene()) return r.fail(s, "the scene could not be built");
+        r.frame();
+        return;
+    }
+    const int before = eng.sceneLoads();
+    eng.loadScene(s.name);
+    for (int i = 0; i < kMaxLoadFrames && eng.sceneLoads() == before && !r.stopped; ++i) r.frame();
+    if (r.stopped) return;
+    if (eng.sceneLoads() == before) return r.fail(s, "the scene did not load");
+    r.frame();
+}
+
+void runSeconds(Runner& r, const Step& s) {
+    // Frame times add up in float steps: a thousandth of a frame's slack keeps 1 s at 60 frames.
+    const double dt = r.dt;
+    if (s.numbers[0] / dt > kMaxFrames)
+        return r.fail(s, "at a frame time of " + formatReal(r.dt) + " s that is more than " +
+                             std::to_string(kMaxFrames) + " frames");
+    int64_t n = 0;
+    for (double passed = 0; passed < s.numbers[0] - dt * 1e-3 && n <= kMaxFrames && !r.stopped;
+         passed += dt, ++n)
+        r.frame();
+}
+
+bool parseDt(Step& s, const Args& a, std::string& e) {
+    s.numbers.resize(1);
+    if (!arg::count(s, a, 1, 1, e) || !arg::real(a[0], s.numbers[0], e, "a frame time in seconds"))
+        return false;
+    // The frame time is kept as a float: what is checked is what the frames will get.
+    const float stored = static_cast<float>(s.numbers[0]);
+    if (std::isnormal(stored) && stored > 0 && stored <= 10) return true;
+    e = "the frame time must be above 0 and at most 10 seconds, got " + a[0].text;
+    if (s.numbers[0] > 0 && s.numbers[0] <= 10) e += " (too small to keep as a frame time)";
+    return false;
+}
+
+bool adResult(const Token& t, int64_t& out, std::string& e) {
+    if (!t.quoted) {
+        if (t.text == "finished") return out = static_cast<int>(ShowResult::Finished), true;
+        if (t.text == "skipped") return out = static_cast<int>(ShowResult::Skipped), true;
+        if (t.text == "failed") return out = static_cast<int>(ShowResult::Failed), true;
+        if (parseInteger(t.text, out, INT32_MIN, INT32_MAX)) return true;
+    }
+    e = "needs finished, skipped, failed or a number, got " + quoteText(t.text);
+    return false;
+}
+
+const Command kControl[] = {
+    {"store", "KEY VALUE", "writes a key of the store now", arg::keyInt,
+     [](Runner& r, const Step& s) { r.engine.store.SetInt(s.name, static_cast<int32_t>(s.integer)); }, false},
+    {"load", "SCENE", "loads splash, mainmenu or game and runs frames until its first frame is complete",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 1, 1, e) || !arg::name(a[0], s.name, e, "a scene name")) return false;
+         if (findSceneBuilder(s.name)) return true;
+         e = "no scene named " + quoteText(s.name);
+         return false;
+     },
+     runLoad, false},
+    {"frames", "N", "runs N frames",
+     [](Step& s, const Args& a, std::string& e) {
+         return arg::count(s, a, 1, 1, e) &&
+                arg::integer(a[0], 0, kMaxFrames, s.integer, e, "a frame count (0 or more)");
+     },
+     [](Runner& r, const Step& s) {
+         for (int64_t i = 0; i < s.integer && !r.stopped; ++i) r.frame();
+     },
+     false},
+    {"seconds", "S", "runs frames until S seconds of unscaled frame time have passed",
+     [](Step& s, const Args& a, std::string& e) {
+         s.numbers.resize(1);
+         return arg::count(s, a, 1, 1, e) &&
+                arg::realAtLeast(a[0], 0, s.numbers[0], e, "seconds (0 or more)");
+     },
+     runSeconds, false},
+    {"dt", "S", "sets the frame time of later frames (default 1/60 s)", parseDt,
+     [](Runner& r, const Step& s) { r.dt = static_cast<float>(s.numbers[0]); }, false},
+    {"seed", "N", "seeds the game's random generator",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 1, 1, e)) return false;
+         if (!a[0].quoted && parseUnsigned(a[0].text, s.unsignedValue)) return true;
+         e = "needs an unsigned whole number, got " + quoteText(a[0].text);
+         return false;
+     },
+     [](Runner& r, const Step& s) { r.engine.random.setSeed(s.unsignedValue); }, false},
+};
+
+const Command kDevice[] = {
+    {"screen", "W H", "the screen size in pixels the platform reports from the next frame on",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 2, 2, e)) return false;
+         int64_t w = 0, h = 0;
+         if (!arg::integer(a[0], 1, 100000, w, e, "a width in pixels") ||
+             !arg::integer(a[1], 1, 100000, h, e, "a height in pixels"))
+             return false;
+         s.numbers = {static_cast<double>(w), static_cast<double>(h)};
+         return true;
+     },
+     [](Runner& r, const Step& s) {
+         r.engine.screen.width = static_cast<int>(s.numbers[0]);
+         r.engine.screen.height = static_cast<int>(s.numbers[1]);
+     },
+     false},
+    {"safearea", "X Y W H", "the safe area in pixels (origin lower-left) from the next frame on",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 4, 4, e)) return false;
+         s.numbers.assign(4, 0.0);
+         return arg::real(a[0], s.numbers[0], e, "a pixel position") &&
+                arg::real(a[1], s.numbers[1], e, "a pixel position") &&
+                arg::realAtLeast(a[2], 0, s.numbers[2], e, "a width (0 or more)") &&
+                arg::realAtLeast(a[3], 0, s.numbers[3], e, "a height (0 or more)");
+     },
+     [](Runner& r, const Step& s) {
+         r.engine.screen.safeArea = Rect{static_cast<float>(s.numbers[0]), static_cast<float>(s.numbers[1]),
+                                         static_cast<float>(s.numbers[2]), static_cast<float>(s.numbers[3])};
+     },
+     false},
+    {"ads ready", "PLACEMENT yes|no", "whether the simulated ad service has an ad of that placement ready",
+     [](Step& s, const Args& a, std::string& e) {
+         return arg::count(s, a, 2, 2, e) && arg::name(a[0], s.name, e, "a placement") &&
+                arg::yesNo(a[1], s.flag, e);
+     },
+     [](Runner& r, const Step& s) { r.engine.simulatedAds().setReady(s.name, s.flag); }, false},
+    {"ads result", "PLACEMENT finished|skipped|failed|N", "the result the next ads of that placement report",
+     [](Step& s, const Args& a, std::string& e) {
+         return arg::count(s, a, 2, 2, e) && arg::name(a[0], s.name, e, "a placement") &&
+                adResult(a[1], s.integer, e);
+     },
+     [](Runner& r, const Step& s) { r.engine.simulatedAds().setResult(s.name, static_cast<int>(s.integer)); },
+     false},
+    {"ads duration", "S", "how long a shown ad covers the screen (real seconds)",
+     [](Step& s, const Args& a, std::string& e) {
+         s.numbers.resize(1);
+         return arg::count(s, a, 1, 1, e) &&
+                arg::realAtLeast(a[0], 0, s.numbers[0], e, "seconds (0 or more)");
+     },
+     [](Runner& r, const Step& s) { r.engine.simulatedAds().setDuration(s.numbers[0]); }, false},
+    {"ads skip", "", "the viewer skips the ad on screen (it reports skipped)", arg::nothing,
+     [](Runner& r, const Step&) { r.engine.simulatedAds().skip(); }, false},
+    {"ads close", "", "the viewer closes the ad on screen (skipped before its end, else its result)",
+     arg::nothing, [](Runner& r, const Step&) { r.engine.simulatedAds().close(); }, false},
+};
+
+}  // namespace
+
+std::span<const Command> controlCommands() {
+    return kControl;
+}
+
+std::span<const Command> deviceCommands() {
+    return kDevice;
+}
+
+}  // namespace vel

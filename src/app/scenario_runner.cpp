@@ -1,0 +1,203 @@
+// Running a parsed scenario: the frames with the script's input, the objects its words name, the tally.
+#include <fstream>
+#include <iostream>
+
+#include "app/scenario_command.h"
+#include "app/session.h"
+#include "platform/engine.h"
+#include "platform/entity.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace vel {
+
+Runner::Runner(Engine& e, const Script& script, std::ostream& out, const FrameRunner& frameFn)
+    : engine(e), script_(script), out_(out), frameFn_(frameFn) {
+    resolver_ = [this](const std::string& w, ObjectTarget& t, std::string& err) {
+        return resolve(w, t, err);
+    };
+}
+
+void Runner::frame() {
+    if (stopped) return;
+    if (touchDown)
+        engine.input.setTouches(&touch, 1);
+    else
+        engine.input.clearTouches();
+    if (!frameFn_)
+        engine.frame(dt);
+    else if (!frameFn_(engine, dt))
+        stopped = true;
+    if (touchDown) {
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
+            touchDown = false;
+        else
+            touch.phase = TouchPhase::Stationary;
+    }
+}
+
+void Runner::say(const Step& s, const std::string& message) {
+    out_ << script_.name << ':' << s.line << ": " << message << '\n';
+}
+
+void Runner::check(const Step& s, bool ok, const std::string& actual) {
+    if (ok) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    say(s, "expected " + s.what + ", got " + actual);
+}
+
+void Runner::fail(const Step& s, const std::string& problem) {
+    ++failed;
+    say(s, s.command->expectation ? "expected " + s.what + ", got " + problem : s.what + ": " + problem);
+}
+
+Scene* Runner::scene() const {
+    return engine.scene();
+}
+
+bool Runner::resolve(const std::string& word, ObjectTarget& t, std::string& err) {
+    t = ObjectTarget{};
+    Scene* s = scene();
+    if (!s) {
+        err = "no scene is loaded";
+        return false;
+    }
+    const size_t dot = word.find('.');
+    if (dot != std::string::npos) {
+        const std::string cls = word.substr(0, dot);
+        if (Described d = findDescribed(s, cls)) {
+            FieldPath path;
+            if (!parseFieldPath(std::string_view(word).substr(dot + 1), path)) {
+                err = "malformed field " + quoteText(word);
+                return false;
+            }
+            Object* target = nullptr;
+            if (!referenceTarget(d, path, target, err)) {
+                err = cls + ": " + err;
+                return false;
+            }
+            if (!target) {
+                err = word + " refers to nothing";
+                return false;
+            }
+            if (auto* c = dynamic_cast<Component*>(target)) {
+                t.component = c;
+                t.entity = &c->entity();
+            } else {
+                t.entity = dynamic_cast<Entity*>(target);
+            }
+            return t.entity != nullptr;
+        }
+        if (Entity* e = s->find(word)) return t.entity = e, true;
+        err = "no component " + quoteText(cls) + " in the scene";
+        return false;
+    }
+    if (Component* c = findSceneComponent(s, word)) {
+        t.component = c;
+        t.entity = &c->entity();
+        return true;
+    }
+    if (Entity* e = s->find(word)) return t.entity = e, true;
+    err = "no object " + quoteText(word);
+    return false;
+}
+
+Entity* Runner::entity(const Step& s, const std::string& word) {
+    ObjectTarget t;
+    std::string err;
+    if (!resolve(word, t, err)) {
+        fail(s, err);
+        return nullptr;
+    }
+    return t.entity;
+}
+
+bool Runner::worldPoint(const PositionArg& p, Vec2& out, std::string& err) {
+    out = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    if (p.anchor.empty()) return true;
+    ObjectTarget t;
+    if (!resolve(p.anchor, t, err)) return false;
+    out = out + Vec2{t.entity->position.x, t.entity->position.y};
+    return true;
+}
+
+bool Runner::screenPoint(const PositionArg& p, Vec2& out, std::string& err) {
+    out = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    if (p.anchor.empty()) return true;
+    ObjectTarget t;
+    if (!resolve(p.anchor, t, err)) return false;
+    const Entity& e = *t.entity;
+    Vec2 at;
+    if (const Canvas* c = canvasOf(e)) {
+        const Rect r = uiRect(e, c->referenceResolution);
+        const float sx = static_cast<float>(engine.screen.width) / c->referenceResolution.x;
+        const float sy = static_cast<float>(engine.screen.height) / c->referenceResolution.y;
+        at = {(r.x + r.width * 0.5f) * sx, (r.y + r.height * 0.5f) * sy};
+    } else if (const Camera* cam = Camera::main()) {
+        at = cam->WorldToScreenPoint(e.position);
+    } else {
+        err = "no camera to place " + quoteText(p.anchor) + " on the screen";
+        return false;
+    }
+    out = out + at;
+    return true;
+}
+
+bool Runner::field(const Step& s, const std::string& word, Described& d, FieldPath& path) {
+    const size_t dot = word.find('.');
+    const std::string cls = word.substr(0, dot);
+    parseFieldPath(std::string_view(word).substr(dot + 1), path);  // checked when parsed
+    d = findDescribed(scene(), cls);
+    if (!d) {
+        fail(s, scene() ? "no component or statics " + quoteText(cls) : "no scene is loaded");
+        return false;
+    }
+    return true;
+}
+
+ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out, const FrameRunner& frame) {
+    Runner runner(engine, script, out, frame);
+    for (const Step& step : script.steps) {
+        if (runner.stopped) break;
+        step.command->run(runner, step);
+    }
+    if (runner.stopped) out << script.name << ": stopped before the end of the script\n";
+    out << runner.passed << " passed, " << runner.failed << " failed\n";
+    out.flush();
+    return ScenarioTally{runner.passed, runner.failed, runner.stopped};
+}
+
+int runScenario(std::istream& in, const std::string& name, const ScenarioOptions& options, std::ostream& out,
+                std::ostream& err) {
+    const Script script = parseScenario(in, name);
+    if (!script.errors.empty()) {
+        for (const std::string& e : script.errors) err << e << '\n';
+        err << name << ": the script is unusable; nothing was run\n";
+        return kExitUnusable;
+    }
+    Session session;
+    std::string error;
+    if (!session.open(options, error)) {
+        err << error << '\n';
+        return kExitSaveFolder;
+    }
+    const ScenarioTally tally = runScript(script, session.engine(), out);
+    return tally.failed ? kExitFailed : kExitOk;
+}
+
+int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
+                    std::ostream& err) {
+    if (path == "-") return runScenario(std::cin, "stdin", options, out, err);
+    std::ifstream file(path);
+    if (!file) {
+        err << "velmora: cannot read the script " << path << '\n';
+        return kExitUnusable;
+    }
+    return runScenario(file, path, options, out, err);
+}
+
+}  // namespace vel
