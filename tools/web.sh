@@ -15,6 +15,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
+[ "$jobs" -gt 8 ] && jobs=8  # other builds share the machine
 
 serve=0
 port=8080
@@ -59,10 +60,13 @@ for p in "${pkgs[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web.sh: installing missing packages: ${missing[*]}"
-  if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
-    echo "web.sh: cannot install ${missing[*]} from Debian: the browser build needs them" >&2
+  aptlog="$(mktemp)"
+  if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+    >"$aptlog" 2>&1; then
+    echo "web.sh: cannot install ${missing[*]} from Debian, and the browser build needs them (apt's output: $aptlog)" >&2
     exit 1
   fi
+  rm -f "$aptlog"
 fi
 if ! command -v emcmake >/dev/null || ! command -v em++ >/dev/null; then
   echo "web.sh: Emscripten is not installed (Debian package 'emscripten'): cannot build for the browser" >&2
@@ -167,7 +171,7 @@ ensure_libs() {
   local key
   key="$({
     printf '%s\n' "${dscs[@]}"
-    em++ --version | head -n 1
+    em++ --version | sed -n 1p
     declare -f build_libs
   } | sha256sum | cut -c1-16)"
   libdir="$cache_base/libs-$key"

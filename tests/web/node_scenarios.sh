@@ -4,7 +4,9 @@
 # autopilot plays the same runs from the same seed.
 #   tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR
 set -uo pipefail
-native="$1" js="$2" src="$3"
+[ $# -eq 3 ] || { echo "usage: tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR" >&2; exit 2; }
+# Both games run from a scratch folder, so the paths are made absolute first.
+native="$(realpath "$1")" js="$(realpath "$2")" src="$(realpath "$3")"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 node_run() { node --no-experimental-fetch --stack-size=4000 "$js" "$@"; }
 work="$(mktemp -d)"

@@ -5,8 +5,13 @@
 #   tests/web/run.sh NATIVE_VELMORA [SCREENSHOT_DIR]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$1"
-shots="${2:-$root/build/web-screenshots}"
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+  echo "web: usage: tests/web/run.sh NATIVE_VELMORA [SCREENSHOT_DIR] (no native game at '${1:-}')" >&2
+  exit 2
+fi
+# The scenarios run from a scratch folder: the paths must not depend on where this was started.
+native="$(realpath "$1")"
+shots="$(realpath -m "${2:-$root/build/web-screenshots}")"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 status=0
 
