@@ -74,7 +74,12 @@ void addPowerUps(Engine& e) {
     e.frame(1.0f / 60.0f);
 }
 
-void renderBench(benchmark::State& state, const char* scene, double seconds, const char* png, Extra extra) {
+// What each iteration measures: drawing the frame, or only finding its signature (what the player does
+// to learn that a frame is unchanged and need not be drawn).
+enum class Measure { Draw, Signature };
+
+void renderBench(benchmark::State& state, const char* scene, double seconds, const char* png, Extra extra,
+                 Measure measure = Measure::Draw) {
     Session session;
     std::string error;
     if (!warmUp(session, scene, seconds, error)) {
@@ -96,6 +101,10 @@ void renderBench(benchmark::State& state, const char* scene, double seconds, con
     sdl::Drawer drawer(off.renderer);
     drawer.draw(e, 1080, 1920);  // loads textures and texts once, as the first frame in the window does
     const uint64_t bakesBefore = drawer.blitter().bakes();
+    if (measure == Measure::Signature) {
+        for (auto _ : state) benchmark::DoNotOptimize(drawer.signature(e, 1080, 1920));
+        return;
+    }
     for (auto _ : state) {
         drawer.draw(e, 1080, 1920);
         SDL_RenderFlush(off.renderer);
@@ -133,6 +142,17 @@ void BM_RenderMainMenu(benchmark::State& state) {
     renderBench(state, "mainmenu", 3.0, "main_menu", Extra::None);
 }
 BENCHMARK(BM_RenderMainMenu)->Unit(benchmark::kMillisecond);
+
+// The signature of a frame, for the main menu and a run: a fraction of drawing them.
+void BM_SignatureMainMenu(benchmark::State& state) {
+    renderBench(state, "mainmenu", 3.0, nullptr, Extra::None, Measure::Signature);
+}
+BENCHMARK(BM_SignatureMainMenu)->Unit(benchmark::kMicrosecond);
+
+void BM_SignatureRun(benchmark::State& state) {
+    renderBench(state, "game", 20.0, nullptr, Extra::None, Measure::Signature);
+}
+BENCHMARK(BM_SignatureRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vel

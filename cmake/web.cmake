@@ -11,7 +11,8 @@ set(VELMORA_TESTS OFF CACHE BOOL "" FORCE)
 if(VELMORA_WEB_NODE)
   set(VELMORA_SDL OFF CACHE BOOL "" FORCE)
 endif()
-add_compile_options(-fno-exceptions)
+# No -fno-exceptions: Emscripten's default (a throw aborts, nothing is caught) lets the code that
+# guards against a failed thread start compile unchanged.
 
 # The static SDL add-ons export X::X-static only; the game links the plain names.
 function(velmora_web_alias name)

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -280,6 +281,100 @@ TEST_P(DrawFixture, UnchangedTextsAreRenderedOnce) {
         draw();
     }
     EXPECT_LT(drawer->text().size(), sdl::TextCache::kKeepFrames + 40);
+}
+
+// The signature says whether a frame would look different from the last one: every change that shows
+// changes it, and a frame with no change keeps it. Finding it draws nothing.
+TEST_P(DrawFixture, TheSignatureChangesWithEveryVisibleChangeAndOnlyThen) {
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* camera = cam->addComponent<Camera>();
+    camera->orthographicSize = 9.6f;
+    Entity* car = scene().createEntity("Car");
+    SpriteRenderer* sr = car->addComponent<SpriteRenderer>();
+    sr->sprite = sprite("test_car");
+    drawer->textures().set(sr->sprite, pixels(1, 2, {0xffff0000u, 0xff0000ffu}), false);
+    sr->size = {2, 4};
+    Entity* road = scene().createEntity("Road");
+    SpriteRenderer* tiled = road->addComponent<SpriteRenderer>();
+    tiled->sprite = sr->sprite;
+    tiled->size = {4, 4};
+    tiled->textureTiling = {1, 2};
+    tiled->sortingOrder = -1;
+    Image* img = box("Bar", canvas, {100, 100, 400, 100}, Color::red());
+    img->fillMethod = FillMethod::Horizontal;
+    img->setFillAmount(0.5f);
+    Button* button = img->entity().addComponent<Button>();
+    Entity* label = scene().createEntity("Label", canvas);
+    layout(*label, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});
+    Text* text = label->addComponent<Text>();
+    text->text = "120";
+    Shadow* shadow = label->addComponent<Shadow>();
+    Image* spare = box("Spare", canvas, {600, 600, 100, 100}, Color::red());
+    spare->entity().SetActive(false);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a sprite moves a little", [&] { car->position.x += 0.001f; }},
+        {"a sprite turns", [&] { car->rotation += 0.5f; }},
+        {"a sprite is tinted", [&] { sr->color.a = 0.5f; }},
+        {"a sprite is flipped", [&] { sr->size.x = -sr->size.x; }},
+        {"the texture scrolls", [&] { tiled->textureOffset.y += 0.01f; }},
+        {"the road turns", [&] { road->rotation = 10; }},  // tiled and turned: triangles on a GPU
+        {"the turned road turns", [&] { road->rotation += 1; }},
+        {"the camera follows", [&] { cam->position.y += 0.01f; }},
+        {"the camera zooms", [&] { camera->orthographicSize += 0.1f; }},
+        {"the background changes",
+         [&] {
+             camera->background = Color{0.1f, 0.2f, 0.3f, 1};
+         }},
+        {"a bar fills", [&] { img->setFillAmount(0.51f); }},
+        {"a bar changes colour",
+         [&] {
+             img->color = Color{0, 1, 0, 1};
+         }},
+        {"a button is held", [&] { button->pressed = true; }},
+        {"a button is disabled", [&] { button->interactable = false; }},
+        {"a score counts", [&] { text->text = "121"; }},
+        {"a text fades", [&] { text->color.a = 0.9f; }},
+        {"a text grows", [&] { text->fontSize += 2; }},
+        {"a shadow moves", [&] { shadow->effectDistance.x += 1; }},
+        {"an image shows", [&] { spare->entity().SetActive(true); }},
+        {"an image hides", [&] { spare->entity().SetActive(false); }},
+        {"a widget moves",
+         [&] {
+             layout(*label, {0, 0}, {0, 0}, {101, 800}, {880, 300}, {0, 0});
+         }},
+        {"an ad covers the screen", [&] { engine.simulatedAds().show("video"); }},
+        {"the ad counts down",
+         [&] {
+             engine.frame(1.0f);  // the start is reported
+             engine.frame(1.0f);
+         }},
+        {"the ad goes", [&] { engine.simulatedAds().skip(); }},
+    };
+    uint64_t last = drawer->signature(engine, surface->w, surface->h);
+    draw();
+    EXPECT_EQ(drawer->signature(engine, surface->w, surface->h), last) << "drawing changed nothing";
+    for (const auto& c : changes) {
+        c.change();
+        const uint64_t now = drawer->signature(engine, surface->w, surface->h);
+        EXPECT_NE(now, last) << c.what;
+        EXPECT_EQ(drawer->signature(engine, surface->w, surface->h), now) << c.what << ", then nothing";
+        last = now;
+    }
+    // Another output size draws other pixels.
+    EXPECT_NE(drawer->signature(engine, surface->w / 2, surface->h / 2), last);
+
+    // Finding a signature leaves the target as it was.
+    SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderFlush(renderer);
+    drawer->signature(engine, surface->w, surface->h);
+    SDL_RenderFlush(renderer);
+    EXPECT_EQ(pixel(10, 10), (Rgb{0, 255, 0}));
+    EXPECT_EQ(pixel(surface->w / 2, surface->h / 2), (Rgb{0, 255, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,

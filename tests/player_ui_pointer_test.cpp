@@ -174,6 +174,27 @@ TEST_F(UiFixture, DraggingScrollsTheViewAndCancelsTheClick) {
     EXPECT_EQ(events.size(), 2u);  // no click after a drag
 }
 
+TEST_F(UiFixture, ADragThatStartsBesideTheContentStillScrollsTheView) {
+    // (900, 1100) is inside the view where no content takes the pointer; (500, 500) is outside it.
+    UiWalker w;
+    EXPECT_EQ(uiRaycast(*engine.scene(), {900, 1100}, w).scroller, find("View"));
+    EXPECT_EQ(uiRaycast(*engine.scene(), {500, 500}, w).scroller, nullptr);
+    // Something drawn over the view takes the point from it.
+    find("Overlay")->SetActive(true);
+    EXPECT_EQ(uiRaycast(*engine.scene(), {900, 1100}, w).scroller, nullptr);
+    find("Overlay")->SetActive(false);
+
+    auto* sr = find("View")->getComponent<ScrollRect>();
+    ptr().down(0, {900, 1100});
+    ptr().move(0, {860, 1100});
+    EXPECT_TRUE(sr->dragging);
+    ptr().move(0, {780, 1100});
+    EXPECT_NEAR(sr->horizontalNormalizedPosition, 80.0f / 800.0f, 1e-5);
+    ptr().up(0, {780, 1100});
+    EXPECT_FALSE(sr->dragging);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(UiFixture, ToggleFlipsOnClick) {
     Entity* c = find("Canvas");
     Entity* t = engine.scene()->createEntity("T", c);

@@ -15,10 +15,12 @@ void runCall(Runner& r, const Step& s) {
     const std::string cls = s.name.substr(0, dot), action = s.name.substr(dot + 1);
     Described d = findDescribed(r.scene(), cls);
     if (!d) return r.fail(s, r.scene() ? "no component or statics " + quoteText(cls) : "no scene is loaded");
-    const ActionInfo info = findAction(d, action);
-    if (!info.found) return r.fail(s, cls + " has no action " + quoteText(action));
-    if (s.flag && !info.takesInt) return r.fail(s, cls + "." + action + " takes no argument");
-    runAction(d, action, static_cast<int32_t>(s.integer));
+    const ActionFn fn = findAction(d, action);
+    if (std::holds_alternative<std::monostate>(fn))
+        return r.fail(s, cls + " has no action " + quoteText(action));
+    if (s.flag && !std::holds_alternative<std::function<void(int32_t)>>(fn))
+        return r.fail(s, cls + "." + action + " takes no argument");
+    runAction(fn, static_cast<int32_t>(s.integer));
 }
 
 void runSet(Runner& r, const Step& s) {

@@ -1,6 +1,7 @@
 #include "frontend/scroll_row.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/entity.h"
@@ -32,9 +33,52 @@ void ScrollRow::Update() {
     const Rect viewRect = uiRect(entity());
     const float range = std::max(0.0f, width - viewRect.width);
 
-    // Fingers drag the view through the engine's UI pointer; the row only follows the position.
+    // Fingers drag the view through the engine's UI pointer; let go, the row runs on and slows down
+    // onto the nearest card.
     view->horizontalNormalizedPosition = std::clamp(view->horizontalNormalizedPosition, 0.0f, 1.0f);
+    if (range > 0 && n > 0) settle(*view, range, viewRect.width, n);
     content->rect.anchoredPosition = {-view->horizontalNormalizedPosition * range, 0};
+}
+
+float ScrollRow::snapPoint(float offset, float range, float viewWidth, int count) const {
+    // The offsets that centre a card in the view, kept inside the row's travel.
+    const float pitch = itemWidth + spacing;
+    const float first = padding + itemWidth * 0.5f - viewWidth * 0.5f;
+    const float i = std::clamp(std::round((offset - first) / pitch), 0.0f, static_cast<float>(count - 1));
+    return std::clamp(first + i * pitch, 0.0f, range);
+}
+
+void ScrollRow::settle(ScrollRect& view, float range, float viewWidth, int count) {
+    const float dt = engine().time.unscaledDeltaTime;
+    const float offset = view.horizontalNormalizedPosition * range;
+    if (view.dragging) {
+        // The finger's speed, smoothed over a few frames.
+        if (dt > 0 && settled_) velocity = 0;
+        if (dt > 0) velocity = 0.5f * velocity + 0.5f * (offset - lastOffset_) / dt;
+        settled_ = false;
+        flinging_ = true;
+        target_ = -1;
+    } else if (flinging_ && std::fabs(offset - lastOffset_) > 0.5f) {
+        // Moved by something else (the wheel, the garage putting the row back): that wins.
+        flinging_ = false;
+        settled_ = true;
+    } else if (flinging_) {
+        if (target_ < 0) {
+            // Where the fling would come to rest, then the card nearest to that.
+            target_ = snapPoint(offset + velocity / flingDecay, range, viewWidth, count);
+        }
+        float next = target_ + (offset - target_) * std::exp(-flingDecay * dt);
+        if (std::fabs(next - target_) < 0.5f) {
+            next = target_;
+            flinging_ = false;
+            settled_ = true;
+            velocity = 0;
+        }
+        view.horizontalNormalizedPosition = next / range;
+        lastOffset_ = next;
+        return;
+    }
+    lastOffset_ = offset;
 }
 
 void ScrollRow::describe(Describer& d) {
@@ -51,6 +95,8 @@ void ScrollRow::describe(Describer& d) {
     d.field("itemWidth", itemWidth);
     d.field("spacing", spacing);
     d.field("padding", padding);
+    d.field("flingDecay", flingDecay);
+    d.field("velocity", velocity);
 }
 
 }  // namespace vel

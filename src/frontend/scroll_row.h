@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/ui.h"
 
 namespace vel {
 
@@ -12,9 +13,23 @@ class ScrollRow : public Behaviour {
     float itemWidth = 600;  // canvas units per child
     float spacing = 40;     // between two children
     float padding = 40;     // before the first and after the last
+    // How fast a flung row slows down (per second): it comes to rest about speed / flingDecay units
+    // from where the finger let go, on the card nearest to that.
+    float flingDecay = 6;
+    // The row's speed when the finger let go (content units per second, positive to the right end).
+    float velocity = 0;
 
     void Update() override;
     void describe(Describer& d) override;
+
+  private:
+    void settle(ScrollRect& view, float range, float viewWidth, int count);
+    float snapPoint(float offset, float range, float viewWidth, int count) const;
+
+    float lastOffset_ = 0;
+    float target_ = -1;  // the offset the fling comes to rest at; -1 until chosen
+    bool flinging_ = false;
+    bool settled_ = true;
 };
 
 }  // namespace vel

@@ -71,6 +71,7 @@ void Slider::describe(Describer& d) {
 
 void ScrollRect::describe(Describer& d) {
     d.field("horizontalNormalizedPosition", horizontalNormalizedPosition);
+    d.field("dragging", dragging);
 }
 
 void Shadow::describe(Describer& d) {

@@ -106,6 +106,8 @@ class ScrollRect : public Component {
     Handle<Entity> content;
     // 0 = left end, 1 = right end.
     float horizontalNormalizedPosition = 0;
+    // True while a finger drags the view (set by the UI pointer).
+    bool dragging = false;
     void describe(Describer& d) override;
 };
 

@@ -103,16 +103,22 @@ class RaycastVisitor : public UiVisitor {
         if (!n.clip.contains(p_)) return true;  // children may not paint here either, but keep walking
         if (!n.rect.contains(p_)) return true;
         const Entity& e = *n.entity;
+        ++order_;
         bool target = e.getComponent<Button>() || e.getComponent<Toggle>();
         if (!target)
             if (auto* img = e.getComponent<Image>()) target = img->raycastTarget && img->enabled;
-        if (target) hit = n.entity;
+        if (target) hit = n.entity, hitOrder = order_;
+        // A scroll view takes drags anywhere inside it, also where none of its content is.
+        if (e.getComponent<ScrollRect>()) view = n.entity, viewOrder = order_;
         return true;
     }
     Entity* hit = nullptr;
+    Entity* view = nullptr;
+    int hitOrder = 0, viewOrder = 0;
 
   private:
     Vec2 p_;
+    int order_ = 0;
 };
 
 }  // namespace
@@ -121,6 +127,11 @@ UiHit uiRaycast(const Scene& scene, Vec2 p, UiWalker& walker) {
     RaycastVisitor v(p);
     walker.walk(scene, v);
     UiHit h;
+    if (v.view && v.viewOrder > v.hitOrder) {
+        // Nothing of the view's content is under the point, and nothing above the view either.
+        h.scroller = v.view;
+        return h;
+    }
     h.target = v.hit;
     for (Entity* e = v.hit; e; e = e->parent()) {
         if (!h.handler && (e->getComponent<Button>() || e->getComponent<Toggle>())) h.handler = e;
@@ -212,6 +223,7 @@ void UiPointer::move(int id, Vec2 at) {
         const float dx = at.x - p->start.x, dy = at.y - p->start.y;
         if (std::sqrt(dx * dx + dy * dy) > kDragThreshold) {
             p->dragging = true;
+            if (auto* sr = view->getComponent<ScrollRect>()) sr->dragging = true;
             // The drag takes the pointer: the button under it is let go without a click.
             if (Entity* pressed = p->pressed.get()) {
                 if (auto* b = pressed->getComponent<Button>(); b && b->pressed) {
@@ -240,6 +252,8 @@ void UiPointer::move(int id, Vec2 at) {
 }
 
 void UiPointer::release(Pointer& p, bool click, const Vec2* at) {
+    if (Entity* view = p.dragging ? p.scroller.get() : nullptr)
+        if (auto* sr = view->getComponent<ScrollRect>()) sr->dragging = false;
     Entity* pressed = p.pressed.get();
     const bool eligible = p.eligibleForClick;
     p = Pointer{};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,7 +170,33 @@ SDL_Rect intersectRect(const SDL_Rect& a, const SDL_Rect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// What each traced call was, so that different calls with equal arguments differ.
+enum class Op : uint32_t { Begin = 1, Clip, NoClip, Fill, Copy, Radial, Geometry };
+
+constexpr SDL_Rect kWholeSource{-1, -1, -1, -1};
+constexpr SDL_FRect kNoKeep{-1, -1, -1, -1};
+
 }  // namespace
+
+template <class... T>
+void Blitter::trace(const T&... values) {
+    // The values' bytes (plain structs of ints and floats without padding), eight at a time, through a
+    // multiply-xorshift mix: cheap, and any changed byte changes the result.
+    unsigned char bytes[(sizeof(T) + ... + 0) + 8] = {};
+    size_t n = 0;
+    auto put = [&](const auto& v) {
+        static_assert(std::is_trivially_copyable_v<std::decay_t<decltype(v)>>);
+        std::memcpy(bytes + n, &v, sizeof v);
+        n += sizeof v;
+    };
+    (put(values), ...);
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        uint64_t h = (signature_ ^ w) * 0x9e3779b97f4a7c15ull;
+        signature_ = h ^ (h >> 29);
+    }
+}
 
 uint64_t nextImageId() {
     static uint64_t next = 0;
@@ -211,6 +238,11 @@ const TexRef& Blitter::white() {
 // ---- frames and fills ----------------------------------------------------------------------------
 
 void Blitter::begin(int w, int h, Color c) {
+    if (tracing_) {
+        signature_ = 0x243f6a8885a308d3ull;
+        trace(Op::Begin, w, h, c);
+        return;
+    }
     if (!soft_) {
         SDL_RenderSetClipRect(r_, nullptr);
         SDL_SetRenderDrawColor(r_, to8bit(c.r), to8bit(c.g), to8bit(c.b), 255);
@@ -235,7 +267,7 @@ void Blitter::begin(int w, int h, Color c) {
 }
 
 void Blitter::end() {
-    if (!soft_ || !pixels_) return;
+    if (tracing_ || !soft_ || !pixels_) return;
     SDL_UnlockTexture(frame_);
     pixels_ = nullptr;
     SDL_RenderSetClipRect(r_, nullptr);
@@ -243,6 +275,13 @@ void Blitter::end() {
 }
 
 void Blitter::setClip(const SDL_Rect* clip) {
+    if (tracing_) {
+        if (clip)
+            trace(Op::Clip, *clip);
+        else
+            trace(Op::NoClip);
+        return;
+    }
     if (!soft_) {
         SDL_RenderSetClipRect(r_, clip);
         return;
@@ -252,6 +291,10 @@ void Blitter::setClip(const SDL_Rect* clip) {
 
 void Blitter::fill(const SDL_FRect& f, Color c) {
     if (c.a <= 0 || f.w <= 0 || f.h <= 0) return;
+    if (tracing_) {
+        trace(Op::Fill, f, c);
+        return;
+    }
     if (!soft_) {
         // Opaque fills need no blending.
         SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -386,6 +429,10 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
     if (dst.w <= 0 || dst.h <= 0 || tint.a <= 0) return;
     const SDL_Rect s = src ? *src : SDL_Rect{0, 0, tex.width, tex.height};
     if (s.w <= 0 || s.h <= 0) return;
+    if (tracing_) {
+        trace(Op::Copy, tex.id, src ? *src : kWholeSource, dst, tint, flip, angle, keep ? *keep : kNoKeep);
+        return;
+    }
     if (!soft_) {
         if (!tex.texture) return;
         SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
@@ -458,6 +505,10 @@ void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, fl
         copy(tex, nullptr, dst, tint);
         return;
     }
+    if (tracing_) {
+        trace(Op::Radial, tex.id, dst, tint, amount);
+        return;
+    }
     if (!soft_) {
         gpuRadial(tex, dst, tint, amount);
         return;
@@ -469,6 +520,19 @@ void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, fl
     if (dw <= 0 || dh <= 0) return;
     const Baked& b = baked(tex, {0, 0, tex.width, tex.height}, dw, dh, pack(tint), 0, 0, amount);
     blit(b, {0, 0, b.w, b.h}, x0, y0);
+}
+
+void Blitter::geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, Color tint) {
+    if (verts.empty() || tint.a <= 0) return;
+    if (tracing_) {
+        trace(Op::Geometry, tex.id, tint, verts.size());
+        for (const SDL_Vertex& v : verts) trace(v.position, v.color, v.tex_coord);
+        return;
+    }
+    if (soft_ || !tex.texture) return;  // composed frames have no textured triangles
+    SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
+    SDL_SetTextureAlphaMod(tex.texture, to8bit(tint.a));
+    SDL_RenderGeometry(r_, tex.texture, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
 }
 
 void Blitter::endFrame() {

@@ -50,8 +50,17 @@ class Blitter {
               double angle = 0, const SDL_FRect* keep = nullptr);
     // Copies `tex` onto `dst` showing only the sector from the bottom, clockwise, `amount` of a turn.
     void copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
+    // Textured triangles (`verts` in output pixels), multiplied by `tint`.
+    void geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, Color tint);
     // A white pixel, for plain shapes.
     const TexRef& white();
+
+    // Tracing: while on, the calls from begin() to end() draw nothing and are folded into signature()
+    // instead, a fingerprint of everything they would have drawn (images, places, tints, clips and the
+    // output size). Two frames with the same signature would put the same pixels on the screen.
+    void setTracing(bool on) { tracing_ = on; }
+    bool tracing() const { return tracing_; }
+    uint64_t signature() const { return signature_; }
     // Ends a frame's bookkeeping: drops baked images unused for kKeepFrames frames (or the oldest,
     // above the budget).
     void endFrame();
@@ -102,6 +111,10 @@ class Blitter {
     TexRef white_;
     std::unordered_map<Key, Baked, KeyHash> baked_;
     std::vector<SDL_Vertex> verts_;
+    template <class... T>
+    void trace(const T&... values);
+    bool tracing_ = false;
+    uint64_t signature_ = 0;
     uint64_t frameCount_ = 0;
     uint64_t bakes_ = 0;
     size_t bytes_ = 0;

@@ -15,17 +15,8 @@ namespace vel::sdl {
 
 namespace {
 
-Uint8 u8(float v) {
-    return to8bit(v);
-}
-
 Color mul(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-void tint(SDL_Texture* t, Color c) {
-    SDL_SetTextureColorMod(t, u8(c.r), u8(c.g), u8(c.b));
-    SDL_SetTextureAlphaMod(t, u8(c.a));
 }
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -109,7 +100,6 @@ void Drawer::drawString(const std::string& s, const Rect& r, int fontSize, Color
 
 void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float rotation, Vec2 tiling,
                        Vec2 offset) {
-    SDL_Texture* tex = ref.texture;
     const float tx = std::max(std::fabs(tiling.x), 1e-3f), ty = std::max(std::fabs(tiling.y), 1e-3f);
     const float angle = fold(rotation);
     if (angle < 0.01f || angle > 359.99f) {
@@ -175,9 +165,7 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
             verts_.insert(verts_.end(), {a, b, c, a, c, d});
         }
     }
-    tint(tex, col);
-    if (!verts_.empty())
-        SDL_RenderGeometry(r_, tex, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
+    blit_.geometry(ref, verts_, col);
 }
 
 void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) {
@@ -420,7 +408,20 @@ void Drawer::drawAd(Engine& engine) {
 
 // ---- the frame -----------------------------------------------------------------------------------
 
+uint64_t Drawer::signature(Engine& engine, int outW, int outH) {
+    blit_.setTracing(true);
+    compose(engine, outW, outH);
+    blit_.setTracing(false);
+    return blit_.signature();
+}
+
 void Drawer::draw(Engine& engine, int outW, int outH) {
+    compose(engine, outW, outH);
+    text_.endFrame();
+    blit_.endFrame();
+}
+
+void Drawer::compose(Engine& engine, int outW, int outH) {
     lb_ = Letterbox::fit(outW, outH);
     stats_ = {};
     blit_.begin(outW, outH, Color::black());
@@ -435,8 +436,6 @@ void Drawer::draw(Engine& engine, int outW, int outH) {
     blit_.setClip(nullptr);
     clip_ = {-1, -1, -1, -1};
     blit_.end();
-    text_.endFrame();
-    blit_.endFrame();
 }
 
 }  // namespace vel::sdl

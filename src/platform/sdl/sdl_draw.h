@@ -34,6 +34,9 @@ class Drawer {
 
     // Draws one frame into the renderer's current target of `outW` x `outH` pixels (no present).
     void draw(Engine& engine, int outW, int outH);
+    // A fingerprint of the frame draw() would draw now, found without drawing it: equal signatures
+    // mean equal pixels, so an unchanged frame need not be drawn again.
+    uint64_t signature(Engine& engine, int outW, int outH);
     // Where the canvas sits in the output of the last frame.
     const Letterbox& letterbox() const { return lb_; }
 
@@ -54,6 +57,7 @@ class Drawer {
 
   private:
     friend class UiDrawVisitor;
+    void compose(Engine& engine, int outW, int outH);
     void drawWorld(Engine& engine);
     void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
     void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling,

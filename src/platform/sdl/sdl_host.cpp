@@ -7,13 +7,16 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_screenshot.h"
 #include "platform/sdl/web_page.h"
 
@@ -26,7 +29,7 @@ void Host::requestQuit() noexcept {
 }
 
 bool Host::quitRequested() noexcept {
-    return quit_.load(std::memory_order_relaxed);
+    return quit_.load(std::memory_order_relaxed) || quitSignalled();
 }
 
 Host::~Host() {
@@ -43,6 +46,8 @@ Host::~Host() {
 bool Host::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
+    // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
@@ -110,7 +115,6 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
-    web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
@@ -118,31 +122,65 @@ void Host::detach(Engine& engine) {
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
 
+namespace {
+
+double seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Sleeps until `t` (seconds()). No spinning for the last moments: the frame time is measured, so
+// waking a few microseconds late costs nothing, while spinning costs a core.
+void sleepUntil(double t) {
+    const double left = t - seconds();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+}  // namespace
+
+void Host::handle(const SDL_Event& ev, const Letterbox& lb) {
+    input_->handle(ev, lb, window_->window());
+    if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
+    // The graphics device was lost (a phone back from the background): every texture must be made
+    // again, so the caches start over.
+    if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
+    if (ev.type == SDL_RENDER_DEVICE_RESET || ev.type == SDL_RENDER_TARGETS_RESET) redraw_ = true;
+    if (ev.type == SDL_WINDOWEVENT) {
+        switch (ev.window.event) {
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                pacer_.restart();  // another display, or another size to fill: watch the presents again
+                redraw_ = true;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                redraw_ = true;  // what the window showed may be gone
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 bool Host::poll(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
     const Letterbox lb = Letterbox::fit(w, h);
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        input_->handle(ev, lb, window_->window());
-        if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
-        // The graphics device was lost (a phone back from the background): every texture must be made
-        // again, so the caches start over.
-        if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
-    }
+    while (SDL_PollEvent(&ev)) handle(ev, lb);
     if (input_->toggleFullscreen) window_->toggleFullscreen();
 #ifdef __EMSCRIPTEN__
     // The page stops calling steps while it is hidden; it flushes the save itself on the way out.
     input_->background = false;
 #endif
-    if (input_->background) {
-        // A phone cannot draw in the background: save, go quiet and wait for the foreground.
+    if (input_->background && !suspended_) {
+        // A phone cannot draw in the background: save and go quiet; wait() then sleeps until the
+        // foreground.
         engine.store.flush();
         audio_->setSuspended(true);
-        while (input_->background && !input_->quit && SDL_WaitEvent(&ev))
-            input_->handle(ev, lb, window_->window());
-        audio_->setSuspended(false);
-        lastCounter_ = SDL_GetPerformanceCounter();
+        suspended_ = true;
     }
     if (engine.screen.neverSleep != neverSleep_) {
         neverSleep_ = engine.screen.neverSleep;
@@ -154,7 +192,31 @@ bool Host::poll(Engine& engine) {
     return !input_->quit;
 }
 
-FrameInput Host::takeInput(Engine& engine) {
+bool Host::hidden() const {
+    const Uint32 flags = SDL_GetWindowFlags(window_->window());
+    return input_->background || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void Host::waitWhileHidden() {
+    if (!hidden()) return;
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    const Letterbox lb = Letterbox::fit(w, h);
+    SDL_Event ev;
+    // Nothing to show: no frames until the window is back. The timeout only looks at the quit flag.
+    while (hidden() && !input_->quit && !quitRequested())
+        if (SDL_WaitEventTimeout(&ev, 250)) handle(ev, lb);
+    if (suspended_) {
+        audio_->setSuspended(false);
+        suspended_ = false;
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    fixedDue_ = 0;
+    pacer_.restart();
+    redraw_ = true;
+}
+
+FrameInput Host::takeInput(Engine& engine, float dt) {
     FrameInput in;
     in.touchCount = input_->takeTouches(in.touches, Input::kMaxTouches);
     if (SimulatedAdService* ad = AdOverlay::showing(engine)) {
@@ -164,8 +226,9 @@ FrameInput Host::takeInput(Engine& engine) {
             const Touch& t = in.touches[i];
             if (t.fingerId != 0) continue;
             if (t.phase == TouchPhase::Began) overlay_.down(t.position);
-            if (t.phase == TouchPhase::Ended && overlay_.up(t.position, engine)) {
+            if (const int how = t.phase == TouchPhase::Ended ? overlay_.up(t.position, engine) : 0) {
                 in.adSkipped = true;
+                in.adClosed = how == AdOverlay::kClosed;
                 in.adPlacement = placement;
             }
         }
@@ -173,7 +236,7 @@ FrameInput Host::takeInput(Engine& engine) {
     } else {
         overlay_.reset();
     }
-    in.tilt = input_->tilt();
+    in.tilt = input_->tilt(dt);
     in.backDown = input_->backDown;
     // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
     in.backUp = input_->backUp || input_->focusLost;
@@ -191,15 +254,20 @@ void Host::applyInput(Engine& engine, const FrameInput& in) {
     if (in.backUp) engine.input.releaseBack();
 }
 
-void Host::present(Engine& engine) {
+bool Host::present(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
-    const bool minimized = (SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_MINIMIZED) != 0;
-    if (w <= 0 || h <= 0 || minimized) return;
+    if (w <= 0 || h <= 0 || hidden()) return false;
+    const bool shotDue = options_.screenshotEvery > 0 &&
+                         engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
+    // The same picture as on the screen: leave it there.
+    const uint64_t signature = drawer_->signature(engine, w, h);
+    if (signature == shown_ && !redraw_ && !shotDue) {
+        ++unchanged_;
+        return false;
+    }
     drawer_->draw(engine, w, h);
-    ++presented_;
-    if (options_.screenshotEvery > 0 &&
-        engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0) {
+    if (shotDue) {
         char name[64];
         std::snprintf(name, sizeof name, "frame-%06llu.png",
                       static_cast<unsigned long long>(engine.time.frameCount));
@@ -214,6 +282,11 @@ void Host::present(Engine& engine) {
         }
     }
     SDL_RenderPresent(window_->renderer());
+    pacer_.presented(seconds(), period(engine));
+    ++presented_;
+    shown_ = signature;
+    redraw_ = false;
+    return true;
 }
 
 float Host::frameTime() {
@@ -224,51 +297,37 @@ float Host::frameTime() {
     return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }
 
-void Host::paceFixed(double seconds) {
-#ifdef __EMSCRIPTEN__
-    // The page cannot wait inside a frame: a scripted replay there runs at full speed.
-    (void)seconds;
-    return;
-#endif
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    const double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
-    if (deadline_ == 0 || now - deadline_ > 0.25) deadline_ = now;
-    deadline_ += seconds;
-    const double wait = deadline_ - now;
-    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
-    while (static_cast<double>(SDL_GetPerformanceCounter()) / freq < deadline_) {
-    }
+double Host::period(const Engine& engine) {
+    return 1.0 / (engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60);
 }
 
-void Host::pace(Engine& engine) {
-    const int target = engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60;
-    const int refresh = window_->refreshRate();
-    // Vsync already holds us to the display; wait ourselves only when the display is faster than asked.
-    if (window_->vsync() && (refresh <= 0 || refresh <= target + target / 20)) {
-        deadline_ = 0;
-        return;
-    }
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    const double period = 1.0 / target;
-    double now = static_cast<double>(SDL_GetPerformanceCounter()) / freq;
-    if (deadline_ == 0 || now - deadline_ > period * 4) deadline_ = now;  // after a stall, start again
-    deadline_ += period;
-    const double wait = deadline_ - now;
-    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
-    while (static_cast<double>(SDL_GetPerformanceCounter()) / freq < deadline_) {
-    }
+void Host::paceFixed(double frameSeconds) {
+#ifdef __EMSCRIPTEN__
+    // The page cannot wait inside a frame: a scripted replay there runs at the browser's frame rate.
+    (void)frameSeconds;
+    return;
+#endif
+    waitWhileHidden();
+    const double now = seconds();
+    if (fixedDue_ == 0 || now - fixedDue_ > 0.25) fixedDue_ = now;
+    fixedDue_ += frameSeconds;
+    sleepUntil(fixedDue_);
 }
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
     if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
-    const FrameInput in = takeInput(engine);
+    const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
     present(engine);
     return !engine.app.quitRequested && !quitRequested();
 }
 
 void Host::wait(Engine& engine) {
-    pace(engine);
+    if (hidden()) {
+        waitWhileHidden();
+        return;
+    }
+    sleepUntil(pacer_.wakeAt(seconds(), period(engine)));
 }
 
 #ifdef __EMSCRIPTEN__

@@ -16,6 +16,7 @@
 
 #include "platform/input.h"
 #include "platform/sdl/ad_overlay.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_input.h"
@@ -42,6 +43,7 @@ struct FrameInput {
     Vec3 tilt;
     bool backDown = false, backUp = false;
     bool adSkipped = false;  // the viewer ended the showing ad before this frame
+    bool adClosed = false;   // … with Close (else with Skip)
     std::string adPlacement;
 };
 
@@ -82,13 +84,18 @@ class Host {
     // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
     // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus
     // flushes the save and releases the back key.
-    FrameInput takeInput(Engine& engine);
+    FrameInput takeInput(Engine& engine, float dt);  // dt: the frame the input is for
     // Hands inputs to the engine (its frame passes the touches on to the UI).
     void applyInput(Engine& engine, const FrameInput& in);
-    // Draws the engine's state, writes a screenshot when one is due, presents.
-    void present(Engine& engine);
-    // Waits until `seconds` have passed since the previous frame (a scripted frame shown in real time).
-    void paceFixed(double seconds);
+    // Draws the engine's state, writes a screenshot when one is due, presents; true when it did. A
+    // frame that would look exactly like the one on the screen is not drawn again (unless a screenshot
+    // is due or the window lost what it showed), and a hidden window gets nothing.
+    bool present(Engine& engine);
+    // Waits until `frameSeconds` have passed since the previous frame (a scripted frame shown in real
+    // time); while the window is hidden, until it is back.
+    void paceFixed(double frameSeconds);
+    // Minimized, hidden or in the background: nothing would be seen.
+    bool hidden() const;
     // Measured time since the previous call, clamped so a stall never teleports the world.
     float frameTime();
 
@@ -97,10 +104,17 @@ class Host {
     Window& window() { return *window_; }
     Drawer* drawer() { return drawer_.get(); }
     int screenshotsWritten() const { return shots_; }
+    // Frames presented, and frames not drawn because they looked like the last one.
+    uint64_t presents() const { return presented_; }
+    uint64_t unchanged() const { return unchanged_; }
+    const FramePacer& pacer() const { return pacer_; }
     const std::string& lastError() const { return error_; }
 
   private:
-    void pace(Engine& engine);
+    void handle(const SDL_Event& ev, const Letterbox& lb);
+    // Blocks in the event queue while hidden() (a phone in the background, a minimized window).
+    void waitWhileHidden();
+    static double period(const Engine& engine);
 
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
@@ -111,9 +125,13 @@ class Host {
     AdOverlay overlay_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
+    bool suspended_ = false;  // sound silenced for the background
     uint64_t lastCounter_ = 0;
-    double deadline_ = 0;
-    uint64_t presented_ = 0;
+    double fixedDue_ = 0;
+    FramePacer pacer_;
+    uint64_t shown_ = 0;  // signature of the frame on the screen
+    bool redraw_ = true;  // the screen lost it, or shows nothing yet
+    uint64_t presented_ = 0, unchanged_ = 0;
     int shots_ = 0;
     std::string error_;
     static std::atomic<bool> quit_;

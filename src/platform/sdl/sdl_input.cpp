@@ -227,10 +227,23 @@ void SdlInput::cancelAll() {
         if (f.used) f.cancelled = true;
 }
 
-Vec3 SdlInput::tilt() const {
+Vec3 SdlInput::tilt(float dt) {
+    dt = std::max(dt, 0.0f);
     const bool l = left_ || padLeft_, r = right_ || padRight_;
-    if (l != r) return {l ? -kKeyTilt : kKeyTilt, 0, 0};
-    if (std::fabs(stickX_) > kStickDeadZone) return {stickX_ * kStickTilt, 0, 0};
+    float target = 0;
+    bool steering = true;
+    if (l != r)
+        target = l ? -kKeyTilt : kKeyTilt;
+    else if (std::fabs(stickX_) > kStickDeadZone)
+        target = stickX_ * kStickTilt;
+    else
+        steering = false;
+    const float step = kKeyTilt / kTiltRampSeconds * dt;
+    const float before = eased_;
+    eased_ += std::clamp(target - eased_, -step, step);
+    // The frame's share is the mean over the frame, so the travel does not depend on how the ramp is
+    // cut into frames.
+    if (steering || before != 0) return {0.5f * (before + eased_) * dt / kReferenceFrame, 0, 0};
     if (haveDeviceTilt_) return deviceTilt_;
     if (accel_) {
         float d[3] = {0, 0, 0};

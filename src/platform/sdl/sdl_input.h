@@ -17,6 +17,11 @@ class SdlInput {
   public:
     // Tilt of a held steering key or a full stick, in g.
     static constexpr float kKeyTilt = 0.35f;
+    // Keys and the stick stand in for tilting a phone, which never jumps from level to full tilt: the
+    // tilt they make eases from level to a held key's tilt (and back) over this many seconds.
+    static constexpr float kTiltRampSeconds = 0.15f;
+    // The frame time at which the tilt of keys and stick is reported as it is (see tilt()).
+    static constexpr float kReferenceFrame = 1.0f / 60.0f;
 
     SdlInput();
     ~SdlInput();
@@ -30,8 +35,11 @@ class SdlInput {
     // The touches of the next frame with their phases: a new finger is Began once, then Moved or
     // Stationary, a lifted one Ended once (a tap within one frame still gives Began, then Ended).
     int takeTouches(Touch* out, int max);
-    // Tilt in g: keys, else the gamepad stick, else the accelerometer, else level.
-    Vec3 tilt() const;
+    // Tilt in g for a frame of `dt` seconds: keys, else the gamepad stick, else the accelerometer, else
+    // level. Keys and stick ease in and out, and since the game moves the car by the tilt once per
+    // frame, their tilt is scaled by dt / kReferenceFrame: a held key moves the car as far per second
+    // at any frame rate. Call once per frame.
+    Vec3 tilt(float dt);
     // A motion reading from outside SDL (the browser page's device motion), in g as tilt() returns it;
     // used as the accelerometer from then on.
     void setDeviceTilt(Vec3 g) {
@@ -70,6 +78,7 @@ class SdlInput {
     std::array<Finger, Input::kMaxTouches> fingers_{};
     bool left_ = false, right_ = false, padLeft_ = false, padRight_ = false;
     float stickX_ = 0;
+    float eased_ = 0;  // the tilt of keys and stick as it eases towards what they hold, in g
     std::vector<SDL_GameController*> pads_;
     SDL_Sensor* accel_ = nullptr;
     Vec3 deviceTilt_;

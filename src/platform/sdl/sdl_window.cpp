@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/sdl/sdl_assets.h"
+#include "platform/sdl/sdl_rasteriser.h"
 
 namespace vel::sdl {
 
@@ -40,28 +41,55 @@ bool Window::open(const WindowOptions& o, std::string& error) {
             h = w * 16 / 9;
         }
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until its renderer is settled: trying OpenGL first may mean starting over without it.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) {
+    auto create = [&] {
+        window_ = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        return window_ != nullptr;
+    };
+    if (!create()) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
-    if (SDL_RWops* rw = openAsset("sprites/icon.png")) {
-        if (SDL_Surface* icon = IMG_Load_RW(rw, 1)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
+    // OpenGL drawn by the CPU (no GPU, a virtual display) costs far more than composing the frame
+    // ourselves and handing it to the window as it is: then the software renderer is used, with SDL's
+    // own window framebuffer (not one more OpenGL texture). A renderer asked for by name is kept.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool mayAvoid = o.avoidCpuOpenGl && (!asked || !*asked);
+    if (mayAvoid && lacksDirectRendering(window_)) {
+        cpuComposed_ = true;
+    } else {
+        const Uint32 vs = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vs);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        rasteriser_ = glRendererString(renderer_);
+        if (renderer_ && mayAvoid && isCpuRasteriser(rasteriser_)) {
+            // Found only now: start again without OpenGL.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            if (!create()) {
+                error = SDL_GetError();
+                return false;
+            }
+            cpuComposed_ = true;
         }
     }
-    const Uint32 vs = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vs);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (cpuComposed_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, 180, 320);
+    std::string why;
+    if (SDL_Surface* icon = loadPng(openAsset("sprites/icon.png"), why)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_ShowWindow(window_);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;

@@ -1,5 +1,6 @@
 // The player's window: portrait, resizable, high-DPI aware, with the accelerated renderer (vsync where
-// available) or the software one when no accelerated renderer starts.
+// available), or the software one when no accelerated renderer starts or when the accelerated one is
+// OpenGL drawn by the CPU.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,8 @@ struct WindowOptions {
     int width = 0, height = 0;  // 0: a portrait window that fits the desktop
     bool fullscreen = false;
     bool vsync = true;
+    // OpenGL drawn by the CPU is given up for the software renderer (unless SDL_RENDER_DRIVER names one).
+    bool avoidCpuOpenGl = true;
     const char* title = "VELMORA";
 };
 
@@ -34,12 +37,16 @@ class Window {
     // The display's refresh rate in Hz (0 when unknown).
     int refreshRate() const;
     const std::string& rendererName() const { return rendererName_; }
+    // The OpenGL renderer string of the accelerated renderer tried ("" when none was, or not OpenGL).
+    const std::string& rasteriser() const { return rasteriser_; }
+    // OpenGL would have been drawn by the CPU, so the window uses the software renderer instead.
+    bool cpuComposed() const { return cpuComposed_; }
 
   private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    bool vsync_ = false, software_ = false;
-    std::string rendererName_;
+    bool vsync_ = false, software_ = false, cpuComposed_ = false;
+    std::string rendererName_, rasteriser_;
 };
 
 }  // namespace vel::sdl

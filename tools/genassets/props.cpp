@@ -1,0 +1,412 @@
+// Everything on the road that is not a car: the rocket, pickups and icons, the shield orb, the
+// explosion frames and the road tile.
+#include "props.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "raster.h"
+
+namespace gen {
+
+// Rocket
+
+// Rocket with its nose along -y in local space (sprite 48x160: body 10..118, flame below);
+// placed at `at` (the local point (24,80)), turned by `ang` and scaled by `sc`.
+void drawRocket(Canvas& cv, V2 at, float ang, float sc, bool flame) {
+    auto toL = [=](V2 p) { return rot(p - at, -ang) / sc + V2{24, 80}; };
+    auto wrap = [=](auto f) { return [=](V2 p) { return f(toL(p)) * sc; }; };
+    auto bodyL = [](V2 q) {
+        float tube = sdBox(q, {24, 72}, {10.5f, 36}, 3);
+        float nose = sdEllipse(q, {24, 40}, {10.5f, 30});
+        nose = std::max(nose, q.y - 42);
+        return std::min(tube, nose);
+    };
+    auto finL = [](V2 q) {
+        Poly f1{{15, 82}, {4, 106}, {4, 114}, {15, 106}};
+        Poly f2{{33, 82}, {44, 106}, {44, 114}, {33, 106}};
+        return std::min(sdPoly(f1, q), sdPoly(f2, q)) - 1.2f;
+    };
+    auto body = wrap(bodyL);
+    auto fin = wrap(finL);
+    auto nozzle = wrap([](V2 q) { return sdBox(q, {24, 111}, {7, 4}, 1.5f); });
+    auto sgrad = [&](auto& f, V2 p) { return gradient(f, p); };
+    if (flame) {
+        auto fl = wrap([](V2 q) { return sdEllipse(q, {24, 128}, {7.5f, 26}); });
+        fillSoft(
+            cv, [&](V2 p) { return fl(p) - 2; }, Col{1, 0.55f, 0.1f, 0.5f}, 8);
+        fill(cv, fl, [&](V2 p) {
+            V2 q = toL(p);
+            float t = clamp01((q.y - 112) / 42);
+            float n = fbm(V2{q.x * 0.3f, q.y * 0.12f}, 3, 0, 4242);
+            Col c = t < 0.35f ? mixRgb(hex(0xffffff), hex(0xfff070), t / 0.35f)
+                              : mixRgb(hex(0xffb020), hex(0xff3d00), smooth(0.35f, 1.f, t));
+            return withA(c, (1 - smooth(0.5f, 1.f, t + 0.25f * (n - 0.5f))) * 1.0f);
+        });
+        auto core = wrap([](V2 q) { return sdEllipse(q, {24, 121}, {3.5f, 11}); });
+        fillSoft(cv, core, Col{1, 1, 0.95f, 0.9f}, 2);
+    }
+    fill(cv, fin, [&](V2 p) { return bevelShade(hex(0xe8262b), fin(p), sgrad(fin, p), 3, 0.8f, 12); });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(fin(p)) - 0.6f * sc; }, hex(0x2a0b0c));
+    fill(cv, nozzle,
+         [&](V2 p) { return bevelShade(hex(0x50545c), nozzle(p), sgrad(nozzle, p), 2, 0.8f, 10); });
+    fill(cv, body, [&](V2 p) {
+        V2 q = toL(p);
+        Col c = hex(0xeef0f4);
+        if (q.y < 36) c = hex(0xe8262b);
+        c = lay(c, hex(0x2c2f36), std::fabs(q.y - 36) - 0.8f);
+        c = lay(c, hex(0xe8262b), std::fabs(q.y - 98) - 2.5f);
+        return bevelShade(c, body(p), sgrad(body, p), 7 * sc, 0.9f, 14);
+    });
+    auto win = wrap([](V2 q) { return sdCircle(q, {24, 56}, 4.5f); });
+    fill(cv, win, [&](V2 p) { return bevelShade(hex(0x3db8ff), win(p), sgrad(win, p), 3 * sc, 1.2f, 10); });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(win(p)) - 0.9f * sc; }, hex(0x50545c));
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(body(p)) - 0.7f * sc; }, hex(0x1d1f25));
+}
+
+void genRocket(Output& out) {
+    Canvas cv(48, 160, 4);
+    drawRocket(cv, {24, 80}, 0, 1, true);
+    save(out, cv, "rocket");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pickups and icons
+
+Poly shieldPoly(V2 c, float s) {
+    Poly p;
+    const int n = 24;
+    p.push_back({c.x, c.y - s * 0.98f});
+    p.push_back({c.x + s * 0.42f, c.y - s * 0.88f});
+    p.push_back({c.x + s * 0.78f, c.y - s * 0.68f});
+    for (int i = 0; i <= n; ++i) {  // right flank curving to the point
+        float t = float(i) / float(n);
+        V2 a{c.x + s * 0.78f, c.y - s * 0.68f}, ctl{c.x + s * 0.8f, c.y + s * 0.45f}, b{c.x, c.y + s * 1.0f};
+        float u = 1 - t;
+        p.push_back(a * (u * u) + ctl * (2 * u * t) + b * (t * t));
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        float t = float(i) / float(n);
+        V2 a{c.x - s * 0.78f, c.y - s * 0.68f}, ctl{c.x - s * 0.8f, c.y + s * 0.45f}, b{c.x, c.y + s * 1.0f};
+        float u = 1 - t;
+        p.push_back(a * (u * u) + ctl * (2 * u * t) + b * (t * t));
+    }
+    p.push_back({c.x - s * 0.42f, c.y - s * 0.88f});
+    return p;
+}
+
+namespace {
+
+// Round glowing token with a white symbol.
+void drawToken(Canvas& cv, Col light, Col dark, const std::function<float(V2)>& sym,
+               const std::function<void(Canvas&)>& extra = nullptr) {
+    V2 c{80, 80};
+    paintAll(cv, [&](V2 p) {
+        float r = len(p - c);
+        float a = 0.75f * rt::exp(-rt::pow(std::max(r - 58, 0.f) / 10.f, 2.f)) * (1 - smooth(74, 80, r));
+        return withA(light, a);
+    });
+    auto coin = [&](V2 p) { return sdCircle(p, c, 62); };
+    fill(cv, coin, [&](V2 p) {
+        Col col = mixRgb(lift(light, 0.15f), dark, clamp01((p.y - 20) / 120));
+        return bevelShade(col, coin(p), gradient(coin, p), 12, 0.9f, 18);
+    });
+    auto inner = [&](V2 p) { return sdCircle(p, c, 49); };
+    fill(cv, inner, [&](V2 p) {
+        Col col = mixRgb(dark, light, clamp01((p.y - 35) / 90));
+        float k = 0.8f + 0.2f * smooth(0, 8, -inner(p));
+        return shade(col, k);
+    });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(inner(p)) - 1.2f; }, withA(lift(light, 0.35f), 0.9f));
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(coin(p)) - 1.2f; }, shade(dark, 0.45f));
+    fillSoft(
+        cv,
+        [&](V2 p) {
+            return sym(p - V2{2.5f, 3.5f}) - 2.5f;
+        },
+        Col{0, 0, 0, 0.4f}, 2.5f);
+    fillCol(
+        cv, [&](V2 p) { return sym(p) - 3.2f; }, shade(dark, 0.45f));
+    fill(cv, sym, [&](V2 p) {
+        return mixRgb(hex(0xffffff), mix(hex(0xffffff), light, 0.35f), clamp01((p.y - 50) / 60));
+    });
+    if (extra) extra(cv);
+    // Gloss across the top of the coin.
+    paintAll(cv, [&](V2 p) {
+        float d = std::max(coin(p) + 3, sdEllipse(p, {80, 44}, {46, 26}));
+        return Col{1, 1, 1, 0.22f * cov(d) * smooth(70, 20, p.y)};
+    });
+}
+
+}  // namespace
+
+void genPickups(Output& out, const Font& font) {
+    std::printf("pickups\n");
+    auto textSym = [&](const char* t) {
+        auto s = std::make_shared<Shape>(textShape(font, t, 68, 70, 0.08f, -2));
+        s->centreAt({80, 80});
+        return std::function<float(V2)>([s](V2 p) { return sdShape(*s, p); });
+    };
+    {
+        Canvas cv(160, 160, 3);
+        drawToken(cv, hex(0xffc21a), hex(0xe0600a), textSym("x2"));
+        save(out, cv, "pick2x");
+    }
+    {
+        Canvas cv(160, 160, 3);
+        drawToken(cv, hex(0xf04cff), hex(0x7a16b0), textSym("x3"));
+        save(out, cv, "pick3x");
+    }
+    {
+        Canvas cv(160, 160, 3);
+        auto sp = std::make_shared<Poly>(shieldPoly({80, 80}, 34));
+        drawToken(
+            cv, hex(0x36dcff), hex(0x0a5fd0), [sp](V2 p) { return sdPoly(*sp, p) - 1; },
+            [sp](Canvas& c) {
+                auto in = std::make_shared<Poly>(shieldPoly({80, 80}, 24));
+                fill(
+                    c, [in](V2 p) { return std::max(sdPoly(*in, p), p.x - 80); },
+                    [](V2) { return hex(0x8fe9ff); });
+            });
+        save(out, cv, "pickshield");
+    }
+    {
+        Canvas cv(160, 160, 3);
+        auto sym = [](V2 p) {
+            V2 q = rot(p - V2{80, 80}, -kPi / 4) + V2{0, 0};
+            float body = sdBox(q, {0, 6}, {9, 20}, 3);
+            float nose = std::max(sdEllipse(q, {0, -14}, {9, 22}), q.y + 12);
+            nose = std::max(sdEllipse(q, {0, -12}, {9, 24}), q.y - 4);
+            float r = std::min(body, nose);
+            Poly f1{{-9, 8}, {-19, 28}, {-19, 32}, {-9, 26}}, f2{{9, 8}, {19, 28}, {19, 32}, {9, 26}};
+            r = std::min(r, std::min(sdPoly(f1, q), sdPoly(f2, q)) - 1);
+            r = std::max(r, -sdCircle(q, {0, -6}, 4.5f));
+            return r;
+        };
+        drawToken(cv, hex(0xff6a4d), hex(0xb3161c), sym, [](Canvas& c) {
+            auto fl = [](V2 p) {
+                V2 q = rot(p - V2{80, 80}, -kPi / 4);
+                return sdEllipse(q, {0, 38}, {6, 11});
+            };
+            fillSoft(c, fl, Col{1, 0.85f, 0.2f, 1}, 1.5f);
+            fillSoft(
+                c, [fl](V2 p) { return fl(p) + 3; }, Col{1, 1, 0.9f, 1}, 1.5f);
+        });
+        save(out, cv, "pickrocket");
+    }
+}
+
+void genShieldOrb(Output& out) {
+    Canvas cv(256, 256, 2);
+    V2 c{128, 128};
+    const float R = 116;
+    paintAll(cv, [&](V2 p) {
+        V2 q = p - c;
+        float r = len(q) / R;
+        Col col = hex(0x4fe6ff);
+        float a;
+        if (r < 1) {
+            a = 0.10f + 0.55f * rt::pow(r, 5.f);
+            // Faint hexagonal cells, stronger towards the rim.
+            V2 h = q / 18.f;
+            V2 hq{h.x * 1.1547f, h.y + h.x * 0.57735f};
+            V2 fi{fract(hq.x), fract(hq.y)};
+            float e = std::min({fi.x, fi.y, 1 - fi.x, 1 - fi.y, std::fabs(fi.x - fi.y)});
+            a += 0.12f * (1 - smooth(0.0f, 0.06f, e)) * smooth(0.3f, 0.95f, r);
+        } else {
+            a = 0.5f * rt::exp(-rt::pow((r - 1) * R / 5.f, 2.f));
+        }
+        a *= 1 - smooth(124, 128, len(q));
+        return withA(col, clamp01(a));
+    });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(len(p - c) - R) - 1.4f; }, Col{0.75f, 0.98f, 1, 0.85f});
+    fillSoft(
+        cv, [&](V2 p) { return sdArc(p, c, R - 14, -2.35f, 0.55f, 6); }, Col{1, 1, 1, 0.55f}, 4);
+    fillSoft(
+        cv,
+        [&](V2 p) {
+            return sdEllipse(p, {78, 70}, {14, 8});
+        },
+        Col{1, 1, 1, 0.6f}, 5);
+    fillSoft(
+        cv, [&](V2 p) { return sdArc(p, c, R - 12, 0.8f, 0.35f, 3); }, Col{1, 1, 1, 0.3f}, 3);
+    save(out, cv, "shieldOrb");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Explosion frames
+
+void genExplosions(Output& out) {
+    std::printf("explosion\n");
+    const float fireR[] = {38, 64, 88, 102, 106, 108, 108, 108};
+    const float fireA[] = {1, 1, 0.95f, 0.8f, 0.5f, 0.22f, 0.07f, 0};
+    const float smokeR[] = {20, 46, 74, 92, 104, 112, 118, 122};
+    const float smokeA[] = {0, 0.25f, 0.5f, 0.72f, 0.8f, 0.62f, 0.38f, 0.16f};
+    V2 c{128, 128};
+    Rng rng(2024);
+    struct Puff {
+        V2 off;
+        float r;
+    };
+    std::vector<Puff> puffs;
+    for (int i = 0; i < 9; ++i) {
+        float a = float(i) / 9.f * 2 * kPi + rng.range(-0.3f, 0.3f);
+        puffs.push_back({V2{rt::cos(a), rt::sin(a)} * rng.range(0.35f, 0.55f), rng.range(0.42f, 0.58f)});
+    }
+    puffs.push_back({{0, 0}, 0.6f});
+    std::vector<std::pair<float, float>> sparks;  // angle, speed factor
+    for (int i = 0; i < 11; ++i)
+        sparks.push_back({float(i) / 11.f * 2 * kPi + rng.range(-0.25f, 0.25f), rng.range(0.5f, 1.15f)});
+    for (int f = 0; f < 8; ++f) {
+        Canvas cv(256, 256, 2);
+        float t = float(f) / 7.f;
+        // Smoke.
+        if (smokeA[f] > 0) {
+            paintAll(cv, [&](V2 p) {
+                float dens = 0;
+                for (auto& pf : puffs) {
+                    V2 pc = c + pf.off * smokeR[f] + V2{0, -t * 14};
+                    float r = pf.r * smokeR[f];
+                    float d = len(p - pc) / r;
+                    dens = std::max(dens, 1 - smooth(0.7f, 1.0f, d));
+                }
+                float n = fbm((p - c) * 0.035f + V2{t * 2, t}, 4, 0, 900);
+                dens *= smooth(0.2f, 0.6f, n + 0.25f * dens);
+                float lit = clamp01(0.5f + 0.5f * dot(norm(p - c), V2{-0.6f, -0.8f}));
+                Col col = mixRgb(hex(0x242226), hex(0x6a6670), lit * 0.7f + 0.3f * n);
+                float edge = 1 - smooth(118, 127, len(p - c));
+                return withA(col, clamp01(dens * smokeA[f] * 1.3f) * edge);
+            });
+        }
+        // Shock ring.
+        if (f >= 1 && f <= 2) {
+            float rr = 74 + float(f) * 14;
+            float a = 0.22f * (1 - float(f - 1) / 2.f);
+            paintAll(cv, [&](V2 p) {
+                float d = std::fabs(len(p - c) - rr);
+                return Col{1, 0.92f, 0.75f, a * rt::exp(-d * d / 30.f)};
+            });
+        }
+        // Fireball: turbulent heat cooling from white through orange to dark red.
+        if (fireA[f] > 0) {
+            paintAll(cv, [&](V2 p) {
+                V2 q = p - c;
+                float r = len(q);
+                float n = fbm(q * 0.028f + V2{float(f) * 0.7f, 0}, 5, 0, 333);
+                float n2 = fbm(q * 0.065f + V2{0, float(f) * 0.9f}, 4, 0, 334);
+                float R = fireR[f] * (0.74f + 0.5f * n);
+                float heat = clamp01(1 - r / R);
+                heat = rt::pow(heat, 0.65f) * (0.5f + 0.95f * n2);
+                float h = clamp01(heat * (1.25f - t * 0.95f));
+                Col col;
+                if (h > 0.78f)
+                    col = mixRgb(hex(0xfff1a8), hex(0xffffff), (h - 0.78f) / 0.22f);
+                else if (h > 0.5f)
+                    col = mixRgb(hex(0xffa01c), hex(0xfff1a8), (h - 0.5f) / 0.28f);
+                else if (h > 0.25f)
+                    col = mixRgb(hex(0xe2380a), hex(0xffa01c), (h - 0.25f) / 0.25f);
+                else
+                    col = mixRgb(hex(0x4a0c06), hex(0xe2380a), h / 0.25f);
+                float a = smooth(0.0f, 0.12f, heat) * fireA[f];
+                a *= 1 - smooth(118, 127, r);
+                return withA(col, a);
+            });
+            if (f == 0)
+                fillSoft(
+                    cv, [&](V2 p) { return len(p - c) - 14; }, Col{1, 1, 0.95f, 0.95f}, 12);
+        }
+        // Glowing sparks flying out.
+        if (f >= 1 && f <= 5) {
+            for (auto& [a, sp] : sparks) {
+                V2 d{rt::cos(a), rt::sin(a)};
+                float r1 = std::min((40 + 95 * std::sqrt(t / 0.71f)) * sp, 116.f);
+                float rad = 3.4f * (1.2f - t) * (0.6f + 0.4f * sp);
+                float alpha = 1 - float(f - 1) / 5.f;
+                V2 hp = c + d * r1, tl = c + d * (r1 - 6 * sp);
+                fillSoft(
+                    cv, [&](V2 p) { return sdSeg(p, tl, hp) - rad; }, Col{1, 0.55f, 0.1f, 0.5f * alpha}, 4);
+                fillSoft(
+                    cv, [&](V2 p) { return sdSeg(p, tl, hp) - rad * 0.6f; }, Col{1, 0.95f, 0.6f, alpha},
+                    1.2f);
+            }
+        }
+        save(out, cv, "explosion_" + std::to_string(f));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Road tile: 512x512 = 8x8 world units, tiles vertically (and horizontally for the noise).
+
+void genRoad(Output& out) {
+    Canvas cv(512, 512, 2);
+    paintAll(cv, [](V2 p) {
+        const float x = p.x, y = p.y;
+        Col c;
+        if (x < 56 || x >= 456) {
+            float n = fbm(V2{x, y} / 32.f, 4, 16, 11);
+            float fine = vnoise(V2{x, y} / 3.f, 512 / 3 * 0 + 0, 12);
+            (void)fine;
+            float g2 = hash2(int(x * 2) & 1023, int(y * 2) & 1023, 13);
+            c = mixRgb(hex(0x3c8f35), hex(0x5cb848), n);
+            float stripe = std::fmod(y + 32, 128.f) < 64 ? 1.0f : 0.93f;  // mowing bands
+            c = shade(c, stripe * (0.92f + 0.16f * g2));
+            // Tufts and tiny flowers, placed on a wrapping grid so the tile stays seamless.
+            float cell = 32;
+            int ci = int(std::floor(x / cell)), cj = int(std::floor(y / cell));
+            float h = hash2(ci, ((cj % 16) + 16) % 16, 14);
+            V2 fc{(float(ci) + 0.2f + 0.6f * hash2(ci, ((cj % 16) + 16) % 16, 15)) * cell,
+                  (float(cj) + 0.2f + 0.6f * h) * cell};
+            float fd = len(V2{x, y} - fc);
+            if (h > 0.7f && fd < 2.2f)
+                c = mixRgb(c, h > 0.85f ? hex(0xfff27a) : hex(0xffffff), cov(fd - 1.6f));
+            // Darker grass right beside the kerb.
+            float kd = x < 56 ? 56 - x : x - 456;
+            c = shade(c, 0.8f + 0.2f * smooth(0, 10, kd));
+        } else if (x < 64 || x >= 448) {
+            // Red and white kerb blocks, 32 px long.
+            bool red = int(std::floor((y + 16) / 32.f)) % 2 == 0;
+            c = red ? hex(0xd93636) : hex(0xf2f2f2);
+            float u = x < 64 ? (x - 56) / 8 : (456 - x) / 8;  // 0 at the grass, 1 at the road
+            c = shade(c, 0.8f + 0.25f * rt::sin(u * kPi));
+            float seam = std::fmod(y + 16, 32.f);
+            c = shade(c, 1 - 0.25f * (1 - smooth(0, 1.2f, std::min(seam, 32 - seam))));
+        } else {
+            float n = fbm(V2{x, y} / 64.f, 5, 8, 21);
+            float g = hash2(int(x * 2) & 1023, int(y * 2) & 1023, 22);
+            c = mixRgb(hex(0x34373e), hex(0x454851), n);
+            c = lift(c, (g - 0.5f) * 0.05f);
+            // Darker tyre tracks in the middle of each lane.
+            float lane = std::fmod(x - 64, 96.f);
+            float track =
+                rt::exp(-rt::pow((lane - 30) / 7.f, 2.f)) + rt::exp(-rt::pow((lane - 66) / 7.f, 2.f));
+            c = shade(c, 1 - 0.06f * track);
+            // Edge lines.
+            float e = std::min(std::fabs(x - 75), std::fabs(x - 437)) - 3.5f;
+            float wear = 0.85f + 0.15f * fbm(V2{x, y} / 8.f, 3, 64, 23);
+            c = mixRgb(c, hex(0xf4f4f0), cov(e) * wear);
+            // Dashed lane dividers: 64 px dashes every 128 px.
+            for (float lx : {160.f, 256.f, 352.f}) {
+                float yy = std::fmod(y, 128.f);
+                float dd = sdBox(V2{x, yy}, {lx, 64}, {3, 32}, 3);
+                c = mixRgb(c, hex(0xf4f4f0), cov(dd) * wear);
+            }
+            // Slight shadow along the kerb edge.
+            float kd = std::min(x - 64, 448 - x);
+            c = shade(c, 0.82f + 0.18f * smooth(0, 6, kd));
+        }
+        c.a = 1;
+        return c;
+    });
+    save(out, cv, "road");
+}
+
+}  // namespace gen

@@ -1,0 +1,20 @@
+// The rocket, pickups and icons, the shield orb, the explosion frames and the road tile.
+#pragma once
+
+#include "output.h"
+#include "raster.h"
+#include "shapes.h"
+
+namespace gen {
+
+// Rocket with its nose along -y in local space (sprite 48x160: body 10..118, flame below);
+// placed at `at` (the local point (24,80)), turned by `ang` and scaled by `sc`.
+void drawRocket(Canvas& cv, V2 at, float ang, float sc, bool flame);
+void genRocket(Output& out);
+Poly shieldPoly(V2 c, float s);
+void genPickups(Output& out, const Font& font);
+void genShieldOrb(Output& out);
+void genExplosions(Output& out);
+void genRoad(Output& out);
+
+}  // namespace gen
