@@ -115,6 +115,7 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
+    web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
