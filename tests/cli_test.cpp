@@ -27,8 +27,8 @@ std::filesystem::path tempPath(const std::string& name) {
 }
 
 int runArgs(std::vector<std::string> args, std::string* errText = nullptr, std::string* outText = nullptr) {
-    args.insert(args.begin(), "velmora");
-    std::vector<char*> argv;
+    std::string program = "velmora";
+    std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
