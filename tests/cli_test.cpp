@@ -33,7 +33,7 @@ int runArgs(std::vector<std::string> args, std::string* errText = nullptr, std::
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const int rc = runMain(static_cast<int>(args.size()), argv.data());
+    const int rc = runMain(static_cast<int>(argv.size() - 1), argv.data());
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     if (errText) *errText = err;
