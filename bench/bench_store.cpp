@@ -17,7 +17,7 @@
 #include "platform/store.h"
 
 #ifndef WAIT_FOR_WRITES
-#define WAIT_FOR_WRITES(s) (void)(s)
+#define WAIT_FOR_WRITES(s) (s).waitForWrites()
 #endif
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,184 @@ TEST_F(EngineTest, RoutinesResumeAtMostOncePerFrameOnScaledTime) {
     e.destroy(&t->entity());
     e.frame(1 / 60.0f);
     EXPECT_EQ(e.liveRoutines(), 0u);
+}
+
+// A routine that, after one wait, does something to its own component or entity from inside its body.
+class SelfStopper : public Behaviour {
+    VEL_COMPONENT(SelfStopper)
+  public:
+    enum class Act { HideEntity, StopAll, StopThenRestart, HideBeforeFirstWait };
+    Act act = Act::StopAll;
+    int restarts = 0;
+    int afterAct = -1;  // a value from the routine's own frame, read after the act
+    void Start() override { StartCoroutine(run(act == Act::HideBeforeFirstWait)); }
+    Routine run(bool early) {
+        int local = 7;
+        if (!early) co_await WaitSeconds{0.01f};
+        switch (act) {
+            case Act::HideEntity:
+            case Act::HideBeforeFirstWait:
+                entity().SetActive(false);
+                break;
+            case Act::StopAll:
+                StopAllCoroutines();
+                break;
+            case Act::StopThenRestart:
+                StopAllCoroutines();
+                if (restarts++ == 0) StartCoroutine(run(false));
+                break;
+        }
+        afterAct = local;  // the frame is still alive: the body runs on to its next wait
+        co_await WaitSeconds{0.01f};
+        afterAct = 100;  // never reached: the routine was stopped
+    }
+};
+
+TEST_F(EngineTest, ARoutineStoppedFromInsideItsBodyEndsAtItsNextWait) {
+    using Act = SelfStopper::Act;
+    struct Case {
+        Act act;
+        size_t routinesLeft;
+        int restarts;
+    } cases[] = {{Act::HideEntity, 0, 0},
+                 {Act::StopAll, 0, 0},
+                 {Act::StopThenRestart, 1, 2},
+                 {Act::HideBeforeFirstWait, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.act));
+        registerScene("test_stopper", [act = c.act](Scene& s) {
+            s.createEntity("S")->addComponent<SelfStopper>()->act = act;
+        });
+        Engine e;
+        e.loadSceneNow("test_stopper");
+        auto* st = e.scene()->find("S")->getComponent<SelfStopper>();
+        e.frame(1 / 60.0f);  // starts: runs to the first wait
+        e.frame(1 / 60.0f);  // the wait is over: the act
+        EXPECT_EQ(st->afterAct, 7);
+        EXPECT_EQ(e.liveRoutines(), c.routinesLeft);
+        for (int i = 0; i < 6; ++i) e.frame(1 / 60.0f);
+        EXPECT_EQ(e.liveRoutines(), 0u);
+        EXPECT_EQ(st->afterAct, 7);
+        EXPECT_EQ(st->restarts, c.restarts);
+    }
+}
+
+TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Handle<Probe> a, b;
+    a->tagName = "written";
+    EXPECT_EQ(b->tagName, "probe");
+    EXPECT_EQ(a->tagName, "probe");  // not even with itself
+    (*a).enabled = false;
+    EXPECT_TRUE((*b).enabled);
+    a->entity().name = "written";
+    EXPECT_EQ(b->entity().name, "");
+    Handle<Entity> x, y;
+    x->name = "written";
+    x->SetActive(false);
+    x->addComponent<Probe>();
+    EXPECT_EQ(y->name, "");
+    EXPECT_TRUE(y->activeSelf());
+    EXPECT_EQ(y->getComponent<Probe>(), nullptr);
+    EXPECT_TRUE(y->components().empty());
+    // A handle that died reads the same defaults.
+    Entity* real = e.createEntity("Real");
+    Handle<Entity> gone(real);
+    e.destroy(real);
+    e.frame(1 / 60.0f);
+    gone->name = "written";
+    EXPECT_EQ(x->name, "");
+}
+
+TEST_F(EngineTest, DestroyTakesWhatIsUnderTheEntityWhenTheFrameEnds) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Scene& s = *e.scene();
+    Entity* doomed = s.createEntity("Doomed");
+    Entity* leaving = s.createEntity("Leaving", doomed);
+    leaving->addComponent<Probe>()->tagName = "leaving";
+    Entity* keeper = s.createEntity("Keeper");
+    Entity* joining = s.createEntity("Joining");
+    joining->addComponent<Probe>()->tagName = "joining";
+    Entity* grandchild = s.createEntity("Grandchild", joining);
+    Handle<Entity> hLeaving(leaving), hJoining(joining), hGrandchild(grandchild), hDoomed(doomed);
+    e.destroy(doomed);
+    EXPECT_TRUE(leaving->destroyPending());
+    leaving->setParent(keeper);
+    joining->setParent(doomed);
+    EXPECT_FALSE(leaving->destroyPending());
+    EXPECT_TRUE(joining->destroyPending());
+    EXPECT_TRUE(grandchild->destroyPending());
+    EXPECT_EQ(s.find("Leaving"), leaving);
+    EXPECT_EQ(s.find("Grandchild"), nullptr);
+    events.clear();
+    e.frame(1 / 60.0f);
+    EXPECT_FALSE(hDoomed);
+    EXPECT_FALSE(hJoining);
+    EXPECT_FALSE(hGrandchild);
+    ASSERT_TRUE(hLeaving);
+    EXPECT_NE(leaving->getComponent<Probe>(), nullptr);
+    EXPECT_EQ(leaving->parent(), keeper);
+    // Nothing left in the scene points at a freed entity.
+    const auto& all = s.entities();
+    auto inScene = [&](Entity* p) { return std::find(all.begin(), all.end(), p) != all.end(); };
+    for (Entity* x : all) {
+        if (x->parent()) EXPECT_TRUE(inScene(x->parent())) << x->name;
+        for (Entity* ch : x->children()) EXPECT_TRUE(inScene(ch)) << x->name;
+    }
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(events, (std::vector<std::string>{"leaving.Start", "joining.Start", "leaving.Update",
+                                                "joining.Update", "joining.OnDisable", "joining.OnDestroy"}));
+}
+
+TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Scene& s = *e.scene();
+    Entity* top = s.createEntity("Top");
+    Entity* mid = s.createEntity("Mid", top);
+    Entity* low = s.createEntity("Low", mid);
+    top->setParent(low);
+    const bool refused = top->parent() == nullptr;
+    if (!refused) top->setParent(nullptr);  // undo the loop so that the rest can run
+    EXPECT_TRUE(refused);
+    top->setParent(top);
+    EXPECT_EQ(top->parent(), nullptr);
+    EXPECT_EQ(mid->parent(), top);
+    EXPECT_EQ(low->parent(), mid);
+
+    Entity* hidden = s.createEntity("HiddenParent");
+    hidden->SetActive(false);
+    Entity* mover = s.createEntity("Mover");
+    mover->addComponent<Probe>()->tagName = "mover";
+    struct Step {
+        Entity* parent;  // where the mover goes (null: a root)
+        bool showHidden;
+        std::vector<std::string> events;
+    } steps[] = {
+        {hidden, false, {"mover.OnDisable"}},
+        {hidden, true, {"mover.OnEnable"}},  // shown with its new parent: enabled once
+        {top, false, {}},                    // active to active
+        {nullptr, false, {}},
+    };
+    for (const Step& st : steps) {
+        events.clear();
+        if (st.showHidden) hidden->SetActive(true);
+        mover->setParent(st.parent);
+        EXPECT_EQ(events, st.events) << (st.parent ? st.parent->name : "root");
+    }
+    hidden->SetActive(false);
+    events.clear();
+    mover->setParent(hidden);
+    mover->setParent(nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"mover.OnDisable", "mover.OnEnable"}));
+    // A hidden entity first shown by moving it out from under a hidden parent wakes then.
+    Entity* late = s.createEntity("Late", hidden);
+    late->addComponent<Probe>()->tagName = "late";
+    events.clear();
+    late->setParent(nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
 }
 
 TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -27,9 +28,12 @@ class AdProbe : public Behaviour, public AdListener {
     void Update() override {
         Store& s = engine().store;
         if (++frames_ == 10) engine().ads()->show("video");
-        if (engine().input.touchCount() > 0)
-            s.SetInt("touch_sum", s.GetInt("touch_sum") +
-                                      static_cast<int>(engine().input.GetTouch(0).position.x) + frames_);
+        // Every touch of the frame counts, with its finger and phase.
+        for (int i = 0; i < engine().input.touchCount(); ++i) {
+            const Touch t = engine().input.GetTouch(i);
+            s.SetInt("touch_sum", s.GetInt("touch_sum") + static_cast<int>(t.position.x) + frames_ +
+                                      1000 * t.fingerId + 100000 * static_cast<int>(t.phase));
+        }
         if (engine().input.backUp()) s.SetInt("back_at", frames_);
         s.SetInt("tilt_sum", s.GetInt("tilt_sum") + static_cast<int>(engine().input.acceleration().x * 100));
     }
@@ -54,8 +58,10 @@ struct RecorderTest : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove(file); }
 
-    // Plays 80 frames with changing frame times; `skipAfter` > 0: the viewer skips the ad after that frame.
-    void play(int skipAfter) {
+    // Plays 80 frames with changing frame times; `skipAfter` > 0: the viewer skips (or, `close`, closes)
+    // the ad after that frame. `between` runs between frames (as a script's commands would), with the
+    // number of the frame just played (0 before the first, 80 after the last).
+    void play(int skipAfter, bool close = false, const std::function<void(Engine&, int)>& between = {}) {
         Engine live;
         live.store.SetInt("earlier", 7);
         live.simulatedAds().setDuration(0.5);  // ends by itself in the 45th frame or so
@@ -77,15 +83,33 @@ struct RecorderTest : ::testing::Test {
                 live.input.clearTouches();
             live.input.setAcceleration(tilt);
             if (i == 60) live.input.releaseBack();
-            rec.frame(live, dt, tilt, touching ? &t : nullptr, false, i == 60);
+            // Two thumbs: finger 0 lets go while finger 1 comes down in the same frame, then the other way.
+            Touch two[2] = {t, {1, {700, 400}, TouchPhase::Began}};
+            int n = touching ? 1 : 0;
+            if (i == 55 || i == 57) two[0].phase = TouchPhase::Ended, n = 2;
+            if (i == 56) two[0] = {1, {700, 400}, TouchPhase::Stationary}, n = 1;
+            if (i == 57)
+                two[0] = {0, {320, 520}, TouchPhase::Began}, two[1] = {1, {710, 400}, TouchPhase::Ended};
+            if (i == 58) two[0] = {0, {320, 520}, TouchPhase::Ended}, n = 1;
+            if (i >= 55 && i <= 58) live.input.setTouches(two, n);
+            if (between) between(live, i - 1);
+            rec.frame(live, dt, tilt, i >= 55 && i <= 58 ? two : &t,
+                      i >= 55 && i <= 58 ? n
+                      : touching         ? 1
+                                         : 0,
+                      false, i == 60);
             live.frame(dt);
             rec.afterFrame(live);
             if (i == skipAfter && live.simulatedAds().isShowing()) {
-                live.simulatedAds().skip();
-                rec.adEndedByViewer("video");
+                if (close)
+                    live.simulatedAds().close();
+                else
+                    live.simulatedAds().skip();
+                rec.adEndedByViewer(close);
             }
         }
-        rec.finish(live);
+        if (between) between(live, 80);
+        ASSERT_TRUE(rec.finish(live, error)) << error;
         liveStore = live.store.entries();
     }
 
@@ -114,7 +138,7 @@ TEST_F(RecorderTest, AnAdThatRunsToItsEndReplaysTheSame) {
 }
 
 TEST_F(RecorderTest, AnAdTheViewerSkippedEndsInTheSameFrameOfTheReplay) {
-    for (int skipAfter : {12, 13, 25}) {
+    for (int skipAfter : {10, 11, 12, 13, 25}) {
         play(skipAfter);
         std::string out;
         EXPECT_EQ(replay(out), 0) << "skip after frame " << skipAfter << "\n" << out;
@@ -122,6 +146,64 @@ TEST_F(RecorderTest, AnAdTheViewerSkippedEndsInTheSameFrameOfTheReplay) {
         EXPECT_EQ(liveStore.at("result"), static_cast<int>(ShowResult::Skipped));
         EXPECT_EQ(liveStore.at("finished_at"), skipAfter) << "the probe counts the frame that showed it";
     }
+}
+
+TEST_F(RecorderTest, AnAdTheViewerClosedEndsTheSameWay) {
+    for (int closeAfter : {10, 20}) {
+        play(closeAfter, true);
+        std::string out;
+        EXPECT_EQ(replay(out), 0) << "close after frame " << closeAfter << "\n" << out;
+        EXPECT_EQ(liveStore, replayStore) << "close after frame " << closeAfter;
+    }
+}
+
+TEST_F(RecorderTest, EveryTouchOfAFrameReplays) {
+    play(0);
+    std::string out;
+    EXPECT_EQ(replay(out), 0) << out;
+    EXPECT_EQ(liveStore.at("touch_sum"), replayStore.at("touch_sum"));
+}
+
+// Keys as a hostile save or a script may hold them: each replays as exactly that key, and none can
+// smuggle a command into the recording. Writes between frames and after the last one replay too.
+TEST_F(RecorderTest, KeysOfAnyTextReplayExactly) {
+    const std::string keys[] = {"with space",
+                                "line\nstore injected 1",
+                                "tab\tand\rreturn",
+                                "ctl\x01\x7f",
+                                "quote\"inside",
+                                "back\\slash",
+                                "#hash",
+                                "\\x41"};
+    play(0, false, [&](Engine& e, int after) {
+        for (size_t k = 0; k < std::size(keys); ++k)
+            if (after == 0 || after == 30 || after == 80)
+                e.store.SetInt(keys[k], after * 10 + static_cast<int>(k));
+    });
+    std::string out;
+    EXPECT_EQ(replay(out), 0) << out;
+    EXPECT_EQ(liveStore, replayStore);
+    EXPECT_EQ(replayStore.count("injected"), 0u);
+    for (size_t k = 0; k < std::size(keys); ++k)
+        EXPECT_EQ(replayStore.at(keys[k]), 800 + static_cast<int>(k));
+}
+
+TEST_F(RecorderTest, AFullDiskIsOneLineNamingTheFile) {
+    Engine live;
+    Recorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.open("/dev/full", error)) << error;
+    rec.begin(1);
+    live.loadScene("test_recorder");
+    for (int i = 0; i < 3; ++i) {
+        rec.frame(live, 1.0f / 60, {}, nullptr, 0, false, false);
+        live.frame(1.0f / 60);
+        rec.afterFrame(live);
+    }
+    EXPECT_FALSE(rec.finish(live, error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 TEST_F(RecorderTest, TheRecordingStartsFromTheSaveAsItWas) {

@@ -29,7 +29,7 @@ set +e
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$velmora" --data-dir "$work/nodisplay" 2>&1)"
 rc=$?
 set -e
-[ "$rc" -ne 0 ] || fail "the player started without a display"
+[ "$rc" -eq 4 ] || fail "no display should exit 4, got $rc"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "expected one line without a display, got: $out"
 case "$out" in *"no display"*"--headless"*) ;; *) fail "unhelpful message without a display: $out" ;; esac
 # The same with no driver named: SDL's invisible fallbacks do not count as a display.
@@ -37,7 +37,7 @@ set +e
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$velmora" --data-dir "$work/nodisplay" 2>&1)"
 rc=$?
 set -e
-[ "$rc" -ne 0 ] || fail "the player started invisibly without a display"
+[ "$rc" -eq 4 ] || fail "no display at all should exit 4, got $rc"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "expected one line without any display, got: $out"
 case "$out" in *"no display"*"--headless"*) ;; *) fail "unhelpful message without any display: $out" ;; esac
 

@@ -30,7 +30,10 @@ TEST(ScriptTokens, SplitsWordsAndQuotedTexts) {
          {{"expect", false}, {"text", false}, {"A", false}, {"two  words", true}}},
         {"echo \"\"", {{"echo", false}, {"", true}}},
         {"echo \"say \\\"hi\\\" \\\\ ok\"", {{"echo", false}, {"say \"hi\" \\ ok", true}}},
-        {"echo \"a\\nb\"", {{"echo", false}, {"a\\nb", true}}},  // only \" and \\ are escapes
+        {"echo \"a\\nb\\r\\tc\"", {{"echo", false}, {"a\nb\r\tc", true}}},
+        {"echo \"\\x1b[2J\\x7F\\x00z\"", {{"echo", false}, {std::string("\x1b[2J\x7f\0z", 7), true}}},
+        // Anything else after a backslash is kept as written, as is a \x without two hex digits.
+        {"echo \"\\q \\x4 \\xg1\"", {{"echo", false}, {"\\q \\x4 \\xg1", true}}},
         {"load game\r", {{"load", false}, {"game", false}}},
     };
     for (const Case& c : cases) {
@@ -300,7 +303,7 @@ TEST(ScenarioParser, ValuesAndArguments) {
 
 TEST(ScenarioParser, HelpListsTheCommandTable) {
     const std::string help = scenarioHelp();
-    for (const char* cmd : {"  store KEY VALUE", "  load SCENE", "  touch began|moved", "  hold OBJ",
+    for (const char* cmd : {"  store KEY VALUE", "  load SCENE", "  touch [FINGER] began|moved", "  hold OBJ",
                             "  ads duration S", "  expect plays OBJ N", "  dump scene", "  echo TEXT"})
         EXPECT_NE(help.find(cmd), std::string::npos) << cmd;
     for (const std::string& line : [&] {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -416,44 +417,61 @@ TEST_F(StoreTest, UnusableFolderIsReportedClearly) {
     EXPECT_FALSE(err.empty());
 }
 
-TEST_F(StoreTest, WritesAreCoalesced) {
-    Store s;
+// Tests of writing, run with the writer on its thread and on the caller's. Waits are explicit
+// (waitForWrites), so that what a write in progress does is the same on every run.
+class StoreWritesTest : public StoreTest, public ::testing::WithParamInterface<Store::Writes> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoreWritesTest,
+                         ::testing::Values(Store::Writes::kBackground, Store::Writes::kOnCaller),
+                         [](const auto& p) {
+                             return std::string(p.param == Store::Writes::kBackground ? "Background"
+                                                                                      : "OnCaller");
+                         });
+
+TEST_P(StoreWritesTest, WritesAreCoalesced) {
+    Store s(GetParam());
     openOk(s);
-    double t = 1000.0;
-    for (int i = 0; i < 240; ++i) {  // 240 frames within 0.24 s
+    const double t = 1000.0;
+    for (int i = 0; i < 59; ++i) {  // 59 frames within a second
         s.SetInt("alltotality", i);
         s.SetInt("playeralive", i % 2);
-        s.tick(t + i * 0.001);
+        s.tick(t + i / 60.0);
+        s.waitForWrites();
     }
-    EXPECT_EQ(s.diskWrites(), 1u);
+    EXPECT_EQ(s.diskWrites(), 1u);  // the first at once, the others wait for the interval
     EXPECT_TRUE(s.dirty());
-    s.tick(t + 0.26);  // the interval has passed: the pending change goes out
+    s.tick(t + 1.0);  // the interval has passed: the pending change goes out
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
     EXPECT_FALSE(s.dirty());
+    EXPECT_NE(readAll(save()).find("alltotality=58\n"), std::string::npos);
 
-    for (int i = 0; i < 100; ++i) s.tick(t + 1.0 + i);  // nothing changed: no writes
+    for (int i = 0; i < 100; ++i) s.tick(t + 2.0 + i);  // nothing changed: no writes
     s.flush();
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
 
-    s.SetInt("alltotality", 239);  // same value: not a change
+    s.SetInt("alltotality", 58);  // same value: not a change
     s.tick(t + 500.0);
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
 
     s.SetInt("highscore", 77);  // explicit flush writes at once, interval or not
     s.flush();
     EXPECT_EQ(s.diskWrites(), 3u);
     s.SetInt("highscore", 78);
-    s.tick(t + 500.01);  // flush counted as a write at the last tick time
+    s.tick(t + 500.5);  // flush counted as a write at the last tick time
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 3u);
 
-    // About four writes a second at most while values change every frame.
+    // At most one write a second while values change every frame.
     const size_t before = s.diskWrites();
     for (int i = 0; i < 600; ++i) {  // 10 s at 60 frames a second
         s.SetInt("ingamescore", i);
         s.tick(t + 600.0 + i / 60.0);
+        s.waitForWrites();
     }
-    EXPECT_LE(s.diskWrites() - before, 41u);
-    EXPECT_GE(s.diskWrites() - before, 30u);
+    EXPECT_EQ(s.diskWrites() - before, 10u);
     s.close();
 
     Store again;
@@ -462,17 +480,103 @@ TEST_F(StoreTest, WritesAreCoalesced) {
     EXPECT_EQ(again.GetInt("highscore"), 78);
 }
 
-TEST_F(StoreTest, MinFlushIntervalIsConfigurable) {
-    Store s;
+TEST_P(StoreWritesTest, MinFlushIntervalIsConfigurable) {
+    Store s(GetParam());
     openOk(s);
-    s.setMinFlushInterval(1.0);
+    s.setMinFlushInterval(0.25);
     s.SetInt("a", 1);
     s.tick(10.0);
+    s.waitForWrites();
     s.SetInt("a", 2);
-    s.tick(10.5);
+    s.tick(10.2);
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 1u);
-    s.tick(11.0);
+    s.tick(10.25);
+    s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
+}
+
+// A flush while a periodic write is in progress waits for it and then writes the newer values: on the
+// disk the newest always wins, and the periodic write became the backup.
+TEST_P(StoreWritesTest, FlushWinsOverAWriteInProgress) {
+    Store s(GetParam());
+    openOk(s);
+    for (int32_t i = 1; i <= 100; ++i) {
+        s.SetInt("a", i);
+        s.SetInt("b", -i);
+        s.tick(i * 2.0);  // a periodic write begins
+        s.SetInt("a", i * 10);
+        s.flush();
+        ASSERT_FALSE(s.dirty());
+        ASSERT_NE(readAll(save()).find("\na=" + std::to_string(i * 10) + "\nb=" + std::to_string(-i) + "\n"),
+                  std::string::npos)
+            << i;
+        ASSERT_NE(readAll(backup()).find("\na=" + std::to_string(i) + "\n"), std::string::npos) << i;
+    }
+    EXPECT_EQ(s.diskWrites(), 200u);
+}
+
+// Keys arrive in batches between writes, in no order, and values change under writes in progress: the
+// file always holds every key once, sorted, with its latest value (checked against a plain map).
+TEST_P(StoreWritesTest, ManyKeysAddedBetweenWrites) {
+    std::mt19937 rng(7);
+    std::map<std::string, int32_t> model;
+    Store s(GetParam());
+    openOk(s);
+    double now = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        for (int n = 0; n < 5000; ++n) {
+            const std::string key = "key" + std::to_string(rng() % 60000);
+            const auto value = static_cast<int32_t>(rng());
+            s.SetInt(key, value);
+            model[key] = value;
+        }
+        s.tick(now += 1.0);  // often still in progress when the next batch changes values
+        if (batch % 5 == 4) {
+            s.flush();
+            const std::string text = readAll(save());
+            std::string expect = std::string(Store::kHeader) + "\n";
+            for (const auto& [k, v] : model) expect += k + "=" + std::to_string(v) + "\n";
+            ASSERT_EQ(text.substr(0, text.rfind("crc32 ")), expect) << "batch " << batch;
+        }
+    }
+    s.close();
+    Store again;
+    openOk(again);
+    EXPECT_EQ(again.lastReport(), "");
+    const auto& e = again.entries();
+    EXPECT_TRUE(std::equal(e.begin(), e.end(), model.begin(), model.end()));
+}
+
+// A periodic write that is already on the disk is made durable by the next flush, even with nothing new
+// to write; the platform hears of each finished write.
+TEST_P(StoreWritesTest, EachFinishedWriteIsReported) {
+    Store s(GetParam());
+    std::vector<bool> heard;
+    s.setOnWritten([&heard](bool durable) { heard.push_back(durable); });
+    openOk(s);
+    s.SetInt("a", 1);
+    s.tick(1.0);
+    s.waitForWrites();
+    EXPECT_EQ(heard, std::vector<bool>({false}));
+    s.flush();  // nothing new: the last periodic write is synced
+    EXPECT_EQ(heard, std::vector<bool>({false, true}));
+    s.flush();  // already durable: nothing to do
+    s.SetInt("a", 2);
+    s.flush();
+    EXPECT_EQ(heard, std::vector<bool>({false, true, true}));
+    EXPECT_EQ(s.diskWrites(), 2u);
+
+    const fs::path tmp = dir_ / (std::string(Store::kSaveName) + ".tmp");
+    fs::create_directory(tmp);  // the next write fails
+    s.SetInt("a", 3);
+    testing::internal::CaptureStderr();
+    s.flush();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard.size(), 3u);  // a failed write is not reported as written
+    fs::remove(tmp);
+    s.close();
+    EXPECT_EQ(heard.size(), 4u);
 }
 
 TEST_F(StoreTest, MemoryOnlyStoreNeverWrites) {
@@ -484,8 +588,8 @@ TEST_F(StoreTest, MemoryOnlyStoreNeverWrites) {
     EXPECT_EQ(s.GetInt("a"), 1);
 }
 
-TEST_F(StoreTest, FailedWriteKeepsDataAndRetries) {
-    Store s;
+TEST_P(StoreWritesTest, FailedWriteKeepsDataAndRetries) {
+    Store s(GetParam());
     openOk(s);
     s.SetInt("highscore", 1);
     s.flush();
@@ -509,6 +613,79 @@ TEST_F(StoreTest, FailedWriteKeepsDataAndRetries) {
     EXPECT_FALSE(s.dirty());
     EXPECT_EQ(s.lastWriteError(), "");
     EXPECT_NE(readAll(save()).find("highscore=2\n"), std::string::npos);
+
+    // A periodic write that fails is tried again at the next interval, with the values it missed.
+    fs::create_directory(tmp);
+    s.SetInt("highscore", 3);
+    testing::internal::CaptureStderr();
+    s.tick(100.0);
+    s.waitForWrites();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+    fs::remove(tmp);
+    s.tick(100.5);
+    s.waitForWrites();
+    EXPECT_EQ(s.diskWrites(), 2u);  // not before the interval
+    s.tick(101.0);
+    s.waitForWrites();
+    EXPECT_EQ(s.diskWrites(), 3u);
+    EXPECT_FALSE(s.dirty());
+    EXPECT_NE(readAll(save()).find("highscore=3\n"), std::string::npos);
+}
+
+// A save that would be larger than a save file may be is not written (it could not be loaded again):
+// one line says so, and the last save stays as it was.
+TEST_F(StoreTest, SaveAboveTheSizeCapIsRefused) {
+    Store s;
+    openOk(s);
+    s.SetInt("highscore", 5);
+    s.flush();
+    const std::string good = readAll(save());
+    const std::string pad(100, 'k');
+    for (size_t i = 0; i * 100 < Store::kMaxSaveBytes; ++i) s.SetInt(pad + std::to_string(i), 1);
+    testing::internal::CaptureStderr();
+    s.flush();
+    s.close();  // tries again, and says nothing new
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("more than the " + std::to_string(Store::kMaxSaveBytes)), std::string::npos) << err;
+    EXPECT_NE(err.find(fs::absolute(save()).string()), std::string::npos) << err;
+    EXPECT_EQ(readAll(save()), good);
+    Store again;
+    openOk(again);
+    EXPECT_EQ(again.lastReport(), "");
+    EXPECT_EQ(again.GetInt("highscore"), 5);
+}
+
+// Opening another folder while a write to the first is in progress finishes that folder's save first.
+TEST_F(StoreTest, ReopeningElsewhereFinishesTheSaveInProgress) {
+    Store s;
+    openOk(s);
+    s.SetInt("a", 1);
+    s.tick(1.0);
+    s.SetInt("a", 2);
+    std::string err;
+    ASSERT_TRUE(s.open(dir_ / "other", err)) << err;
+    EXPECT_EQ(s.GetInt("a"), 0);  // the other folder's save alone
+    s.close();
+    Store first;
+    openOk(first);
+    EXPECT_EQ(first.GetInt("a"), 2);
+}
+
+TEST_F(StoreTest, EntriesAreSortedAndCurrent) {
+    Store s;
+    s.SetInt("b", 1);
+    s.SetInt("a", 2);
+    using Pairs = std::vector<std::pair<std::string, int32_t>>;
+    const auto pairs = [&s] { return Pairs(s.entries().begin(), s.entries().end()); };
+    EXPECT_EQ(pairs(), Pairs({{"a", 2}, {"b", 1}}));
+    s.SetInt("a", 3);
+    EXPECT_EQ(pairs(), Pairs({{"a", 3}, {"b", 1}}));
+    s.SetInt("", 0);
+    EXPECT_EQ(pairs(), Pairs({{"", 0}, {"a", 3}, {"b", 1}}));
+    openOk(s);
+    s.SetInt("c", 4);
+    EXPECT_EQ(pairs(), Pairs({{"", 0}, {"a", 3}, {"b", 1}, {"c", 4}}));
 }
 
 // Every file the store writes in the save folder, planted beforehand as a link to a file outside it (or
@@ -667,7 +844,7 @@ TEST(SatAdd, Table) {
 }
 
 // A game killed at any moment leaves either the old or the new save, never a broken one.
-TEST_F(StoreTest, KillNineNeverLeavesABrokenSave) {
+TEST_P(StoreWritesTest, KillNineNeverLeavesABrokenSave) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -680,14 +857,16 @@ TEST_F(StoreTest, KillNineNeverLeavesABrokenSave) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Store s;
+            Store s(GetParam());
             std::string err;
             if (!s.open(dir_, err)) ::_exit(3);
-            for (int32_t i = s.GetInt("a");;) {
+            s.setMinFlushInterval(0);
+            for (int32_t i = s.GetInt("a");;) {  // periodic writes in between the flushes
                 ++i;
                 s.SetInt("a", i);
                 s.SetInt("b", i);
-                s.flush();
+                s.tick(i);
+                if (i % 2) s.flush();
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(waitUs(rng)));

@@ -79,8 +79,7 @@ void AdManager::OnAdReady(const std::string&) {}
 void AdManager::OnAdError(const std::string&) {}
 
 void AdManager::OnAdStarted(const std::string&) {
-    GameData::totalAdsWatched = satAdd(GameData::totalAdsWatched, 1);
-    prefSet(keys::adsWatched, GameData::totalAdsWatched);
+    prefAddMirrored(keys::adsWatched, GameData::totalAdsWatched, 1);
     StatsUIManager::Instance().computeTotality();
     MenuUIManager::Instance().totalityTotalText->text = std::to_string(GameData::allTotality);
 }
@@ -89,8 +88,7 @@ void AdManager::OnAdFinished(const std::string& placement, int result) {
     if (placement != placementId) return;
     switch (result) {
         case static_cast<int>(ShowResult::Finished):
-            GameData::totalityFromAds = satAdd(GameData::totalityFromAds, rewardTotalityPoints);
-            prefSet(keys::totalityAds, GameData::totalityFromAds);
+            prefAddMirrored(keys::totalityAds, GameData::totalityFromAds, rewardTotalityPoints);
             StatsUIManager::Instance().computeTotality();
             MenuUIManager::Instance().totalityTotalText->text = std::to_string(GameData::allTotality);
             ShowRewardedAdMessage(std::to_string(rewardTotalityPoints) + " Totality Points Added!",

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "app/counter_watch.h"
+#include "app/scenario.h"
 #include "app/session.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
@@ -22,6 +25,7 @@
 #include "platform/actions.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
+#include "platform/quit_signal.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "state/audio_manager.h"
@@ -342,9 +346,11 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     std::string error;
     if (!session.open(so, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 3;  // the save folder is in use or unusable
+        return kExitSaveFolder;
     }
     Engine& e = session.engine();
+    std::optional<CounterWatch> watch;
+    if (options.checkCounters) watch.emplace();
     // The save file is written on the real clock, a few times a second, however fast the frames run.
     e.useRealClock = true;
     const int preset = options.controlPreset == 2 ? 2 : 0;
@@ -390,6 +396,12 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
             finishRun(false);
             break;
         }
+        if (quitSignalled()) {  // stopped from outside: end like the time running out
+            std::fprintf(stderr, "velmora: %s received; the autopilot stops and saves the game\n",
+                         quitSignalName(quitSignal()));
+            finishRun(false);
+            break;
+        }
         driver.drive(e, dt);
         e.frame(dt);
         simulated += dt;
@@ -430,7 +442,12 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
     if (summary) *summary = {runs.size(), simulated, wall, memoryAfterFirstRun, memoryMax};
-    return 0;
+    if (watch && !watch->decreases().empty()) {
+        for (const std::string& d : watch->decreases())
+            std::printf("autopilot: a saved counter %s\n", d.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 }  // namespace vel

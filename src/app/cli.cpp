@@ -11,6 +11,7 @@
 #include "app/player.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
+#include "platform/quit_signal.h"
 
 namespace vel {
 
@@ -43,6 +44,9 @@ constexpr OptionInfo kOptions[] = {
      Use::Any},
     {"--set", "KEY=VALUE", "override a setting of settings.ini (e.g. ads.gameId=7654321); may be repeated",
      Use::Any},
+    {"--check-counters", nullptr,
+     "headless: fail (exit 1) when the game lowers a saved counter (statistics, ads watched, high score)",
+     Use::Headless},
     {"--preset", "N", "autopilot: steer by tilt (0, default) or by touch-drag (2)", Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
     {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
@@ -67,9 +71,9 @@ std::string usage() {
     for (const OptionInfo& o : kOptions) {
         u += helpEntry(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""), o.help, 26);
     }
-    u += "\nExit codes: 0 ok, 1 failed expectations, 2 unusable script or command line, 3 the save folder is "
-         "in\n"
-         "use or unusable.\n\n";
+    u += "\nExit codes: 0 ok (also when stopped by SIGTERM, SIGINT or SIGHUP: the save is written first),\n"
+         "1 an expectation failed, 2 unusable script or command line, 3 the save folder is in use or\n"
+         "unusable, 4 no display for the player, 5 the recording could not be written.\n\n";
     return u + scenarioHelp();
 }
 
@@ -80,6 +84,7 @@ int badUsage(const std::string& message) {
 
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
+    bool checkCounters = false;
     std::optional<std::string> script, dataDir, record, screenshotDir;
     std::optional<uint64_t> seed;
     std::optional<double> seconds;
@@ -168,6 +173,8 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
                 p.fullscreen = true;
             else if (arg == "--mute")
                 p.mute = true;
+            else if (arg == "--check-counters")
+                p.checkCounters = true;
             continue;
         }
         std::string value;
@@ -189,7 +196,9 @@ std::string checkUses(const Parsed& p) {
         const std::string n = o->name;
         switch (o->use) {
             case Use::Any:
+                break;
             case Use::Headless:
+                if (!p.headless && n != "--headless") return n + " needs --headless";
                 break;
             case Use::Script:
                 if (!(p.headless && p.script)) return n + " is only used with --headless --script";
@@ -213,11 +222,20 @@ void takeShared(const Parsed& p, SessionOptions& o) {
     if (p.dataDir) o.dataDir = *p.dataDir;
     if (p.seed) o.seed = *p.seed;
     o.settings = p.settings;
+    o.checkCounters = p.checkCounters;
 }
 
 }  // namespace
 
+std::string checkCommandLine(int argc, char** argv) {
+    Parsed p;
+    if (std::string e = parseArgs(argc, argv, p); !e.empty()) return e;
+    if (p.help || p.version) return {};
+    return checkUses(p);
+}
+
 int runMain(int argc, char** argv) {
+    installQuitSignals();
     Parsed p;
     if (std::string e = parseArgs(argc, argv, p); !e.empty()) return badUsage(e);
     if (p.help) {

@@ -16,10 +16,12 @@
 namespace vel {
 
 // Exit codes of the driver, shared by the command line.
-inline constexpr int kExitOk = 0;          // every expectation held
-inline constexpr int kExitFailed = 1;      // an expectation (or a step) failed
-inline constexpr int kExitUnusable = 2;    // unusable script or command line
-inline constexpr int kExitSaveFolder = 3;  // the save folder is in use or unusable
+inline constexpr int kExitOk = 0;           // every expectation held
+inline constexpr int kExitFailed = 1;       // an expectation (or a step) failed
+inline constexpr int kExitUnusable = 2;     // unusable script or command line
+inline constexpr int kExitSaveFolder = 3;   // the save folder is in use or unusable
+inline constexpr int kExitNoDisplay = 4;    // the player found no display to open its window on
+inline constexpr int kExitWriteFailed = 5;  // an output file (the recording) could not be written
 
 // A scenario run needs only what every session takes (save folder, seed, settings); `quietLog` keeps the
 // game's log lines for `expect log` without printing them.

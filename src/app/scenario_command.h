@@ -3,6 +3,7 @@
 // the parser and the help read them through scenarioCommands().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -79,10 +80,11 @@ class Runner {
 
     Engine& engine;
     float dt = kDefaultDt;
-    // The first touch: present in the next frame with `touch.phase`; after a began, moved or stationary
-    // frame it stays down as stationary where it is, after an ended or cancelled frame it is gone.
-    bool touchDown = false;
-    Touch touch;
+    // The touches by finger: each down finger is present in the next frame with its phase (in finger
+    // order); after a began, moved or stationary frame it stays down as stationary where it is, after an
+    // ended or cancelled frame it is gone.
+    std::array<bool, Input::kMaxTouches> touchDown{};
+    std::array<Touch, Input::kMaxTouches> touches{};
     int passed = 0, failed = 0;
     bool stopped = false;  // the frame runner asked to stop: later frames and steps do not run
 

@@ -26,17 +26,19 @@ void runFinger(Runner& r, const Step& s, Finger f) {
 }
 
 void runTouch(Runner& r, const Step& s) {
+    const size_t f = static_cast<size_t>(s.integer);
     if (s.mode == "none") {
-        r.touchDown = false;
+        r.touchDown[f] = false;
         return;
     }
     Vec2 at;
     std::string err;
     if (!r.screenPoint(s.position, at, err)) return r.fail(s, err);
-    arg::touchPhase(s.mode, r.touch.phase);
-    r.touch.fingerId = 0;
-    r.touch.position = at;
-    r.touchDown = true;
+    Touch& t = r.touches[f];
+    arg::touchPhase(s.mode, t.phase);
+    t.fingerId = static_cast<int>(f);
+    t.position = at;
+    r.touchDown[f] = true;
 }
 
 const Command kInput[] = {
@@ -54,10 +56,15 @@ const Command kInput[] = {
                                              static_cast<float>(s.numbers[2])});
      },
      false},
-    {"touch", "began|moved|stationary|ended|cancelled X Y | none",
-     "the first touch in the next frame (screen pixels, origin lower-left); after began/moved it stays "
-     "down as stationary, after ended/cancelled it is gone; none lifts it",
-     [](Step& s, const Args& a, std::string& e) {
+    {"touch", "[FINGER] began|moved|stationary|ended|cancelled X Y | [FINGER] none",
+     "a touch in the next frame (screen pixels, origin lower-left) of finger 0 to 9 (default 0); after "
+     "began/moved it stays down as stationary, after ended/cancelled it is gone; none lifts it",
+     [](Step& s, const Args& full, std::string& e) {
+         // An optional finger number first.
+         int64_t finger = 0;
+         const bool hasFinger = !full.empty() && !full[0].quoted && parseInteger(full[0].text, finger, 0, 9);
+         const Args a(full.begin() + (hasFinger ? 1 : 0), full.end());
+         s.integer = finger;
          if (!arg::count(s, a, 1, 4, e)) return false;
          s.mode = a[0].text;
          if (!a[0].quoted && s.mode == "none") return arg::count(s, a, 1, 1, e);

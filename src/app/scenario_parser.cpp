@@ -383,8 +383,8 @@ Script parseScenario(std::istream& in, const std::string& name) {
 std::string scenarioHelp() {
     std::string h = wrapText(
         "Scenario files: one command per line; blank lines and lines starting with # are ignored; a text "
-        "with spaces is written in double quotes (\\\" and \\\\ inside). The whole file is checked before "
-        "it runs.");
+        "with spaces is written in double quotes (\\\" and \\\\ inside; \\n, \\r, \\t and \\xHH for "
+        "characters a line cannot hold). The whole file is checked before it runs.");
     h += '\n';
     for (const Command* c : scenarioCommands())
         h += helpEntry(std::string("  ") + c->name + (*c->syntax ? " " : "") + c->syntax, c->help, 40);
@@ -398,8 +398,9 @@ std::string scenarioHelp() {
         "OBJ: COMPONENT.FIELD (the object that field refers to; for a component, its entity), COMPONENT "
         "(that component's entity) or an entity name. A position X Y may be written @OBJ DX DY: that "
         "object's position plus the offsets (for touch: its point on the screen). Exit code 0 when every "
-        "expectation held, 1 when one failed, 2 for an unusable script, 3 when the save folder is in use or "
-        "unusable; the last line is N passed, M failed.");
+        "expectation held (or the script was stopped by SIGTERM, SIGINT or SIGHUP), 1 when one failed, 2 for "
+        "an unusable script, 3 when the save folder is in use or unusable; the last line is N passed, M "
+        "failed.");
     return h;
 }
 

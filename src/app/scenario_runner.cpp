@@ -1,11 +1,14 @@
 // Running a parsed scenario: the frames with the script's input, the objects its words name, the tally.
 #include <fstream>
 #include <iostream>
+#include <optional>
 
+#include "app/counter_watch.h"
 #include "app/scenario_command.h"
 #include "app/session.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "platform/quit_signal.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -21,19 +24,21 @@ Runner::Runner(Engine& e, const Script& script, std::ostream& out, const FrameRu
 
 void Runner::frame() {
     if (stopped) return;
-    if (touchDown)
-        engine.input.setTouches(&touch, 1);
-    else
-        engine.input.clearTouches();
+    std::array<Touch, Input::kMaxTouches> now;
+    int n = 0;
+    for (size_t f = 0; f < touches.size(); ++f)
+        if (touchDown[f]) now[static_cast<size_t>(n++)] = touches[f];
+    engine.input.setTouches(now.data(), n);
     if (!frameFn_)
         engine.frame(dt);
     else if (!frameFn_(engine, dt))
         stopped = true;
-    if (touchDown) {
-        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
-            touchDown = false;
+    for (size_t f = 0; f < touches.size(); ++f) {
+        if (!touchDown[f]) continue;
+        if (touches[f].phase == TouchPhase::Ended || touches[f].phase == TouchPhase::Canceled)
+            touchDown[f] = false;
         else
-            touch.phase = TouchPhase::Stationary;
+            touches[f].phase = TouchPhase::Stationary;
     }
 }
 
@@ -185,7 +190,21 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
         err << error << '\n';
         return kExitSaveFolder;
     }
-    const ScenarioTally tally = runScript(script, session.engine(), out);
+    std::optional<CounterWatch> watch;
+    if (options.checkCounters) watch.emplace();
+    // A termination signal ends the script between two frames; the session then closes as usual.
+    const ScenarioTally tally = runScript(script, session.engine(), out, [](Engine& e, float dt) {
+        if (quitSignalled()) return false;
+        e.frame(dt);
+        return true;
+    });
+    if (tally.stopped && quitSignalled())
+        err << "velmora: " << quitSignalName(quitSignal()) << " received; stopped " << name
+            << " and saved the game\n";
+    if (watch && !watch->decreases().empty()) {
+        for (const std::string& d : watch->decreases()) out << name << ": a saved counter " << d << '\n';
+        return kExitFailed;
+    }
     return tally.failed ? kExitFailed : kExitOk;
 }
 

@@ -10,6 +10,12 @@ namespace {
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 }  // namespace
 
 bool tokenizeLine(std::string_view line, std::vector<Token>& out, std::string& error) {
@@ -34,6 +40,18 @@ bool tokenizeLine(std::string_view line, std::vector<Token>& out, std::string& e
                 }
                 if (c == '\\' && i < n && (line[i] == '"' || line[i] == '\\')) {
                     t.text += line[i++];
+                    continue;
+                }
+                // Characters a line cannot hold: \n, \r, \t and \xHH (two hex digits).
+                if (c == '\\' && i < n && (line[i] == 'n' || line[i] == 'r' || line[i] == 't')) {
+                    t.text += line[i] == 'n' ? '\n' : line[i] == 'r' ? '\r' : '\t';
+                    ++i;
+                    continue;
+                }
+                if (c == '\\' && i + 2 < n && line[i] == 'x' && hexDigit(line[i + 1]) >= 0 &&
+                    hexDigit(line[i + 2]) >= 0) {
+                    t.text += static_cast<char>(hexDigit(line[i + 1]) * 16 + hexDigit(line[i + 2]));
+                    i += 3;
                     continue;
                 }
                 t.text += c;
@@ -117,10 +135,35 @@ std::string formatReal(double v) {
 std::string quoteText(std::string_view s) {
     std::string r = "\"";
     for (char c : s) {
-        if (c == '"' || c == '\\') r += '\\';
-        r += c;
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (c == '\t') {
+            r += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            // Never a raw control character: not in a script line, not on a terminal.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(u));
+            r += buf;
+        } else {
+            r += c;
+        }
     }
     return r + "\"";
+}
+
+std::string scriptWord(std::string_view s) {
+    bool plain = !s.empty() && s[0] != '#';
+    for (char c : s)
+        if (isSpace(c) || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
+            static_cast<unsigned char>(c) == 0x7f)
+            plain = false;
+    return plain ? std::string(s) : quoteText(s);
 }
 
 std::string jsonString(std::string_view s) {

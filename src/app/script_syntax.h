@@ -33,8 +33,11 @@ bool parseYesNo(std::string_view s, bool& out);
 // Shortest text that reads back as the same float / double ("0.01", "5", "-1.5e-07").
 std::string formatReal(float v);
 std::string formatReal(double v);
-// A text in double quotes with " and \ escaped, as scripts write it.
+// A text in double quotes as scripts write it: " and \ escaped, newline, return and tab as \n \r \t,
+// other control characters as \xHH; the tokenizer reads it back exactly.
 std::string quoteText(std::string_view s);
+// The text as one script word: as it is when it needs no quotes, else quoteText.
+std::string scriptWord(std::string_view s);
 // A JSON string literal (quotes, backslashes and control characters escaped).
 std::string jsonString(std::string_view s);
 

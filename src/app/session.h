@@ -28,7 +28,15 @@ struct SessionOptions {
     bool quietLog = false;
     // Settings applied over the save folder's settings.ini (KEY, VALUE), e.g. from --set.
     std::vector<std::pair<std::string, std::string>> settings;
+    // True: a write of the game that lowers a saved counter fails the run (headless modes).
+    bool checkCounters = false;
 };
+
+// Removes the scratch save folders ("velmora-XXXXXX" in `tempDir`) that no running game holds and that
+// have not changed for `minAgeSeconds`: what games killed outright left behind.
+void removeStaleScratchFolders(const std::filesystem::path& tempDir, double minAgeSeconds);
+// How old a scratch folder must be before a new session takes it for a killed game's.
+inline constexpr double kStaleScratchSeconds = 30;
 
 class Session {
   public:

@@ -165,8 +165,7 @@ void GameUIManager::Replay() {
     replayCount = satAdd(replayCount, -1);
     prefSet(keys::adsreplaycount, replayCount);
     if (replayCount <= 0) {
-        GameData::totalAdsWatched = satAdd(GameData::totalAdsWatched, 1);
-        prefSet(keys::adsWatched, GameData::totalAdsWatched);
+        prefAddMirrored(keys::adsWatched, GameData::totalAdsWatched, 1);
         replayCount = 3;
         ShowSkippableAd();
         prefSet(keys::adsreplaycount, 3);
@@ -189,8 +188,7 @@ void GameUIManager::ReturnToMainMenu() {
 
 void GameUIManager::ReturnToMainMenuWithAds() {
     if (GameData::score < 200) {
-        GameData::totalAdsWatched = satAdd(GameData::totalAdsWatched, 1);
-        prefSet(keys::adsWatched, GameData::totalAdsWatched);
+        prefAddMirrored(keys::adsWatched, GameData::totalAdsWatched, 1);
         ShowSkippableAd();
     }
     PleaseWaitPanel->SetActive(true);

@@ -26,33 +26,53 @@ void Component::StartCoroutine(Routine r) {
         h.destroy();  // an inactive component cannot start routines
         return;
     }
-    h.resume();  // run to the first wait
-    if (h.done()) {
-        h.destroy();
-        return;
+    if (!routineOwner_ && Engine::exists()) {
+        engine().routineOwners_.emplace_back(this);
+        routineOwner_ = true;
     }
-    if (routines_.empty() && Engine::exists()) engine().routineOwners_.emplace_back(this);
+    // Listed before it runs, so that a stop from its first steps reaches it too.
     routines_.push_back(h);
+    resumeRoutine(h);  // run to the first wait
 }
 
 void Component::StopAllCoroutines() {
-    for (auto h : routines_) h.destroy();
+    // A routine whose body is running (it stopped itself, or hid its entity) cannot be destroyed under
+    // its own feet: it is marked and destroyed by whoever resumed it, once it suspends.
+    for (auto h : routines_) {
+        if (h.promise().running)
+            h.promise().stopped = true;
+        else
+            h.destroy();
+    }
     routines_.clear();
 }
 
+bool Component::resumeRoutine(Routine::Handle h) {
+    auto& p = h.promise();
+    p.running = true;
+    h.resume();
+    p.running = false;
+    if (p.stopped) {  // already off the list
+        h.destroy();
+        return false;
+    }
+    if (h.done()) {
+        routines_.erase(std::find(routines_.begin(), routines_.end(), h));
+        h.destroy();
+        return false;
+    }
+    return true;
+}
+
 void Component::resumeRoutines(double now, uint64_t frame) {
-    // Index loop: a routine body may start further routines on this component.
+    // Index loop: a routine body may start further routines on this component, or stop them all. Each
+    // routine is resumed at most once a frame, so after a removal a rescan from the start is safe.
     for (size_t i = 0; i < routines_.size(); ++i) {
         Routine::Handle h = routines_[i];
         auto& p = h.promise();
         if (p.suspendedFrame >= frame || now < p.resumeAt) continue;
-        h.resume();
-        if (routines_.empty()) return;  // the body stopped every routine of this component
-        if (h.done()) {
-            h.destroy();
-            routines_.erase(routines_.begin() + static_cast<std::ptrdiff_t>(i));
-            --i;
-        }
+        p.suspendedFrame = frame;
+        if (!resumeRoutine(h)) i = static_cast<size_t>(-1);  // the list changed under the index
     }
 }
 

@@ -60,8 +60,11 @@ class Component : public Object {
     bool started_ = false;
     bool updates_ = false;  // true for behaviours, which take part in Start/Update
     bool destroyed_ = false;
+    bool routineOwner_ = false;  // listed in the engine's routine owners
     std::vector<Routine::Handle> routines_;
     void resumeRoutines(double now, uint64_t frame);
+    // Resumes one listed routine; false when it is gone afterwards (done or stopped).
+    bool resumeRoutine(Routine::Handle h);
 };
 
 // A component with per-frame behaviour (Start/Update); widgets and renderers derive from Component only.

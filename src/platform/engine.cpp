@@ -89,7 +89,9 @@ void Engine::runRoutines() {
     }
     std::erase_if(routineOwners_, [](const Handle<Component>& h) {
         Component* c = h.get();
-        return !c || c->routines_.empty();
+        if (c && !c->routines_.empty()) return false;
+        if (c) c->routineOwner_ = false;
+        return true;
     });
 }
 
@@ -100,36 +102,51 @@ size_t Engine::liveRoutines() const {
     return n;
 }
 
-namespace {
-void markDestroyPending(Entity* e) {
-    e->destroyPending_ = true;
-    for (Entity* c : e->children()) markDestroyPending(c);
-}
-}  // namespace
-
 void Engine::destroy(Entity* e) {
-    if (!e || !scene_ || e->scene_ != scene_.get() || e->destroyPending_) return;
-    markDestroyPending(e);
+    if (!e || !scene_ || e->scene_ != scene_.get() || e->destroyRequested_) return;
+    e->destroyRequested_ = true;
     destroyQueue_.push_back(e);
 }
 
 void Engine::runDestroys() {
     if (!scene_) return;
-    // Scratch lists keep their capacity from frame to frame: destroying allocates nothing.
+    // What goes is what is under each destroyed entity now, at the end of the frame: entities moved
+    // under one since go with it, entities moved out stay. Scratch lists keep their capacity from frame
+    // to frame: destroying allocates nothing.
     while (!destroyQueue_.empty()) {
         std::vector<Entity*>& roots = destroyRoots_;
         roots.swap(destroyQueue_);
         destroyQueue_.clear();
         std::vector<Entity*>& all = destroyAll_;
         all.clear();
-        for (Entity* r : roots) r->collectSubtree(all);
-        for (Entity* e : all) e->destroyComponents();  // OnDestroy may destroy more: next round
-        for (Entity* r : roots) r->setParent(nullptr);
+        for (Entity* r : roots)
+            if (!r->parent() || !r->parent()->destroyPending()) r->collectSubtree(all);  // else: taken above
+        for (Entity* e : all) e->destroyRequested_ = true;
+        // OnDestroy may destroy more (the next round) and move entities: what it moves under a going
+        // entity goes too, in this round.
+        for (size_t done = 0; done < all.size();) {
+            const size_t end = all.size();
+            for (size_t i = done; i < end; ++i) all[i]->destroyComponents();
+            for (size_t i = 0; i < end; ++i) {
+                Entity* e = all[i];
+                for (size_t k = 0; k < e->children().size(); ++k) {
+                    Entity* ch = e->children()[k];
+                    if (ch->destroyRequested_) continue;
+                    const size_t from = all.size();
+                    ch->collectSubtree(all);
+                    for (size_t j = from; j < all.size(); ++j) all[j]->destroyRequested_ = true;
+                }
+            }
+            done = end;
+        }
+        // Nothing that stays may point at what goes.
+        for (Entity* e : all)
+            if (e->parent() && !e->parent()->destroyRequested_) e->setParent(nullptr);
         Scene& s = *scene_;
-        std::erase_if(s.components_, [](Component* c) { return c->owner_->destroyPending_; });
-        std::erase_if(s.order_, [](Entity* e) { return e->destroyPending_; });
-        std::erase_if(s.pendingAwake_, [](Component* c) { return c->owner_->destroyPending_; });
-        std::erase_if(s.owned_, [](const std::unique_ptr<Entity>& e) { return e->destroyPending_; });
+        std::erase_if(s.components_, [](Component* c) { return c->owner_->destroyRequested_; });
+        std::erase_if(s.order_, [](Entity* e) { return e->destroyRequested_; });
+        std::erase_if(s.pendingAwake_, [](Component* c) { return c->owner_->destroyRequested_; });
+        std::erase_if(s.owned_, [](const std::unique_ptr<Entity>& e) { return e->destroyRequested_; });
         roots.clear();
         all.clear();
     }
@@ -165,7 +182,7 @@ void Engine::doSceneLoad() {
     if (scene_) {
         std::vector<Entity*> roots;
         for (Entity* e : scene_->order_)
-            if (!e->parent() && e->dontDestroyOnLoad && !e->destroyPending_) roots.push_back(e);
+            if (!e->parent() && e->dontDestroyOnLoad && !e->destroyPending()) roots.push_back(e);
         for (Entity* r : roots) {
             std::vector<Entity*> sub;
             r->collectSubtree(sub);

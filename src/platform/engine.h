@@ -42,7 +42,7 @@ class Engine {
     static Engine& current();
     static bool exists();
 
-    // Runs one frame: time, ads, physics, Start/Update, routines, animations, destroys, scene load, store.
+    // Runs one frame: time, ads, UI pointer, physics, Start/Update, routines, destroys, scene load, store.
     void frame(float unscaledDt);
 
     // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
@@ -56,12 +56,13 @@ class Engine {
     // Number of scene loads so far.
     int sceneLoads() const { return sceneLoads_; }
 
-    // Destroys the entity and its children at the end of the frame.
+    // Destroys the entity at the end of the frame, with whatever is under it then (see Entity::setParent).
     void destroy(Entity* e);
     // Creates an entity in the current scene (awake at once unless the scene is being assembled).
     Entity* createEntity(const std::string& name);
 
-    // Every live component of type T in the current scene, in creation order.
+    // The first live component of type T in the current scene in creation order, or null. Components of
+    // entities hidden in the hierarchy count only with `includeInactive`.
     template <class T>
     T* findComponent(bool includeInactive = false) const {
         if (!scene_) return nullptr;
@@ -100,7 +101,6 @@ class Engine {
   private:
     void runStartsAndUpdates();
     void runRoutines();
-    void runAnimations();
     void runDestroys();
     void doSceneLoad();
 

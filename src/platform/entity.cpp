@@ -49,13 +49,25 @@ void Entity::propagateActivation(bool nowActive) {
 }
 
 void Entity::setParent(Entity* p) {
-    if (p == parent_ || p == this) return;
+    if (p == parent_) return;
+    if (p && p->scene_ != scene_) return;
+    for (const Entity* a = p; a; a = a->parent_)
+        if (a == this) return;  // would make a loop
+    const bool was = activeInHierarchy();
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = p;
     if (p) p->children_.push_back(this);
+    const bool now = activeInHierarchy();
+    if (was != now) propagateActivation(now);
+}
+
+bool Entity::destroyPending() const {
+    for (const Entity* e = this; e; e = e->parent_)
+        if (e->destroyRequested_) return true;
+    return false;
 }
 
 void Entity::SetAsFirstSibling() {

@@ -45,7 +45,10 @@ class Entity : public Object {
 
     Entity* parent() const { return parent_; }
     const std::vector<Entity*>& children() const { return children_; }
-    // Moves under `p` (null: a root), as the last child.
+    // Moves under `p` (null: a root), as the last child. Refused (nothing changes) when `p` is this entity
+    // or one of its descendants, or belongs to another scene. When the move shows or hides the entity in
+    // the hierarchy, its components get OnEnable/OnDisable as with SetActive. Moving under an entity that
+    // is to be destroyed this frame means being destroyed with it; moving out of one means staying.
     void setParent(Entity* p);
     void SetAsFirstSibling();
     void SetAsLastSibling();
@@ -81,11 +84,12 @@ class Entity : public Object {
     Component* findComponent(const std::string& typeName) const;
 
     Scene* scene() const { return scene_; }
-    bool destroyPending() const { return destroyPending_; }
+    // Goes at the end of this frame: it or one of its ancestors was destroyed.
+    bool destroyPending() const;
 
     // Engine bookkeeping.
     Scene* scene_ = nullptr;
-    bool destroyPending_ = false;
+    bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
     void attach(std::unique_ptr<Component> c);
     void destroyComponents();
     void collectSubtree(std::vector<Entity*>& out);

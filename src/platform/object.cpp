@@ -39,8 +39,9 @@ Object::Object() {
 Object::~Object() {
     auto& s = slots();
     s[slot_].object = nullptr;
-    // Skip 0 on wrap-around so that an empty handle can never match.
-    if (++s[slot_].generation == 0) s[slot_].generation = 1;
+    // A slot whose generations are used up is retired rather than reused: a stale handle could
+    // otherwise name whatever lives there next, of any type.
+    if (++s[slot_].generation == 0) return;
     freeSlots().push_back(slot_);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <typeinfo>
 
 namespace vel {
@@ -26,11 +27,18 @@ class Object {
 namespace detail {
 // The live object in a slot, or null when the generation no longer matches.
 Object* lookupObject(uint32_t slot, uint32_t generation);
-// A discard object of type T: what a dead handle hands out so that using it never crashes.
+// A discard object of type T: what a dead handle hands out so that using it never crashes. It is built
+// afresh on every call, so it always reads as a default and nothing written through one dead handle is
+// seen through another. One per type lives in static storage (no allocation for the storage itself);
+// what the previous call handed out is replaced in place, so a reference to it stays usable.
 template <class T>
 T* discard() {
-    static T* sink = new T();  // intentionally immortal
-    return sink;
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static bool built = false;
+    if (built) std::launder(reinterpret_cast<T*>(storage))->~T();
+    T* t = ::new (static_cast<void*>(storage)) T();
+    built = true;
+    return t;
 }
 }  // namespace detail
 
@@ -51,7 +59,8 @@ class HandleBase {
 };
 
 // A non-owning reference to an entity or component that knows when its target is gone. get() yields
-// null then; operator-> yields a discard object, so a missing scene reference does nothing.
+// null then; operator-> yields a fresh discard object, so a missing scene reference does nothing and
+// reads as a default.
 template <class T>
 class Handle : public HandleBase {
   public:

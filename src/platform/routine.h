@@ -15,6 +15,8 @@ class Routine {
     struct promise_type {
         double resumeAt = 0;          // scaled time at which the wait is over
         uint64_t suspendedFrame = 0;  // frame in which it last suspended (resumes at most once a frame)
+        bool running = false;         // its body is executing now
+        bool stopped = false;         // stopped while running: destroyed once it suspends
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }

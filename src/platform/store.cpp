@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vel {
@@ -39,8 +44,7 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
-// A save file larger than this is not one of ours; refuse it instead of reading it into memory.
-constexpr size_t kMaxSaveBytes = 16u * 1024u * 1024u;
+constexpr size_t kMaxSaveBytes = Store::kMaxSaveBytes;
 
 constexpr std::string_view kCrcPrefix = "crc32 ";
 
@@ -107,11 +111,10 @@ bool unescape(std::string_view in, std::string& out) {
     return true;
 }
 
-using Entries = std::map<std::string, int32_t, std::less<>>;
-
-// Checks and decodes a whole save file image. On failure `what` says what is wrong, briefly.
-bool parseSave(std::string_view text, Entries& out, std::string& what) {
-    out.clear();
+// Checks and decodes a whole save file image, handing each key and value to `add`, which returns false
+// for a key it has seen already. On failure `what` says what is wrong, briefly.
+template <class Add>
+bool parseSave(std::string_view text, Add&& add, std::string& what) {
     if (text.empty()) {
         what = "the file is empty";
         return false;
@@ -173,7 +176,7 @@ bool parseSave(std::string_view text, Entries& out, std::string& what) {
             what = "bad line " + std::to_string(lineNo) + ": the value is not a 32-bit integer";
             return false;
         }
-        if (!out.emplace(key, value).second) {
+        if (!add(key, value)) {
             what = "bad line " + std::to_string(lineNo) + ": key \"" + escaped(key) + "\" appears twice";
             return false;
         }
@@ -348,7 +351,213 @@ uint32_t crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
-Store::Store() = default;
+// The save file's writer. It keeps its own copy of every key's value, numbered by slot, so that composing
+// the file never touches the game's map: the game hands over only what changed. The game's thread fills
+// the job while the writer is idle; the writer works on it while busy; each side reads the other's data
+// only after seeing the hand-over (`busy_` set, then cleared) through the mutex or the atomic.
+class Store::Writer {
+  public:
+    struct Change {
+        const std::string* key;  // the key's text in the game's map: fixed for the writer's lifetime
+        uint32_t slot;
+        int32_t value;
+    };
+    enum class Job { kWrite, kSync };
+
+    Writer(const fs::path& dir, const fs::path& save, bool threaded)
+        : dir_(dir),
+          save_(save),
+          tmp_(dir / (std::string(kSaveName) + ".tmp")),
+          backup_(dir / kBackupName),
+          backupTmp_(dir / (std::string(kBackupName) + ".tmp")),
+          threaded_(threaded) {}
+
+    ~Writer() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();  // after the write in progress, if any
+    }
+
+    // Starts the background thread (once the slots are filled). Without one, jobs run on the caller.
+    void begin() {
+        if constexpr (!kHasWriterThread) threaded_ = false;
+        if (!threaded_) return;
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            threaded_ = false;
+        }
+    }
+
+    // The slots: filled by the game's thread before begin(), owned by the writer afterwards.
+    void addSlot(const std::string* key, int32_t value) {
+        keys_.push_back(key);
+        values_.push_back(value);
+    }
+
+    // The next job: filled while idle, then start().
+    std::vector<Change> changes;
+    Job job = Job::kWrite;
+    bool durable = false;
+
+    // Runs the job, in the background when there is a thread (busy() until it is done).
+    void start() {
+        if (!threaded_) {
+            run();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_.store(true, std::memory_order_relaxed);
+        }
+        wake_.notify_one();
+    }
+    bool busy() const { return busy_.load(std::memory_order_acquire); }
+    void wait() {
+        if (!busy()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !busy_.load(std::memory_order_relaxed); });
+    }
+
+    // Outcome of the last job (read while idle).
+    bool ok = true;
+    std::string error;  // the line to print when !ok
+
+  private:
+    void loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || busy_.load(std::memory_order_relaxed); });
+            if (!busy_.load(std::memory_order_relaxed)) return;  // stopped while idle
+            lock.unlock();
+            run();
+            lock.lock();
+            busy_.store(false, std::memory_order_release);
+            done_.notify_all();
+        }
+    }
+
+    void run() {
+        for (const Change& c : changes) {
+            if (c.slot >= keys_.size()) {
+                keys_.resize(c.slot + 1, nullptr);
+                values_.resize(c.slot + 1, 0);
+            }
+            keys_[c.slot] = c.key;
+            values_[c.slot] = c.value;
+        }
+        error.clear();
+        ok = job == Job::kSync ? syncSave() : writeSave();
+    }
+
+    bool fail(const std::string& step, int err) {
+        error = "velmora: cannot write the save file " + quoted(save_) + ": " + step + ": " + errnoText(err);
+        return false;
+    }
+
+    // The file image, keys in sorted order, in a buffer that keeps its size from one write to the next.
+    void compose() {
+        if (order_.size() < keys_.size()) {  // new keys: sort them in
+            const size_t old = order_.size();
+            for (size_t s = old; s < keys_.size(); ++s) order_.push_back(static_cast<uint32_t>(s));
+            const auto less = [this](uint32_t a, uint32_t b) { return *keys_[a] < *keys_[b]; };
+            std::sort(order_.begin() + static_cast<std::ptrdiff_t>(old), order_.end(), less);
+            std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(old),
+                               order_.end(), less);
+        }
+        image_.clear();
+        image_ += kHeader;
+        image_ += '\n';
+        char num[16];
+        for (const uint32_t s : order_) {
+            appendEscaped(image_, *keys_[s]);
+            image_ += '=';
+            const auto res = std::to_chars(num, num + sizeof num, values_[s]);
+            image_.append(num, res.ptr);
+            image_ += '\n';
+        }
+        char crcLine[24];
+        std::snprintf(crcLine, sizeof crcLine, "crc32 %08x\n", crc32(image_));
+        image_ += crcLine;
+    }
+
+    // Writes the save atomically; `durable` also syncs it to the disk.
+    bool writeSave() {
+        compose();
+        if (image_.size() > kMaxSaveBytes) {
+            // It could not be read back: keep the last save that can.
+            error = "velmora: cannot write the save file " + quoted(save_) + ": it would be " +
+                    std::to_string(image_.size()) + " bytes, more than the " + std::to_string(kMaxSaveBytes) +
+                    " a save file may have; the last save is kept";
+            return false;
+        }
+        const int fd = createExclusive(tmp_);
+        if (fd < 0) return fail("cannot create " + quoted(tmp_), errno);
+        if (!writeAll(fd, image_) || (durable && ::fsync(fd) != 0)) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp_.c_str());
+            return fail("writing " + quoted(tmp_), err);
+        }
+        if (::close(fd) != 0) {
+            const int err = errno;
+            ::unlink(tmp_.c_str());
+            return fail("writing " + quoted(tmp_), err);
+        }
+
+        // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
+        // The backup is replaced by rename too, so it is always a complete file. Only a save of our own is
+        // kept: a link planted under the save's name never becomes the backup.
+        if (isPlainFile(save_)) {
+            ::unlink(backupTmp_.c_str());
+            const bool staged =
+                ::link(save_.c_str(), backupTmp_.c_str()) == 0 || copyDurably(save_, backupTmp_);
+            if (!staged || ::rename(backupTmp_.c_str(), backup_.c_str()) != 0) {
+                // Not fatal: the older backup stays, and the new save below is still written atomically.
+                ::unlink(backupTmp_.c_str());
+            }
+        }
+
+        if (::rename(tmp_.c_str(), save_.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(tmp_.c_str());
+            return fail("renaming " + quoted(tmp_), err);
+        }
+        if (durable) fsyncDir(dir_);
+        return true;
+    }
+
+    // Makes the save written last by a periodic write durable.
+    bool syncSave() {
+        const int fd = ::open(save_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return fail("cannot open it to sync it", errno);
+        const bool synced = ::fsync(fd) == 0;
+        const int err = errno;
+        ::close(fd);
+        if (!synced) return fail("syncing it", err);
+        fsyncDir(dir_);
+        return true;
+    }
+
+    const fs::path dir_, save_, tmp_, backup_, backupTmp_;
+    bool threaded_;
+    std::vector<const std::string*> keys_;  // by slot
+    std::vector<int32_t> values_;           // by slot
+    std::vector<uint32_t> order_;           // slots in key order
+    std::string image_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::atomic<bool> busy_{false};
+    bool stop_ = false;  // guarded by mutex_
+    std::thread thread_;
+};
+
+Store::Store(Writes writes) : writes_(writes) {}
 
 Store::~Store() {
     close();
@@ -358,6 +567,8 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lockFd_ >= 0) {
         close();
         entries_.clear();
+        changed_.clear();
+        sortedKeysStale_ = true;
         dirty_ = false;
     }
     report_.clear();
@@ -409,11 +620,18 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     // Load the save, falling back to the backup when the save is damaged or gone.
     const fs::path savePath = dir / kSaveName;
     const fs::path backupPath = dir / kBackupName;
-    Entries loaded;
+    Map loaded;
+    const auto add = [&loaded](const std::string& key, int32_t value) {
+        return loaded.emplace(key, Entry{value, 0}).second;
+    };
+    const auto parse = [&](std::string_view text, std::string& what) {
+        loaded.clear();
+        return parseSave(text, add, what);
+    };
     bool fromBackup = false;
     std::string text, what;
     const ReadResult rr = readFile(savePath, text, what);
-    const bool saveOk = rr == ReadResult::kOk && parseSave(text, loaded, what);
+    const bool saveOk = rr == ReadResult::kOk && parse(text, what);
     if (!saveOk) {
         std::string line;
         if (rr != ReadResult::kMissing) {
@@ -431,7 +649,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         }
         std::string btext, bwhat;
         const ReadResult br = readFile(backupPath, btext, bwhat);
-        if (br == ReadResult::kOk && parseSave(btext, loaded, bwhat)) {
+        if (br == ReadResult::kOk && parse(btext, bwhat)) {
             fromBackup = true;
             if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
             line += "; restored from backup " + quoted(backupPath);
@@ -448,8 +666,9 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
                 return false;
             }
             line += ", kept as " + quoted(aside) + "; starting with an empty store";
-        } else if (!line.empty()) {
-            line += "; no backup, starting with an empty store";
+        } else {
+            loaded.clear();
+            if (!line.empty()) line += "; no backup, starting with an empty store";
         }
         if (!line.empty()) {
             report_ = line;
@@ -459,19 +678,33 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
 
     // Keys written while memory-only are newer than the file.
     bool changed = fromBackup;
-    for (const auto& [key, value] : entries_) {
-        auto [it, inserted] = loaded.try_emplace(key, value);
-        if (!inserted && it->second != value) {
-            it->second = value;
+    for (const auto& [key, entry] : entries_) {
+        auto [it, inserted] = loaded.try_emplace(key, Entry{entry.value, 0});
+        if (!inserted && it->second.value != entry.value) {
+            it->second.value = entry.value;
             changed = true;
         }
         changed = changed || inserted;
     }
     entries_ = std::move(loaded);
-    dir_ = dir;
+    sortedKeysStale_ = true;
+
+    // The writer starts with every key; from here on it is handed only what changes.
+    writer_ = std::make_unique<Writer>(dir, savePath, writes_ == Writes::kBackground);
+    nextSlot_ = 0;
+    for (auto& kv : entries_) {
+        kv.second.slot = nextSlot_++;
+        kv.second.queued = false;
+        writer_->addSlot(&kv.first, kv.second.value);
+    }
+    changed_.clear();
+    writer_->begin();
+
     path_ = savePath;
     lockFd_ = fd;
     dirty_ = changed;
+    unseenWrite_ = false;
+    durableOnDisk_ = true;
     haveWriteTime_ = false;
     // A save restored from the backup is written back at once, so save.dat exists again.
     if (fromBackup) flush();
@@ -480,43 +713,109 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
 
 int32_t Store::GetInt(std::string_view key, int32_t def) const {
     const auto it = entries_.find(key);
-    return it == entries_.end() ? def : it->second;
+    return it == entries_.end() ? def : it->second.value;
 }
 
 void Store::SetInt(std::string_view key, int32_t value) {
-    const auto it = entries_.find(key);
+    auto it = entries_.find(key);
     if (it == entries_.end()) {
-        entries_.emplace(std::string(key), value);
-        dirty_ = true;
-    } else if (it->second != value) {
-        it->second = value;
-        dirty_ = true;
+        it = entries_.emplace(std::string(key), Entry{value, nextSlot_++}).first;
+        sortedKeysStale_ = true;
+    } else if (it->second.value != value) {
+        it->second.value = value;
+        sortedValuesStale_ = true;
+    } else {
+        return;
     }
+    dirty_ = true;
+    if (writer_ && !it->second.queued) {
+        it->second.queued = true;
+        changed_.push_back(&*it);
+    }
+}
+
+void Store::startWrite(bool durable) {
+    Writer& w = *writer_;
+    w.changes.clear();
+    for (Map::value_type* kv : changed_) {
+        w.changes.push_back({&kv->first, kv->second.slot, kv->second.value});
+        kv->second.queued = false;
+    }
+    changed_.clear();
+    w.job = Writer::Job::kWrite;
+    w.durable = durable;
+    dirty_ = false;
+    unseenWrite_ = true;
+    w.start();
+}
+
+void Store::noteFinishedWrite() {
+    if (!unseenWrite_ || !writer_ || writer_->busy()) return;
+    unseenWrite_ = false;
+    const Writer& w = *writer_;
+    if (!w.ok) {
+        if (w.error != writeError_) std::fprintf(stderr, "%s\n", w.error.c_str());  // once per distinct fault
+        writeError_ = w.error;
+        dirty_ = true;  // the writer still holds every value: the next write sends them all
+        return;
+    }
+    writeError_.clear();
+    if (w.job == Writer::Job::kWrite) {
+        ++diskWrites_;
+        durableOnDisk_ = w.durable;
+    } else {
+        durableOnDisk_ = true;
+    }
+    if (onWritten_) onWritten_(durableOnDisk_);
 }
 
 void Store::tick(double wallSeconds) {
     lastTickTime_ = wallSeconds;
-    if (!dirty_ || lockFd_ < 0) return;
+    if (!writer_ || writer_->busy()) return;  // a write in progress: the changes wait for the next one
+    noteFinishedWrite();
+    if (!dirty_) return;
     if (haveWriteTime_) {
         if (wallSeconds < lastWriteTime_) lastWriteTime_ = wallSeconds;  // clock stepped back
         if (wallSeconds - lastWriteTime_ < minFlushInterval_) return;
     }
     // Periodic writes skip fsync: they are as safe against a killed process (the rename is atomic and the
-    // data is in the page cache) and never stall a frame on the disk. flush() makes it durable.
-    writeFile(false);
+    // data is in the page cache) and never wait on the disk. flush() makes it durable.
+    startWrite(false);
     lastWriteTime_ = wallSeconds;
     haveWriteTime_ = true;
+    noteFinishedWrite();  // done already when written on this thread
 }
 
 void Store::flush() {
-    if (!dirty_ || lockFd_ < 0) return;
-    writeFile(true);
-    lastWriteTime_ = lastTickTime_;
-    haveWriteTime_ = true;
+    if (!writer_) return;
+    writer_->wait();  // a periodic write in progress goes first: the values below are newer
+    noteFinishedWrite();
+    if (dirty_) {
+        startWrite(true);
+        lastWriteTime_ = lastTickTime_;
+        haveWriteTime_ = true;
+    } else if (!durableOnDisk_) {
+        writer_->changes.clear();
+        writer_->job = Writer::Job::kSync;
+        unseenWrite_ = true;
+        writer_->start();
+    } else {
+        return;
+    }
+    writer_->wait();
+    noteFinishedWrite();
+}
+
+void Store::waitForWrites() {
+    if (!writer_) return;
+    writer_->wait();
+    noteFinishedWrite();
 }
 
 void Store::close() {
     flush();
+    writer_.reset();  // the writer's thread ends here
+    unseenWrite_ = false;
     releaseLock();
 }
 
@@ -525,12 +824,21 @@ void Store::releaseLock() {
         ::close(lockFd_);  // closing the descriptor drops the flock
         lockFd_ = -1;
     }
-    dir_.clear();
     path_.clear();
 }
 
 const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
-    return entries_;
+    if (sortedKeysStale_) {
+        sorted_.clear();
+        for (const auto& [key, entry] : entries_) sorted_.emplace(key, entry.value);
+    } else if (sortedValuesStale_) {
+        for (auto& [key, value] : sorted_) {
+            const auto it = entries_.find(key);
+            if (it != entries_.end()) value = it->second.value;
+        }
+    }
+    sortedKeysStale_ = sortedValuesStale_ = false;
+    return sorted_;
 }
 
 size_t Store::diskWrites() const {
@@ -553,69 +861,8 @@ void Store::setMinFlushInterval(double seconds) {
     minFlushInterval_ = seconds;
 }
 
-bool Store::writeFile(bool durable) {
-    buffer_.clear();
-    buffer_ += kHeader;
-    buffer_ += '\n';
-    char num[16];
-    for (const auto& [key, value] : entries_) {
-        appendEscaped(buffer_, key);
-        buffer_ += '=';
-        const auto res = std::to_chars(num, num + sizeof num, value);
-        buffer_.append(num, res.ptr);
-        buffer_ += '\n';
-    }
-    char crcLine[24];
-    std::snprintf(crcLine, sizeof crcLine, "crc32 %08x\n", crc32(buffer_));
-    buffer_ += crcLine;
-
-    const fs::path tmp = dir_ / (std::string(kSaveName) + ".tmp");
-    auto fail = [&](const std::string& step, int err) {
-        std::string line =
-            "velmora: cannot write the save file " + quoted(path_) + ": " + step + ": " + errnoText(err);
-        if (line != writeError_) std::fprintf(stderr, "%s\n", line.c_str());  // once per distinct fault
-        writeError_ = std::move(line);
-        return false;
-    };
-
-    const int fd = createExclusive(tmp);
-    if (fd < 0) return fail("cannot create " + quoted(tmp), errno);
-    if (!writeAll(fd, buffer_) || (durable && ::fsync(fd) != 0)) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail("writing " + quoted(tmp), err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail("writing " + quoted(tmp), err);
-    }
-
-    // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
-    // The backup is replaced by rename too, so it is always a complete file. Only a save of our own is
-    // kept: a link planted under the save's name never becomes the backup.
-    if (isPlainFile(path_)) {
-        const fs::path backup = dir_ / kBackupName;
-        const fs::path backupTmp = dir_ / (std::string(kBackupName) + ".tmp");
-        ::unlink(backupTmp.c_str());
-        const bool staged = ::link(path_.c_str(), backupTmp.c_str()) == 0 || copyDurably(path_, backupTmp);
-        if (!staged || ::rename(backupTmp.c_str(), backup.c_str()) != 0) {
-            // Not fatal: the older backup stays, and the new save below is still written atomically.
-            ::unlink(backupTmp.c_str());
-        }
-    }
-
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail("renaming " + quoted(tmp), err);
-    }
-    if (durable) fsyncDir(dir_);
-    ++diskWrites_;
-    dirty_ = false;
-    writeError_.clear();
-    return true;
+void Store::setOnWritten(std::function<void(bool durable)> onWritten) {
+    onWritten_ = std::move(onWritten);
 }
 
 }  // namespace vel

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace vel {
 
@@ -21,6 +24,11 @@ uint32_t crc32(std::string_view data);
 // The store. Reads and writes touch memory only; tick() and flush() bring the save file up to date.
 // Save folder layout: `save.dat` (current save), `save.bak` (the save before the last write),
 // `velmora.lock` (held while a game owns the folder), and `save.dat.damaged-*` files kept aside.
+//
+// The game uses the store from one thread. Behind it, the save file is written by a writer of its own:
+// tick() hands the changed values over and returns at once, the file is composed and written on a
+// background thread, and flush() waits until the file is on the disk. Where threads are not available
+// (or with Writes::kOnCaller) the writer does the same work inside tick() and flush().
 class Store {
   public:
     // Name of the save file inside the folder.
@@ -31,9 +39,25 @@ class Store {
     static constexpr std::string_view kLockName = "velmora.lock";
     // First line of every save file.
     static constexpr std::string_view kHeader = "VELMORA save 1";
+    // A save file larger than this is not one of ours: it is not read, and never written either.
+    static constexpr size_t kMaxSaveBytes = 16u * 1024u * 1024u;
+
+    // Where the save file is written.
+    enum class Writes {
+        kBackground,  // on a thread of the store's own
+        kOnCaller,    // inside tick() and flush(), on the game's thread
+    };
+    // A build without threads (the browser build without pthreads, or VELMORA_STORE_WRITES_ON_CALLER)
+    // always writes on the caller, whatever is asked for.
+#if defined(VELMORA_STORE_WRITES_ON_CALLER) || (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+    static constexpr bool kHasWriterThread = false;
+#else
+    static constexpr bool kHasWriterThread = true;
+#endif
+    static constexpr Writes kDefaultWrites = kHasWriterThread ? Writes::kBackground : Writes::kOnCaller;
 
     // Memory-only store (no file) until open() is called.
-    Store();
+    explicit Store(Writes writes = kDefaultWrites);
     // Flushes and releases the lock.
     ~Store();
     Store(const Store&) = delete;
@@ -48,48 +72,81 @@ class Store {
     bool open(const std::filesystem::path& dir, std::string& error);
     // Reads a key; `def` when never written. Answered from memory, never allocates, never does I/O.
     int32_t GetInt(std::string_view key, int32_t def = 0) const;
-    // Writes a key; visible to every later read at once. Persisted by the coalesced flush.
+    // Writes a key; visible to every later read at once. Persisted by the coalesced flush. Allocates only
+    // for a key never written before.
     void SetInt(std::string_view key, int32_t value);
-    // Called once per frame with a monotonic wall-clock time in seconds: writes the file when dirty and at
-    // least `minFlushInterval` (default 0.25 s) has passed since the last disk write.
+    // Called once per frame with a monotonic wall-clock time in seconds: when dirty and at least
+    // `minFlushInterval` (default 1 s) has passed since the last write began, hands the changes to the
+    // writer. Never waits for the disk or for a write in progress, and allocates nothing.
     void tick(double wallSeconds);
-    // Writes now if anything changed (scene loads, pause/background, quit).
+    // Writes now if anything changed (scene loads, pause/background, quit) and returns once the save is
+    // durably on the disk. A write in progress is waited for first, so the newest values always win.
     void flush();
     // Flush, then release the lock. The keys stay readable in memory; the store is memory-only again.
     void close();
-    // All keys in sorted order (for "dump store").
+    // All keys in sorted order (for "dump store"). Built when asked for after a change.
     const std::map<std::string, int32_t, std::less<>>& entries() const;
-    // Number of files written so far.
+    // Number of save files written so far (writes in progress count once they have finished and a later
+    // tick(), flush() or waitForWrites() has seen them finish).
     size_t diskWrites() const;
+    // Waits until the write in progress, if any, has finished, and takes note of its outcome.
+    void waitForWrites();
     // The save file path (empty when memory-only).
     const std::filesystem::path& path() const;
     // The one line printed when a damaged file was met (empty if none).
     std::string lastReport() const;
     // The one line printed when the last disk write failed (empty when it succeeded or none happened).
     std::string lastWriteError() const;
-    // True when memory holds changes the save file does not have yet.
-    bool dirty() const { return dirty_; }
-    // Sets the shortest time between two writes made by tick().
+    // True when memory holds changes the save file does not have yet (or not known to have yet).
+    bool dirty() const {
+        return dirty_ || unseenWrite_;
+    }
+    // Sets the shortest time between two writes begun by tick().
     void setMinFlushInterval(double seconds);
+    // Called on the game's thread after each save file write that succeeded, with whether it was a
+    // durable one (flush()) or a periodic one (tick()). Lets a platform copy the save elsewhere.
+    void setOnWritten(std::function<void(bool durable)> onWritten);
 
   private:
-    // Writes the save atomically; `durable` also syncs it to the disk before returning.
-    bool writeFile(bool durable);
+    struct Entry {
+        int32_t value;
+        uint32_t slot;        // the writer's number for the key
+        bool queued = false;  // in changed_ already
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+    class Writer;
+
+    // Hands every queued change to the writer and starts a write (the writer is idle).
+    void startWrite(bool durable);
+    // Takes note of a finished write: the count, the error line, the retry when it failed.
+    void noteFinishedWrite();
     void releaseLock();
 
-    std::map<std::string, int32_t, std::less<>> entries_;
-    std::filesystem::path dir_;
+    Map entries_;
+    std::vector<Map::value_type*> changed_;  // keys changed since the last hand-over, each once
+    uint32_t nextSlot_ = 0;
+    Writes writes_;
+    std::unique_ptr<Writer> writer_;  // while open
     std::filesystem::path path_;
     int lockFd_ = -1;
-    bool dirty_ = false;
+    bool dirty_ = false;          // changes not handed to the writer yet, or a failed write to retry
+    bool unseenWrite_ = false;    // a write was started and its outcome is not noted yet
+    bool durableOnDisk_ = true;   // the last good write was durable
     bool haveWriteTime_ = false;  // lastWriteTime_ is meaningful
     double lastWriteTime_ = 0.0;
     double lastTickTime_ = 0.0;
-    double minFlushInterval_ = 0.25;
+    double minFlushInterval_ = 1.0;
     size_t diskWrites_ = 0;
     std::string report_;
     std::string writeError_;
-    std::string buffer_;  // reused for the file image, so steady-state flushes do not reallocate
+    std::function<void(bool)> onWritten_;
+    mutable std::map<std::string, int32_t, std::less<>> sorted_;
+    mutable bool sortedKeysStale_ = true;    // a key was added since sorted_ was built
+    mutable bool sortedValuesStale_ = true;  // a value changed since
 };
 
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_host.h"
 
 namespace vel {
@@ -35,6 +36,21 @@ uint64_t clockSeed() {
     return s ? s : 1;
 }
 
+// One line when a termination signal ended the session (the caller then saves and exits normally).
+void sayQuitSignal() {
+    if (quitSignalled())
+        std::fprintf(stderr, "velmora: %s received; the player stops and saves the game\n",
+                     quitSignalName(quitSignal()));
+}
+
+// Closes the recording: kExitWriteFailed with one line when it could not be written.
+int finishRecording(Recorder& recorder, Engine& engine) {
+    std::string error;
+    if (recorder.finish(engine, error)) return kExitOk;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitWriteFailed;
+}
+
 sdl::HostOptions hostOptions(const PlayerOptions& o) {
     sdl::HostOptions h;
     h.windowWidth = o.windowWidth;
@@ -52,20 +68,21 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
     engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
+    int rc = kExitOk;
     host.run(
         engine,
         [&recorder](Engine& e, float dt, const sdl::FrameInput& in) {
-            if (in.adSkipped) recorder.adEndedByViewer(in.adPlacement);
-            recorder.frame(e, dt, in.tilt, in.touchCount > 0 ? &in.touches[0] : nullptr, in.backDown,
-                           in.backUp);
+            if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
+            recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
             e.frame(dt);
             recorder.afterFrame(e);
         },
         [&] {
+            sayQuitSignal();
             engine.store.flush();
-            recorder.finish(engine);
+            rc = finishRecording(recorder, engine);
         });
-    return 0;
+    return rc;
 }
 
 // A scenario plays in the window, each scripted frame shown for its frame time.
@@ -77,10 +94,11 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     };
     recorder.begin(seed);
     auto frame = [&](Engine& e, float dt) {
-        if (!host.poll(e)) return false;
-        const Touch first = e.input.GetTouch(0);
-        recorder.frame(e, dt, e.input.acceleration(), e.input.touchCount() > 0 ? &first : nullptr,
-                       e.input.backDown(), e.input.backUp());
+        if (!host.poll(e) || quitSignalled()) return false;
+        Touch touches[Input::kMaxTouches];
+        const int n = e.input.touchCount();
+        for (int i = 0; i < n; ++i) touches[i] = e.input.GetTouch(i);
+        recorder.frame(e, dt, e.input.acceleration(), touches, n, e.input.backDown(), e.input.backUp());
         e.frame(dt);
         recorder.afterFrame(e);
         host.present(e);
@@ -90,7 +108,11 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     const ScenarioTally tally = runScript(script, engine, std::cout, frame);
     std::cout.flush();
     engine.store.flush();
-    recorder.finish(engine);
+    if (const int rc = finishRecording(recorder, engine); rc != kExitOk) return rc;
+    if (tally.stopped && quitSignalled()) {
+        sayQuitSignal();
+        return tally.failed ? kExitFailed : kExitOk;
+    }
     if (tally.stopped) {
         std::fprintf(stderr, "velmora: the window was closed before %s ended\n", script.name.c_str());
         return kExitFailed;
@@ -128,7 +150,7 @@ int runPlayer(const PlayerOptions& options) {
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return kExitNoDisplay;
     }
     SessionOptions so;
     if (!playerSession(options,
@@ -146,7 +168,7 @@ int runPlayer(const PlayerOptions& options) {
     Recorder recorder;
     if (!options.record.empty() && !recorder.open(options.record, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitUnusable;
+        return kExitWriteFailed;
     }
     host.attach(session.engine());
     const uint64_t seed = so.seed.value_or(kDefaultSeed);

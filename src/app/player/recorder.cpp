@@ -1,8 +1,11 @@
 #include "app/player/recorder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "app/script_syntax.h"
 #include "platform/engine.h"
 
 namespace vel {
@@ -46,32 +49,24 @@ std::string Recorder::exact(float v) {
 }
 
 bool Recorder::open(const std::filesystem::path& file, std::string& error) {
+    path_ = file;
     file_ = std::fopen(file.c_str(), "w");
     if (!file_) {
-        error = "velmora: cannot write the recording " + file.string();
+        error = "velmora: cannot write the recording " + file.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
 void Recorder::write(const std::string& s) {
-    if (adOpen_) {
-        adBuffer_ += s;
-    } else if (file_) {
-        std::fputs(s.c_str(), file_);
-    }
+    if (!file_ || s.empty()) return;
+    if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() && writeErrno_ == 0)
+        writeErrno_ = errno ? errno : EIO;
 }
 
 void Recorder::flushFrames() {
     if (pendingFrames_ > 0) write("frames " + std::to_string(pendingFrames_) + "\n");
     pendingFrames_ = 0;
-}
-
-void Recorder::closeAd() {
-    flushFrames();  // into the held lines
-    adOpen_ = false;
-    if (file_) std::fputs(adBuffer_.c_str(), file_);
-    adBuffer_.clear();
 }
 
 void Recorder::line(const std::string& s) {
@@ -80,18 +75,20 @@ void Recorder::line(const std::string& s) {
 
 void Recorder::header(Engine& engine) {
     firstScene_ = engine.sceneName();
-    adDuration_ = static_cast<float>(engine.simulatedAds().duration());
-    std::fprintf(file_, "# VELMORA session recorded by the desktop player; replay with\n");
-    std::fprintf(file_, "#   velmora --headless --script THIS_FILE\n");
-    std::fprintf(file_, "seed %llu\n", static_cast<unsigned long long>(seed_));
-    std::fprintf(file_, "screen %d %d\n", engine.screen.width, engine.screen.height);
     const Rect& sa = engine.screen.safeArea;
-    std::fprintf(file_, "safearea %s %s %s %s\n", exact(sa.x).c_str(), exact(sa.y).c_str(),
-                 exact(sa.width).c_str(), exact(sa.height).c_str());
-    std::fprintf(file_, "ads duration %s\n", exact(adDuration_).c_str());
-    std::fprintf(file_, "# the save as it was when the session started\n");
-    for (const auto& [k, v] : engine.store.entries()) std::fprintf(file_, "store %s %d\n", k.c_str(), v);
-    std::fprintf(file_, "dt %s\n", exact(dt_).c_str());
+    std::string h =
+        "# VELMORA session recorded by the desktop player; replay with\n"
+        "#   velmora --headless --script THIS_FILE\n";
+    h += "seed " + std::to_string(seed_) + "\n";
+    h += "screen " + std::to_string(engine.screen.width) + " " + std::to_string(engine.screen.height) + "\n";
+    h +=
+        "safearea " + exact(sa.x) + " " + exact(sa.y) + " " + exact(sa.width) + " " + exact(sa.height) + "\n";
+    h += "ads duration " + exact(static_cast<float>(engine.simulatedAds().duration())) + "\n";
+    h += "# the save as it was when the session started\n";
+    for (const auto& [k, v] : engine.store.entries())
+        h += "store " + scriptWord(k) + " " + std::to_string(v) + "\n";
+    h += "dt " + exact(dt_) + "\n";
+    write(h);
 }
 
 void Recorder::storeChanges(Engine& engine, bool emit) {
@@ -108,7 +105,7 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
             for (const auto& [k, v] : next) {
                 while (j < store_.size() && store_[j].first < k) ++j;
                 if (j >= store_.size() || store_[j].first != k || store_[j].second != v)
-                    line("store " + k + " " + std::to_string(v));
+                    line("store " + scriptWord(k) + " " + std::to_string(v));
             }
         }
         store_ = std::move(next);
@@ -117,61 +114,58 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
     i = 0;
     for (auto it = entries.begin(); it != entries.end(); ++it, ++i) {
         if (store_[i].second == it->second) continue;
-        if (emit) line("store " + it->first + " " + std::to_string(it->second));
+        if (emit) line("store " + scriptWord(it->first) + " " + std::to_string(it->second));
         store_[i].second = it->second;
     }
 }
 
-void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touch, bool backDown, bool backUp) {
+void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, int count, bool backDown,
+                     bool backUp) {
     if (!file_) return;
     frameLines_.clear();
+    const bool viewer = !viewerAd_.empty();
     if (first_) {
         header(engine);
         storeChanges(engine, false);
         loadsSeen_ = engine.sceneLoads();
     } else {
-        // Between frames only a script changes the store or loads a scene, or the viewer's ad skip (whose
-        // effects the replayed ad brings about by itself).
-        storeChanges(engine, !skipPending_);
-        outsideLoad_ = !skipPending_ && engine.loadPending();
+        // Between frames only a script changes the store or loads a scene, or the viewer's Skip or Close
+        // of an ad, whose effects the replayed command brings about by itself.
+        storeChanges(engine, !viewer);
+        outsideLoad_ = !viewer && engine.loadPending();
     }
-    if (restorePending_) {
-        // The frame after a skipped ad ended: later ads run as configured again.
-        restorePending_ = false;
-        line("ads duration " + exact(adDuration_));
-        line("ads result " + adPlacement_ + " finished");
-    }
-    if (skipPending_) {
-        // The viewer ended the ad just before this frame: in the replay it lasts until the middle of it,
-        // so the service ends it at the start of this frame, where the viewer did.
-        skipPending_ = false;
-        const double length = adElapsed_ + 0.5 * static_cast<double>(dt);
-        adBuffer_.insert(0, "ads duration " + exact(static_cast<float>(length)) + "\nads result " +
-                                adPlacement_ + " skipped\n");
-        closeAd();
-        restorePending_ = true;
+    if (viewer) {
+        line(viewerAd_);
+        viewerAd_.clear();
     }
     if (dt != dt_) {
         line("dt " + exact(dt));
         dt_ = dt;
     }
-    lastDt_ = dt;
     if (!(tilt == tilt_)) {
         line("tilt " + exact(tilt.x) + " " + exact(tilt.y) + " " + exact(tilt.z));
         tilt_ = tilt;
     }
-    // The replay holds a touch: after began or moved it stays down as stationary where it is, after ended
-    // or cancelled it is gone. Only what differs from that is written.
-    if (touch) {
-        if (!hadTouch_ || !sameTouch(*touch, touch_))
-            line(std::string("touch ") + phaseName(touch->phase) + " " + exact(touch->position.x) + " " +
-                 exact(touch->position.y));
-        touch_ = *touch;
-        touch_.phase = TouchPhase::Stationary;
-        hadTouch_ = touch->phase != TouchPhase::Ended && touch->phase != TouchPhase::Canceled;
-    } else if (hadTouch_) {
-        line("touch none");
-        hadTouch_ = false;
+    // The replay holds each finger's touch: after began or moved it stays down as stationary where it
+    // is, after ended or cancelled it is gone. Only what differs from that is written.
+    std::array<bool, Input::kMaxTouches> seen{};
+    for (int n = 0; n < count; ++n) {
+        const Touch& t = touches[n];
+        if (t.fingerId < 0 || t.fingerId >= Input::kMaxTouches) continue;
+        const auto f = static_cast<size_t>(t.fingerId);
+        seen[f] = true;
+        const std::string finger = f == 0 ? "" : std::to_string(f) + " ";
+        if (!held_[f] || !sameTouch(t, touch_[f]))
+            line("touch " + finger + phaseName(t.phase) + " " + exact(t.position.x) + " " +
+                 exact(t.position.y));
+        touch_[f] = t;
+        touch_[f].phase = TouchPhase::Stationary;
+        held_[f] = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+    }
+    for (size_t f = 0; f < held_.size(); ++f) {
+        if (!held_[f] || seen[f]) continue;
+        line(f == 0 ? std::string("touch none") : "touch " + std::to_string(f) + " none");
+        held_[f] = false;
     }
     if (backDown) line("back down");
     if (backUp) line("back up");
@@ -179,19 +173,6 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touch, bo
 
 void Recorder::afterFrame(Engine& engine) {
     if (!file_) return;
-    const bool showing = engine.ads() == &engine.simulatedAds() && engine.ads()->isShowing();
-    if (showing && !adOpen_) {
-        // An ad started in this frame: hold it and what follows until we know how it ended.
-        flushFrames();
-        adOpen_ = true;
-        adBuffer_.clear();
-        adPlacement_ = engine.simulatedAds().showingPlacement();
-        adElapsed_ = 0;
-        adFrames_ = 0;
-    } else if (adOpen_) {
-        // The service counts down from the second frame after the one that showed the ad.
-        if (++adFrames_ >= 2) adElapsed_ += static_cast<double>(lastDt_);
-    }
     if (first_) {
         write(frameLines_);
         write(firstScene_.empty() ? "frames 1\n" : "load " + firstScene_ + "\n");
@@ -217,26 +198,34 @@ void Recorder::afterFrame(Engine& engine) {
     outsideLoad_ = false;
     loadsSeen_ = engine.sceneLoads();
     storeChanges(engine, false);
-    // An ad that ran to its end by itself needs nothing more.
-    if (adOpen_ && !showing && !skipPending_) closeAd();
 }
 
-void Recorder::adEndedByViewer(const std::string& placement) {
-    if (!file_ || !adOpen_) return;
-    adPlacement_ = placement;
-    skipPending_ = true;
-}
-
-void Recorder::finish(Engine& engine) {
+void Recorder::adEndedByViewer(bool closed) {
     if (!file_) return;
-    if (adOpen_) closeAd();
+    viewerAd_ = closed ? "ads close" : "ads skip";
+}
+
+bool Recorder::finish(Engine& engine, std::string& error) {
+    if (!file_) return true;
     flushFrames();
-    std::fprintf(file_, "# where the session ended\n");
-    std::fprintf(file_, "expect scene %s\n", engine.sceneName().c_str());
+    // What happened after the last frame (a script's last store commands, the viewer's last Skip).
+    frameLines_.clear();
+    if (!first_) {
+        const bool viewer = !viewerAd_.empty();
+        storeChanges(engine, !viewer);
+        if (viewer) line(viewerAd_);
+        write(frameLines_);
+    }
+    std::string tail = "# where the session ended\nexpect scene " + engine.sceneName() + "\n";
     for (const auto& [k, v] : engine.store.entries())
-        std::fprintf(file_, "expect store %s %d\n", k.c_str(), v);
-    std::fclose(file_);
+        tail += "expect store " + scriptWord(k) + " " + std::to_string(v) + "\n";
+    write(tail);
+    if (std::fflush(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno ? errno : EIO;
     file_ = nullptr;
+    if (writeErrno_ == 0) return true;
+    error = "velmora: cannot write the recording " + path_.string() + ": " + std::strerror(writeErrno_);
+    return false;
 }
 
 }  // namespace vel

@@ -14,20 +14,20 @@ bool AdOverlay::down(Vec2 p) {
     return false;
 }
 
-bool AdOverlay::up(Vec2 p, Engine& engine) {
+int AdOverlay::up(Vec2 p, Engine& engine) {
     const int armed = armed_;
     armed_ = 0;
     SimulatedAdService* ad = showing(engine);
-    if (!ad) return false;
+    if (!ad) return 0;
     if (armed == 1 && kSkip.contains(p)) {
         ad->skip();
-        return true;
+        return kSkipped;
     }
     if (armed == 2 && kClose.contains(p)) {
         ad->close();
-        return true;
+        return kClosed;
     }
-    return false;
+    return 0;
 }
 
 }  // namespace vel::sdl

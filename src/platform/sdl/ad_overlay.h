@@ -19,9 +19,10 @@ struct AdOverlay {
     static SimulatedAdService* showing(Engine& engine);
 
     // Pointer handling while the ad shows: a press and release on the same button runs it.
-    // Returns true when an ad was skipped or closed.
+    // up() returns kSkipped or kClosed when it ended the ad that way, else 0.
+    static constexpr int kSkipped = 1, kClosed = 2;
     bool down(Vec2 canvasPoint);
-    bool up(Vec2 canvasPoint, Engine& engine);
+    int up(Vec2 canvasPoint, Engine& engine);
     void reset() { armed_ = 0; }
 
   private:

@@ -1,24 +1,56 @@
 #include "platform/sdl/sdl_assets.h"
 
+#include <SDL_image.h>
+
+#include <cstdio>
 #include <filesystem>
 
 namespace vel::sdl {
 
+std::string findAssetDir(const char* env, const std::string& beside, const std::string& builtIn,
+                         std::string& message) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    message.clear();
+    std::string looked;
+    if (env && *env) {
+        if (fs::is_directory(env, ec)) return env;
+        looked = "VELMORA_ASSETS=" + std::string(env) + " (not a folder)";
+    }
+    auto gameFolder = [&](const std::string& d) {
+        return !d.empty() && (fs::is_directory(fs::path(d) / "sprites", ec) || fs::is_directory(fs::path(d) / "fonts", ec));
+    };
+    std::string found;
+    if (gameFolder(beside)) {
+        found = beside;
+    } else if (!builtIn.empty() && fs::is_directory(builtIn, ec)) {
+        found = builtIn;
+    }
+    if (!found.empty()) {
+        if (!looked.empty()) message = "velmora: " + looked + "; using the assets in " + found;
+        return found;
+    }
+    for (const std::string& d : {beside, builtIn})
+        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
+    message = "velmora: no assets folder found (looked in " + looked +
+              "); sprites are drawn as plain shapes, without sound; set VELMORA_ASSETS=DIR";
+    return {};
+}
+
 const std::string& assetDir() {
     static const std::string dir = [] {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        if (const char* env = SDL_getenv("VELMORA_ASSETS"); env && *env && fs::is_directory(env, ec))
-            return std::string(env);
+        std::string beside;
         if (char* base = SDL_GetBasePath()) {
-            fs::path beside = fs::path(base) / "assets";
+            beside = (std::filesystem::path(base) / "assets").string();
             SDL_free(base);
-            if (fs::is_directory(beside / "sprites", ec) || fs::is_directory(beside / "fonts", ec))
-                return beside.string();
         }
-        if (fs::is_directory(VELMORA_ASSET_DIR, ec)) return std::string(VELMORA_ASSET_DIR);
-        // No folder at all: relative names, which SDL reads from the package on a phone.
-        return std::string();
+        std::string message;
+        std::string d = findAssetDir(SDL_getenv("VELMORA_ASSETS"), beside, VELMORA_ASSET_DIR, message);
+#ifndef __ANDROID__
+        // On a phone the package holds the assets and an empty folder is the normal case.
+        if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+#endif
+        return d;
     }();
     return dir;
 }
@@ -34,6 +66,37 @@ bool assetExists(const std::string& relative) {
     if (!rw) return false;
     SDL_RWclose(rw);
     return true;
+}
+
+SDL_Surface* loadPng(SDL_RWops* rw, std::string& why) {
+    if (!rw) {
+        why = "not found or unreadable";
+        return nullptr;
+    }
+    // The signature and the first chunk, which must be IHDR: the size is known before any decoding.
+    unsigned char head[24] = {};
+    const size_t got = SDL_RWread(rw, head, 1, sizeof head);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got != sizeof head || SDL_memcmp(head, kSignature, 8) != 0 || SDL_memcmp(head + 12, "IHDR", 4) != 0) {
+        SDL_RWclose(rw);
+        why = "not a PNG image";
+        return nullptr;
+    }
+    auto be32 = [&](int at) {
+        return (static_cast<uint32_t>(head[at]) << 24) | (static_cast<uint32_t>(head[at + 1]) << 16) |
+               (static_cast<uint32_t>(head[at + 2]) << 8) | static_cast<uint32_t>(head[at + 3]);
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxImageSide) || h > static_cast<uint32_t>(kMaxImageSide)) {
+        SDL_RWclose(rw);
+        why = "claims " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than the " +
+              std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide) + " the game takes";
+        return nullptr;
+    }
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
+    if (!s) why = std::string("does not decode (") + IMG_GetError() + ")";
+    return s;
 }
 
 }  // namespace vel::sdl

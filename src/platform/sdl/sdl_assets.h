@@ -9,11 +9,22 @@
 namespace vel::sdl {
 
 // The asset folder: $VELMORA_ASSETS, else assets/ beside the executable, else the source tree's assets/,
-// else empty (names relative to the application's package, as on Android).
+// else empty (names relative to the application's package, as on Android). A $VELMORA_ASSETS that is no
+// folder, and finding no folder at all, are each said once in one line.
 const std::string& assetDir();
+// The choice behind assetDir(), for any candidates: `env` ($VELMORA_ASSETS, may be null), the folder
+// beside the executable and the built-in one. `message` gets the one line to print (empty: none).
+std::string findAssetDir(const char* env, const std::string& beside, const std::string& builtIn,
+                         std::string& message);
 // Opens `relative` (e.g. "sprites/road.png") for reading; null when it does not exist.
 SDL_RWops* openAsset(const std::string& relative);
 // True when the asset exists.
 bool assetExists(const std::string& relative);
+
+// The largest image the game decodes, per side: a file claiming more is refused before decoding.
+inline constexpr int kMaxImageSide = 8192;
+// Decodes a PNG image (closing `rw`); null with one reason in `why` when it is missing, not a PNG,
+// claims more than kMaxImageSide pixels on a side, or does not decode.
+SDL_Surface* loadPng(SDL_RWops* rw, std::string& why);
 
 }  // namespace vel::sdl

@@ -44,7 +44,7 @@ Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
     if (SDL_RWops* rw = openAsset(clip.file)) c = Mix_LoadWAV_RW(rw, 1);
-    if (!c)
+    if (!c && !assetDir().empty())  // without an assets folder that was said once already
         std::fprintf(stderr, "velmora: sound \"%s\" not found or unreadable (%s/%s); it stays silent\n",
                      clip.name.c_str(), assetDir().c_str(), clip.file.c_str());
     chunks_.emplace(&clip, c);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/engine.h"
+#include "platform/quit_signal.h"
 #include "platform/sdl/sdl_screenshot.h"
 
 namespace vel::sdl {
@@ -27,7 +28,7 @@ void Host::requestQuit() noexcept {
 }
 
 bool Host::quitRequested() noexcept {
-    return quit_.load(std::memory_order_relaxed);
+    return quit_.load(std::memory_order_relaxed) || quitSignalled();
 }
 
 Host::~Host() {
@@ -44,6 +45,8 @@ Host::~Host() {
 bool Host::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
+    // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
@@ -218,8 +221,9 @@ FrameInput Host::takeInput(Engine& engine, float dt) {
             const Touch& t = in.touches[i];
             if (t.fingerId != 0) continue;
             if (t.phase == TouchPhase::Began) overlay_.down(t.position);
-            if (t.phase == TouchPhase::Ended && overlay_.up(t.position, engine)) {
+            if (const int how = t.phase == TouchPhase::Ended ? overlay_.up(t.position, engine) : 0) {
                 in.adSkipped = true;
+                in.adClosed = how == AdOverlay::kClosed;
                 in.adPlacement = placement;
             }
         }

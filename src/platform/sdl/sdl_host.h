@@ -43,6 +43,7 @@ struct FrameInput {
     Vec3 tilt;
     bool backDown = false, backUp = false;
     bool adSkipped = false;  // the viewer ended the showing ad before this frame
+    bool adClosed = false;   // … with Close (else with Skip)
     std::string adPlacement;
 };
 

@@ -21,6 +21,48 @@ std::vector<uint8_t> readAsset(const std::string& relative) {
     return bytes;
 }
 
+std::vector<uint8_t> readPath(const char* path) {
+    std::vector<uint8_t> bytes;
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    if (!rw) return bytes;
+    const Sint64 n = SDL_RWsize(rw);
+    if (n > 0 && n < (Sint64{64} << 20)) {
+        bytes.resize(static_cast<size_t>(n));
+        if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+    }
+    SDL_RWclose(rw);
+    return bytes;
+}
+
+// True when the font opens and draws a line of the game's letters and digits.
+bool fontWorks(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, 24) : nullptr;
+    if (!f) return false;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, "VELMORA Totality 0123456789", SDL_Color{255, 255, 255, 255});
+    TTF_CloseFont(f);
+    if (!s) return false;
+    SDL_FreeSurface(s);
+    return true;
+}
+
+// The game's font, or the system's copy of the same family when ours is missing or damaged.
+std::vector<uint8_t> loadFont(const std::string& relative, const char* systemPath) {
+    std::vector<uint8_t> bytes = readAsset(relative);
+    if (fontWorks(bytes)) return bytes;
+    std::vector<uint8_t> fallback = readPath(systemPath);
+    const bool haveFallback = fontWorks(fallback);
+    // Without an assets folder that was said once already; a working fallback needs no more words.
+    if (!assetDir().empty() || !haveFallback) {
+        const std::string where = assetDir().empty() ? relative : assetDir() + "/" + relative;
+        std::fprintf(stderr, "velmora: font %s is %s; %s%s\n", where.c_str(),
+                     bytes.empty() ? "missing or unreadable" : "damaged",
+                     haveFallback ? "using " : "and there is no system copy at ", systemPath);
+    }
+    return haveFallback ? fallback : std::vector<uint8_t>{};
+}
+
 // FNV-1a over the text and the parameters; no allocation.
 uint64_t keyOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign align, bool bold) {
     uint64_t h = 1469598103934665603ull;
@@ -46,8 +88,8 @@ TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces)
         return;
     }
     ttfStarted_ = true;
-    bold_ = readAsset("fonts/DejaVuSans-Bold.ttf");
-    regular_ = readAsset("fonts/DejaVuSans.ttf");
+    bold_ = loadFont("fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    regular_ = loadFont("fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (!ok())
         std::fprintf(stderr, "velmora: text disabled, font not found in %s/fonts/\n", assetDir().c_str());
 }

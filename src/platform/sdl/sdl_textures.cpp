@@ -85,15 +85,15 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     Entry e;
     if (auto b = borders_.find(sprite->name); b != borders_.end())
         for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
-    SDL_Surface* surface = nullptr;
-    if (SDL_RWops* rw = openAsset(sprite->file)) surface = IMG_Load_RW(rw, 1);
+    std::string why;
+    SDL_Surface* surface = loadPng(openAsset(sprite->file), why);
     const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
-    if (!e.texture)
-        std::fprintf(stderr,
-                     "velmora: sprite \"%s\" not found or unreadable (%s/%s); drawn as a plain shape\n",
-                     sprite->name.c_str(), assetDir().c_str(), sprite->file.c_str());
+    // Without an assets folder that was said once already.
+    if (!e.texture && !assetDir().empty())
+        std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n", sprite->name.c_str(),
+                     assetDir().c_str(), sprite->file.c_str(), surface ? "cannot be drawn" : why.c_str());
     return entries_.emplace(sprite, e).first->second;
 }
 

@@ -70,11 +70,10 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 180, 320);
-    if (SDL_RWops* rw = openAsset("sprites/icon.png")) {
-        if (SDL_Surface* icon = IMG_Load_RW(rw, 1)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
-        }
+    std::string why;
+    if (SDL_Surface* icon = loadPng(openAsset("sprites/icon.png"), why)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(window_);
     SDL_RendererInfo info{};

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP end every mode the way a quit does: exit 0, one line naming the signal, the
+# save written with the last values, the scratch save folder gone. Scratch folders that killed games
+# left behind are removed by the next game, and only those.
+set -u
+velmora="$1"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail=0
+check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+
+# Waits (up to a minute, however loaded the machine) until the glob in $1 matches a file.
+wait_for() {
+    for _ in $(seq 600); do
+        compgen -G "$1" >/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits (up to a minute) for child $1 to end and sets rc to its exit code (137 when it would not end).
+wait_exit() {
+    running() { [ -e "/proc/$1" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
+    for _ in $(seq 600); do
+        running "$1" || break
+        sleep 0.1
+    done
+    running "$1" && kill -KILL "$1" 2>/dev/null
+    wait "$1"
+    rc=$?
+}
+
+# Reads a key of a save folder through the game itself.
+stored() {
+    printf 'dump store\n' | "$velmora" --headless --data-dir "$1" --script - 2>/dev/null |
+        grep -o "\"$2\": *-\?[0-9]*" | grep -o -- '-\?[0-9]*$'
+}
+
+# 1. The autopilot on a scratch folder, for each signal: exit 0, one line, the folder removed.
+for sig in TERM INT HUP; do
+    tmp="$work/tmp-$sig"
+    mkdir -p "$tmp"
+    # Job control on: a non-interactive shell would start the job with SIGINT ignored.
+    set -m
+    TMPDIR="$tmp" "$velmora" --headless --autoplay --seconds 1e9 >"$work/out" 2>"$work/err" &
+    pid=$!
+    set +m
+    pids+=("$pid")
+    check 'wait_for "$tmp/velmora-*/save.dat"' "SIG$sig: the autopilot never wrote its save"
+    kill -"$sig" "$pid"
+    wait_exit "$pid"
+    check '[ "$rc" -eq 0 ]' "SIG$sig: the autopilot exited $rc, not 0: $(cat "$work/err")"
+    check 'grep -q "SIG$sig" "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ]' \
+        "SIG$sig: expected one line naming the signal, got: $(cat "$work/err")"
+    check '! compgen -G "$tmp/velmora-*" >/dev/null' "SIG$sig: the scratch folder is left: $(ls "$tmp")"
+done
+
+# 2. The autopilot on a real folder: every run it started is in the save it leaves.
+"$velmora" --headless --autoplay --seconds 1e9 --data-dir "$work/save" >"$work/out" 2>"$work/err" &
+pid=$!
+pids+=("$pid")
+for _ in $(seq 600); do grep -q '^run 2:' "$work/out" && break; sleep 0.1; done
+kill -TERM "$pid"
+wait_exit "$pid"
+check '[ "$rc" -eq 0 ]' "autopilot on a folder exited $rc: $(cat "$work/err")"
+runs="$(grep -c '^run ' "$work/out")"
+played="$(stored "$work/save" stats_games_played)"
+check '[ "$runs" -ge 2 ] && [ "$played" = "$runs" ]' "the save holds $played games played, the autopilot played $runs"
+
+# 3. A scenario stopped in a long wait: the value it stored just before is saved; exit 0.
+printf 'store marker 41\nframes 2\nstore marker 42\nseconds 100000\n' >"$work/long.scn"
+"$velmora" --headless --script "$work/long.scn" --data-dir "$work/scn" >"$work/out" 2>"$work/err" &
+pid=$!
+pids+=("$pid")
+check 'wait_for "$work/scn/save.dat"' "the scenario never wrote its save"
+sleep 0.3
+kill -HUP "$pid"
+wait_exit "$pid"
+check '[ "$rc" -eq 0 ]' "scenario stopped by SIGHUP exited $rc: $(cat "$work/err")"
+check '[ "$(stored "$work/scn" marker)" = 42 ]' "the scenario's last value is not in the save"
+
+# 4. Stale scratch folders: a killed game's is removed by the next one; a fresh one and one that a
+# running game holds stay.
+tmp="$work/stale"
+mkdir -p "$tmp/velmora-Kill3d" "$tmp/velmora-Fresh1" "$tmp/velmora-other-name" "$tmp/velmora-Held12"
+touch "$tmp/velmora-Kill3d/save.dat" "$tmp/velmora-Kill3d/velmora.lock"
+touch -d '-2 minutes' "$tmp/velmora-Kill3d" "$tmp/velmora-other-name" "$tmp/velmora-Held12"
+touch "$tmp/velmora-Held12/velmora.lock"
+touch -d '-2 minutes' "$tmp/velmora-Held12"
+flock -n "$tmp/velmora-Held12/velmora.lock" -c 'sleep 30' &
+holder=$!
+pids+=("$holder")
+sleep 0.3
+printf 'expect scene none\n' | TMPDIR="$tmp" "$velmora" --headless --script - >/dev/null 2>&1
+check '[ ! -e "$tmp/velmora-Kill3d" ]' "a killed game's scratch folder stays"
+check '[ -d "$tmp/velmora-Fresh1" ]' "a scratch folder being set up was removed"
+check '[ -d "$tmp/velmora-Held12" ]' "a scratch folder a running game holds was removed"
+check '[ -d "$tmp/velmora-other-name" ]' "a folder of another name was removed"
+kill "$holder" 2>/dev/null
+
+# 5. The player under Xvfb, interactive and playing a script: SIGTERM, exit 0, the save written.
+if "$velmora" --help | grep -q -- '--windowed' && command -v xvfb-run >/dev/null; then
+    export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    timeout 300 xvfb-run -a -s "-screen 0 640x1000x24" bash -c '
+        "$1" --data-dir "$2/player" --windowed 270x480 --mute 2>"$2/perr" & pid=$!
+        for _ in $(seq 600); do [ -f "$2/player/save.dat" ] && break; sleep 0.1; done
+        sleep 1; kill -TERM $pid; wait $pid; echo $? >"$2/prc"
+        mkdir -p "$2/ptmp"
+        TMPDIR="$2/ptmp" "$1" --script "$2/long.scn" --windowed 270x480 --mute >/dev/null 2>"$2/serr" & pid=$!
+        for _ in $(seq 600); do compgen -G "$2/ptmp/velmora-*/save.dat" >/dev/null && break; sleep 0.1; done
+        sleep 0.3; kill -TERM $pid; wait $pid; echo $? >"$2/src"' _ "$velmora" "$work"
+    check '[ "$(cat "$work/prc")" = 0 ]' "the player exited $(cat "$work/prc") on SIGTERM: $(cat "$work/perr")"
+    check 'grep -q SIGTERM "$work/perr"' "the player did not say why it stopped: $(cat "$work/perr")"
+    check '[ -n "$(stored "$work/player" alltotality)" ]' "the player's save holds no menu values"
+    check '[ "$(cat "$work/src")" = 0 ]' "the player's script exited $(cat "$work/src") on SIGTERM: $(cat "$work/serr")"
+    check '! compgen -G "$work/ptmp/velmora-*" >/dev/null' "the player's scratch folder is left"
+else
+    echo "no player in this build or no xvfb-run: the player's part is skipped"
+fi
+
+[ "$fail" -eq 0 ] && echo "quit signals: all held"
+exit "$fail"
