@@ -132,12 +132,11 @@ TEST(SafeAreaPanelFit, FollowsChangesAndSurvivesAZeroSizedScreen) {
 }
 
 // Collects a component's reference fields: name and target.
-class References : public NullDescriber {
+class References : public Describer {
   public:
-    void reference(const char* name, HandleBase& h, const std::type_info&) override {
-        refs.push_back({name, h.object()});
+    void onField(const FieldRef& f) override {
+        if (auto* r = std::get_if<ReferenceField>(&f.ptr)) refs.push_back({f.name, r->handle->object()});
     }
-    using NullDescriber::field;
     std::vector<std::pair<std::string, Object*>> refs;
 };
 

@@ -42,12 +42,13 @@ class GameWorld : public ::testing::Test {
 };
 
 // Names each sprite field reports, in order.
-class SpriteNames : public NullDescriber {
+class SpriteNames : public Describer {
   public:
-    using NullDescriber::field;
-    void field(const char* name, const Sprite*& v) override {
-        names.emplace_back(name);
-        fields.insert(&v);
+    void onField(const FieldRef& f) override {
+        if (auto* v = std::get_if<const Sprite**>(&f.ptr)) {
+            names.emplace_back(f.name);
+            fields.insert(*v);
+        }
     }
     std::vector<std::string> names;
     std::set<const Sprite**> fields;

@@ -30,6 +30,9 @@ struct HostFixture : ::testing::Test {
         // A driver asked for by name is accepted even though nobody sees it.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+        // The window's framebuffer itself, not an OpenGL texture standing in for it: the offscreen
+        // driver would start Mesa for that, whose unloaded libraries then read as leaks.
+        SDL_setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         registerScene("test_host", [this](Scene& s) {
             Entity* canvas = s.createEntity("Canvas");
             canvas->addComponent<Canvas>();

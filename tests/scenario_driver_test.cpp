@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -45,6 +46,8 @@ class DriverProbe : public Behaviour {
     Handle<Entity> target;
     Handle<Text> caption;
     Handle<AudioSource> sound;
+    Handle<Collider2D> hitbox;  // declared to a base class
+    Handle<Behaviour> brain;
 
     int32_t starts = 0, updates = 0;
     int32_t touches = 0, phase = -1;
@@ -100,6 +103,8 @@ class DriverProbe : public Behaviour {
         d.field("safeMin", safeMin);
         d.field("safeSize", safeSize);
         d.field("videoReady", videoReady);
+        d.field("hitbox", hitbox);
+        d.field("brain", brain);
         d.action("Bump", [this] { ++count; });
         d.action("Add", [this](int32_t n) { count += n; });
         d.action("Play", [this] { sound->Play(); });
@@ -157,6 +162,7 @@ void buildTestSceneA(Scene& s) {
     for (const char* n : {"Enemy1", "Enemy2"}) s.createEntity(n)->tag = "Enemy";
     s.createEntity("Pickup1")->tag = "Pickup";
     s.createEntity("Hidden")->SetActive(false);
+    s.createEntity("Wall")->addComponent<BoxCollider2D>();
 
     TemplateRef crate = s.addTemplate("Crate", [](Scene& sc) {
         Entity* e = sc.createEntity("Crate");
@@ -562,6 +568,24 @@ TEST_F(ScenarioDriverTest, SetsAndComparesEveryFieldType) {
         "set GameData.score 17\n"
         "expect value GameData.score 17\n"
         "set GameData.score 0\n");
+}
+
+// A reference declared to a base class takes a component derived from it, and refuses what does not fit.
+TEST_F(ScenarioDriverTest, BaseClassReferencesTakeDerivedComponents) {
+    const RunResult r =
+        run("load driver_test_a\n"
+            "set DriverProbe.hitbox Wall\n"
+            "expect value DriverProbe.hitbox Wall\n"
+            "set DriverProbe.brain Probe\n"
+            "expect value DriverProbe.brain Probe\n"
+            "set DriverProbe.hitbox Label\n"
+            "set DriverProbe.brain Wall\n"
+            "expect value DriverProbe.hitbox Wall\n");
+    EXPECT_EQ(r.code, kExitFailed);
+    for (const char* line : {"t.scn:6: set DriverProbe.hitbox Label: \"Label\" has no Collider2D",
+                             "t.scn:7: set DriverProbe.brain Wall: \"Wall\" has no Behaviour"})
+        EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(lastLine(r.out), "3 passed, 2 failed");
 }
 
 TEST_F(ScenarioDriverTest, MismatchesAndUnfittingValuesAreReported) {

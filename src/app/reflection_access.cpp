@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
-#include "platform/actions.h"
 #include "platform/entity.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -15,129 +15,57 @@ namespace vel {
 
 namespace {
 
-constexpr double kRealTolerance = tolerance::kReal;
-constexpr double kChannelTolerance = tolerance::kChannel;
+using Words = std::vector<Token>;
 
-// Forwards only the field called `path.name` (or its element) to `op`.
-class FieldMatcher : public Describer {
-  public:
-    FieldMatcher(const FieldPath& path, Describer& op) : path_(path), op_(op) {}
-    bool found = false;
-    std::string error;
-
-    void field(const char* n, int32_t& v) override { forward(n, v); }
-    void field(const char* n, float& v) override { forward(n, v); }
-    void field(const char* n, double& v) override { forward(n, v); }
-    void field(const char* n, bool& v) override { forward(n, v); }
-    void field(const char* n, std::string& v) override { forward(n, v); }
-    void field(const char* n, Vec2& v) override { forward(n, v); }
-    void field(const char* n, Vec3& v) override { forward(n, v); }
-    void field(const char* n, Color& v) override { forward(n, v); }
-    void field(const char* n, const Sprite*& v) override { forward(n, v); }
-    void field(const char* n, TemplateRef& v) override { forward(n, v); }
-    void field(const char* n, std::vector<TemplateRef>& v) override {
-        if (!claim(n)) return;
-        if (path_.index < 0) {
-            op_.field(n, v);
-        } else if (static_cast<size_t>(path_.index) < v.size()) {
-            op_.field(n, v[static_cast<size_t>(path_.index)]);
-        } else {
-            error = "index " + std::to_string(path_.index) + " is past the end of " + path_.name + " (" +
-                    std::to_string(v.size()) + " elements)";
-        }
-    }
-    void reference(const char* n, HandleBase& h, const std::type_info& type) override {
-        if (!claim(n)) return;
-        if (path_.index >= 0) {
-            error = path_.name + " is not a list";
-            return;
-        }
-        op_.reference(n, h, type);
-    }
-    void action(const char*, std::function<void()>) override {}
-    void action(const char*, std::function<void(int32_t)>) override {}
-    using Describer::field;
-
-  private:
-    bool claim(const char* n) {
-        if (found || path_.name != n) return false;
-        found = true;
-        return true;
-    }
-    template <class T>
-    void forward(const char* n, T& v) {
-        if (!claim(n)) return;
-        if (path_.index >= 0) {
-            error = path_.name + " is not a list";
-            return;
-        }
-        op_.field(n, v);
-    }
-    const FieldPath& path_;
-    Describer& op_;
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
-// Finds an action by name and keeps it callable.
-class ActionGrabber : public NullDescriber {
-  public:
-    explicit ActionGrabber(const std::string& name) : name_(name) {}
-    void action(const char* n, std::function<void()> fn) override {
-        if (!info.found && name_ == n) info.found = true, plain = std::move(fn);
-    }
-    void action(const char* n, std::function<void(int32_t)> fn) override {
-        if (!info.found && name_ == n) info.found = true, info.takesInt = true, withInt = std::move(fn);
-    }
-    using NullDescriber::field;
-    ActionInfo info;
-    std::function<void()> plain;
-    std::function<void(int32_t)> withInt;
-
-  private:
-    const std::string& name_;
-};
-
-// Captures the target of a reference field.
-class ReferenceGrabber : public NullDescriber {
-  public:
-    void reference(const char*, HandleBase& h, const std::type_info&) override {
-        isReference = true;
-        target = h.object();
-    }
-    using NullDescriber::field;
-    bool isReference = false;
-    Object* target = nullptr;
-};
-
-// Captures a template field (or one element of a template list).
-class TemplateGrabber : public NullDescriber {
-  public:
-    void field(const char*, TemplateRef& v) override {
-        isTemplate = true;
-        target = v;
-    }
-    using NullDescriber::field;
-    bool isTemplate = false;
-    TemplateRef target = nullptr;
-};
-
-bool near(double a, double b, double tol) {
-    return std::fabs(a - b) <= tol;
+// The field a pointer alternative points at; a reference field stands for itself.
+template <class T>
+const T& deref(T* p) {
+    return *p;
+}
+const ReferenceField& deref(const ReferenceField& r) {
+    return r;
 }
 
-std::string formatVec(Vec2 v) {
+// Script text of a value, one overload per field type.
+std::string scriptText(int32_t v) {
+    return std::to_string(v);
+}
+std::string scriptText(float v) {
+    return formatReal(v);
+}
+std::string scriptText(double v) {
+    return formatReal(v);
+}
+std::string scriptText(bool v) {
+    return v ? "true" : "false";
+}
+std::string scriptText(const std::string& v) {
+    return quoteText(v);
+}
+std::string scriptText(Vec2 v) {
     return formatReal(v.x) + " " + formatReal(v.y);
 }
-std::string formatVec(Vec3 v) {
+std::string scriptText(Vec3 v) {
     return formatReal(v.x) + " " + formatReal(v.y) + " " + formatReal(v.z);
 }
-std::string formatColor(Color c) {
+std::string scriptText(Color c) {
     return std::to_string(to8bit(c.r)) + " " + std::to_string(to8bit(c.g)) + " " +
            std::to_string(to8bit(c.b)) + " " + std::to_string(to8bit(c.a));
 }
-std::string formatSprite(const Sprite* s) {
+std::string scriptText(const Sprite* s) {
     return s ? s->name : "none";
 }
-std::string formatTemplates(const std::vector<TemplateRef>& v) {
+std::string scriptText(TemplateRef t) {
+    return describeTemplate(t);
+}
+std::string scriptText(const std::vector<TemplateRef>& v) {
     std::string r = "[";
     for (size_t i = 0; i < v.size(); ++i) {
         if (i) r += ' ';
@@ -145,6 +73,87 @@ std::string formatTemplates(const std::vector<TemplateRef>& v) {
     }
     return r + "]";
 }
+std::string scriptText(const ReferenceField& r) {
+    return describeObject(r.handle->object());
+}
+
+// JSON text of a value, one overload per field type.
+std::string jsonValue(int32_t v) {
+    return std::to_string(v);
+}
+std::string jsonValue(float v) {
+    return std::isfinite(v) ? formatReal(v) : "null";
+}
+std::string jsonValue(double v) {
+    return jsonReal(v);
+}
+std::string jsonValue(bool v) {
+    return v ? "true" : "false";
+}
+std::string jsonValue(const std::string& v) {
+    return jsonString(v);
+}
+std::string jsonValue(Vec2 v) {
+    std::string r;
+    appendAll(r, {"[", jsonReal(v.x), ", ", jsonReal(v.y), "]"});
+    return r;
+}
+std::string jsonValue(Vec3 v) {
+    std::string r;
+    appendAll(r, {"[", jsonReal(v.x), ", ", jsonReal(v.y), ", ", jsonReal(v.z), "]"});
+    return r;
+}
+std::string jsonValue(Color c) {
+    std::string r;
+    appendAll(r, {"[", std::to_string(to8bit(c.r)), ", ", std::to_string(to8bit(c.g)), ", ",
+                  std::to_string(to8bit(c.b)), ", ", std::to_string(to8bit(c.a)), "]"});
+    return r;
+}
+std::string jsonValue(const Sprite* s) {
+    return s ? jsonString(s->name) : "null";
+}
+std::string jsonValue(TemplateRef t) {
+    return t ? jsonString(t->name) : "null";
+}
+std::string jsonValue(const std::vector<TemplateRef>& v) {
+    std::string r = "[";
+    for (size_t i = 0; i < v.size(); ++i) r += (i ? ", " : "") + jsonValue(v[i]);
+    return r + "]";
+}
+std::string jsonValue(const ReferenceField& r) {
+    const Object* o = r.handle->object();
+    return o ? jsonString(describeObject(o)) : "null";
+}
+
+// Whether a field equals what the words parsed to: exactly, or within the script tolerances.
+template <class T>
+bool same(const T& a, const T& b) {
+    return a == b;
+}
+bool near(double a, double b, double tol) {
+    return std::fabs(a - b) <= tol;
+}
+bool same(double a, double b) {  // a float field is compared with the words as a double
+    return near(a, b, tolerance::kReal);
+}
+bool same(Vec2 a, Vec2 b) {
+    return near(a.x, b.x, tolerance::kReal) && near(a.y, b.y, tolerance::kReal);
+}
+bool same(Vec3 a, Vec3 b) {
+    return near(a.x, b.x, tolerance::kReal) && near(a.y, b.y, tolerance::kReal) &&
+           near(a.z, b.z, tolerance::kReal);
+}
+bool same(Color a, Color b) {
+    return near(to8bit(a.r), to8bit(b.r), tolerance::kChannel) &&
+           near(to8bit(a.g), to8bit(b.g), tolerance::kChannel) &&
+           near(to8bit(a.b), to8bit(b.b), tolerance::kChannel) &&
+           near(to8bit(a.a), to8bit(b.a), tolerance::kChannel);
+}
+
+// What the words of a field of type T are parsed into for a comparison: a float is compared as the
+// double it was written as.
+template <class T>
+using Parsed = std::conditional_t<std::is_same_v<T, float>, double, T>;
 
 Entity* entityOf(Object* o) {
     if (auto* e = dynamic_cast<Entity*>(o)) return e;
@@ -152,21 +161,230 @@ Entity* entityOf(Object* o) {
     return nullptr;
 }
 
-// The object of `target` a handle of type `type` may hold, or null.
-Object* pickForType(const ObjectTarget& target, const std::type_info& type) {
+// The first object of `target` that fits the reference: the entity, the component the word named, then
+// the entity's other components in order; null when none does.
+Object* pickFor(const ObjectTarget& target, const ReferenceField& ref) {
     if (!target.entity) return nullptr;
-    if (type == typeid(Entity)) return target.entity;
-    auto fits = [&](Component* c) {
-        if (!c || c->destroyed_) return false;
-        if (type == typeid(Component)) return true;
-        if (type == typeid(Behaviour)) return dynamic_cast<Behaviour*>(c) != nullptr;
-        return typeid(*c) == type;
-    };
+    if (ref.fits(target.entity)) return target.entity;
+    auto fits = [&](Component* c) { return c && !c->destroyed_ && ref.fits(c); };
     if (fits(target.component)) return target.component;
     for (auto& c : target.entity->components())
         if (fits(c.get())) return c.get();
     return nullptr;
 }
+
+// Reads script words into values, one overload per field type. On entry `v` holds the field's value
+// (so a Vec3 given two numbers keeps its z); false with `error` when the words do not fit.
+class WordReader {
+  public:
+    WordReader(const Words& words, const FieldContext& ctx, std::string& error)
+        : words_(words), ctx_(ctx), error_(error) {}
+
+    bool parse(int32_t& v) {
+        if (!count(1, 1, "a whole number")) return false;
+        int64_t parsed = 0;
+        const Token& t = words_[0];
+        if (t.quoted || !parseInteger(t.text, parsed, INT32_MIN, INT32_MAX))
+            return fail("needs a whole number (32-bit), got " + quoteText(t.text));
+        v = static_cast<int32_t>(parsed);
+        return true;
+    }
+    bool parse(double& v) { return count(1, 1, "a number") && real(0, v, "a number"); }
+    bool parse(float& v) {
+        double d = 0;
+        if (!parse(d)) return false;
+        v = static_cast<float>(d);
+        return true;
+    }
+    bool parse(bool& v) {
+        if (!count(1, 1, "true or false")) return false;
+        const Token& t = words_[0];
+        if (t.quoted || (t.text != "true" && t.text != "false"))
+            return fail("needs true or false, got " + quoteText(t.text));
+        v = t.text == "true";
+        return true;
+    }
+    bool parse(std::string& v) {
+        if (!count(1, 1, "one text (in double quotes when it has spaces)")) return false;
+        v = words_[0].text;
+        return true;
+    }
+    bool parse(Vec2& v) {
+        double x = 0, y = 0;
+        if (!count(2, 2, "two numbers (X Y)") || !real(0, x, "a number") || !real(1, y, "a number"))
+            return false;
+        v = {static_cast<float>(x), static_cast<float>(y)};
+        return true;
+    }
+    bool parse(Vec3& v) {
+        double x = 0, y = 0, z = v.z;
+        if (!count(2, 3, "two or three numbers (X Y [Z])") || !real(0, x, "a number") ||
+            !real(1, y, "a number") || (words_.size() == 3 && !real(2, z, "a number")))
+            return false;
+        v = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        return true;
+    }
+    bool parse(Color& v) {
+        double c[4] = {};
+        if (!count(4, 4, "four 8-bit channels (R G B A, 0..255)")) return false;
+        for (size_t i = 0; i < 4; ++i)
+            if (!channel(i, c[i])) return false;
+        v = Color(static_cast<float>(c[0] / 255), static_cast<float>(c[1] / 255),
+                  static_cast<float>(c[2] / 255), static_cast<float>(c[3] / 255));
+        return true;
+    }
+    bool parse(const Sprite*& v) {
+        if (!name("a sprite name or none")) return false;
+        const std::string& w = words_[0].text;
+        v = w == "none" ? nullptr : sprite(w);
+        return true;
+    }
+    bool parse(TemplateRef& v) { return name("a template name or none") && lookup(words_[0].text, v); }
+    bool parse(std::vector<TemplateRef>& v) {
+        std::vector<TemplateRef> parsed(words_.size());
+        for (size_t i = 0; i < words_.size(); ++i)
+            if (!lookup(words_[i].text, parsed[i])) return false;
+        v = std::move(parsed);
+        return true;
+    }
+    // The object a reference word names: `none` is true, or the resolved word.
+    bool object(bool& none, ObjectTarget& target) {
+        if (!count(1, 1, "an object or none")) return false;
+        const std::string& w = words_[0].text;
+        none = w == "none";
+        if (none) return true;
+        std::string err;
+        if (ctx_.resolve && (*ctx_.resolve)(w, target, err)) return true;
+        return fail(err.empty() ? "no object " + quoteText(w) : err);
+    }
+    // One name word (compared by name, so it need not be known).
+    bool name(const char* what) { return count(1, 1, what); }
+
+  private:
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+    bool count(size_t lo, size_t hi, const char* what) {
+        const size_t n = words_.size();
+        if (n >= lo && n <= hi) return true;
+        return fail(std::string("needs ") + what + ", got " + std::to_string(n) +
+                    (n == 1 ? " word" : " words"));
+    }
+    bool real(size_t i, double& out, const char* what) {
+        const Token& t = words_[i];
+        if (!t.quoted && parseReal(t.text, out)) return true;
+        return fail(std::string("needs ") + what + ", got " + quoteText(t.text));
+    }
+    bool channel(size_t i, double& out) {
+        if (!real(i, out, "8-bit colour channels (0..255)")) return false;
+        if (out >= 0 && out <= 255) return true;
+        return fail("colour channel " + quoteText(words_[i].text) + " is outside 0..255");
+    }
+    bool lookup(const std::string& w, TemplateRef& out) {
+        out = nullptr;
+        if (w == "none") return true;
+        out = ctx_.scene ? ctx_.scene->findTemplate(w) : nullptr;
+        return out || fail("the scene has no template named " + quoteText(w));
+    }
+
+    const Words& words_;
+    const FieldContext& ctx_;
+    std::string& error_;
+};
+
+// Sets a field from the words; the field is unchanged when they do not fit.
+bool writeValue(const FieldRef& f, const Words& words, const FieldContext& ctx, std::string& error) {
+    WordReader in(words, ctx, error);
+    auto reference = [&](const ReferenceField& r) {
+        bool none = false;
+        ObjectTarget target;
+        if (!in.object(none, target)) return false;
+        if (none) return r.handle->reset(), true;
+        Object* o = pickFor(target, r);
+        if (!o) {
+            error = quoteText(words[0].text) + " has no " + typeLabel(*r.type);
+            return false;
+        }
+        r.handle->assign(o);
+        return true;
+    };
+    auto value = [&](auto* v) {
+        auto parsed = *v;
+        if (!in.parse(parsed)) return false;
+        *v = std::move(parsed);
+        return true;
+    };
+    return std::visit(Overloaded{reference, value}, f.ptr);
+}
+
+// Compares a field with the words: `matched`, and the field as text in `actual`.
+bool compareValue(const FieldRef& f, const Words& words, const FieldContext& ctx, bool& matched,
+                  std::string& actual, std::string& error) {
+    WordReader in(words, ctx, error);
+    actual = std::visit([](const auto& p) { return scriptText(deref(p)); }, f.ptr);
+    auto reference = [&](const ReferenceField& r) {
+        bool none = false;
+        ObjectTarget target;
+        if (!in.object(none, target)) return false;
+        Object* o = r.handle->object();
+        matched = none ? o == nullptr : entityOf(o) == target.entity;
+        return true;
+    };
+    // Sprites and templates compare by name, so a name the scene does not know simply differs.
+    auto spriteName = [&](const Sprite** v) {
+        if (!in.name("a sprite name or none")) return false;
+        matched = scriptText(*v) == words[0].text;
+        return true;
+    };
+    auto templ = [&](TemplateRef* v) {
+        if (!in.name("a template name or none")) return false;
+        matched = scriptText(*v) == words[0].text;
+        return true;
+    };
+    auto templates = [&](std::vector<TemplateRef>* v) {
+        matched = v->size() == words.size();
+        for (size_t i = 0; matched && i < words.size(); ++i) matched = scriptText((*v)[i]) == words[i].text;
+        return true;
+    };
+    auto value = [&](auto* v) {
+        Parsed<std::remove_pointer_t<decltype(v)>> parsed = *v;
+        if (!in.parse(parsed)) return false;
+        matched = same(*v, parsed);
+        if constexpr (std::is_same_v<decltype(v), Vec3*>)
+            if (words.size() == 2) actual = scriptText(Vec2{v->x, v->y});  // z ignored
+        return true;
+    };
+    return std::visit(Overloaded{reference, spriteName, templ, templates, value}, f.ptr);
+}
+
+// Finds the field `path` while describing: hands it (or its element) to `use`.
+class FieldFinder : public Describer {
+  public:
+    FieldFinder(const FieldPath& path, const std::function<void(const FieldRef&)>& use)
+        : path_(path), use_(use) {}
+    bool found = false;
+    std::string error;
+
+    void onField(const FieldRef& f) override {
+        if (found || path_.name != f.name) return;
+        found = true;
+        if (path_.index < 0) return use_(f);
+        auto* list = std::get_if<std::vector<TemplateRef>*>(&f.ptr);
+        if (!list) {
+            error = path_.name + " is not a list";
+        } else if (static_cast<size_t>(path_.index) >= (*list)->size()) {
+            error = "index " + std::to_string(path_.index) + " is past the end of " + path_.name + " (" +
+                    std::to_string((*list)->size()) + " elements)";
+        } else {
+            use_(FieldRef{f.name, &(**list)[static_cast<size_t>(path_.index)]});
+        }
+    }
+
+  private:
+    const FieldPath& path_;
+    const std::function<void(const FieldRef&)>& use_;
+};
 
 }  // namespace
 
@@ -214,367 +432,78 @@ bool parseFieldPath(std::string_view text, FieldPath& out) {
     return true;
 }
 
-bool visitField(const Described& d, const FieldPath& path, Describer& op, std::string& error) {
-    FieldMatcher m(path, op);
-    d.describe(m);
-    if (!m.found) {
+bool visitField(const Described& d, const FieldPath& path, const std::function<void(const FieldRef&)>& use,
+                std::string& error) {
+    FieldFinder finder(path, use);
+    d.describe(finder);
+    if (!finder.found) {
         error = "no field \"" + path.name + "\"";
         return false;
     }
-    if (!m.error.empty()) {
-        error = m.error;
+    if (!finder.error.empty()) {
+        error = finder.error;
         return false;
     }
     return true;
 }
 
 bool readField(const Described& d, const FieldPath& path, std::string& text, std::string& error) {
-    FieldValueOp op(FieldValueOp::Mode::Read, nullptr, FieldContext{});
-    if (!visitField(d, path, op, error)) return false;
-    text = op.actual;
-    return true;
+    return visitField(
+        d, path,
+        [&](const FieldRef& f) {
+            text = std::visit([](const auto& p) { return scriptText(deref(p)); }, f.ptr);
+        },
+        error);
 }
 
 bool writeField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                 const FieldContext& ctx, std::string& error) {
-    FieldValueOp op(FieldValueOp::Mode::Write, &words, ctx);
-    if (!visitField(d, path, op, error)) return false;
-    if (!op.ok) error = op.error;
-    return op.ok;
+    bool ok = false;
+    return visitField(
+               d, path, [&](const FieldRef& f) { ok = writeValue(f, words, ctx, error); }, error) &&
+           ok;
 }
 
 bool compareField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                   const FieldContext& ctx, bool& matched, std::string& actual, std::string& error) {
-    FieldValueOp op(FieldValueOp::Mode::Compare, &words, ctx);
-    if (!visitField(d, path, op, error)) return false;
-    if (!op.ok) {
-        error = op.error;
-        return false;
-    }
-    matched = op.matched;
-    actual = op.actual;
-    return true;
+    bool ok = false;
+    return visitField(
+               d, path, [&](const FieldRef& f) { ok = compareValue(f, words, ctx, matched, actual, error); },
+               error) &&
+           ok;
 }
 
 bool referenceTarget(const Described& d, const FieldPath& path, Object*& target, std::string& error) {
-    ReferenceGrabber g;
-    if (!visitField(d, path, g, error)) return false;
-    if (!g.isReference) {
-        error = path.name + " is not a reference to a scene object";
-        return false;
-    }
-    target = g.target;
-    return true;
+    bool isReference = false;
+    const bool found = visitField(
+        d, path,
+        [&](const FieldRef& f) {
+            if (auto* r = std::get_if<ReferenceField>(&f.ptr))
+                isReference = true, target = r->handle->object();
+        },
+        error);
+    if (found && !isReference) error = path.name + " is not a reference to a scene object";
+    return found && isReference;
 }
 
 bool templateField(const Described& d, const FieldPath& path, TemplateRef& out, std::string& error) {
-    TemplateGrabber g;
-    if (!visitField(d, path, g, error)) return false;
-    if (!g.isTemplate) {
-        error = path.name + (path.index >= 0 ? "[" + std::to_string(path.index) + "]" : std::string()) +
-                " is not a template";
-        return false;
+    bool isTemplate = false;
+    const bool found = visitField(
+        d, path,
+        [&](const FieldRef& f) {
+            if (auto* t = std::get_if<TemplateRef*>(&f.ptr)) isTemplate = true, out = **t;
+        },
+        error);
+    if (found && !isTemplate) {
+        error = path.name;
+        if (path.index >= 0) appendAll(error, {"[", std::to_string(path.index), "]"});
+        error += " is not a template";
     }
-    out = g.target;
-    return true;
+    return found && isTemplate;
 }
 
-ActionInfo findAction(const Described& d, const std::string& name) {
-    ActionGrabber g(name);
-    d.describe(g);
-    return g.info;
-}
-
-bool runAction(const Described& d, const std::string& name, int32_t arg) {
-    if (d.component) return invokeAction(*d.component, name, arg);
-    ActionGrabber g(name);
-    d.describe(g);
-    if (g.plain)
-        g.plain();
-    else if (g.withInt)
-        g.withInt(arg);
-    return g.info.found;
-}
-
-// FieldValueOp
-
-FieldValueOp::FieldValueOp(Mode mode, const std::vector<Token>* words, const FieldContext& ctx)
-    : mode_(mode), words_(words), ctx_(ctx) {}
-
-bool FieldValueOp::wordCount(size_t lo, size_t hi, const char* what) {
-    const size_t n = words_ ? words_->size() : 0;
-    if (n >= lo && n <= hi) return true;
-    ok = false;
-    error = std::string("needs ") + what + ", got " + std::to_string(n) + (n == 1 ? " word" : " words");
-    return false;
-}
-
-bool FieldValueOp::real(size_t i, double& out, const char* what) {
-    const Token& t = (*words_)[i];
-    if (!t.quoted && parseReal(t.text, out)) return true;
-    ok = false;
-    error = std::string("needs ") + what + ", got " + quoteText(t.text);
-    return false;
-}
-
-bool FieldValueOp::channel(size_t i, double& out) {
-    if (!real(i, out, "8-bit colour channels (0..255)")) return false;
-    if (out >= 0 && out <= 255) return true;
-    ok = false;
-    error = "colour channel " + quoteText((*words_)[i].text) + " is outside 0..255";
-    return false;
-}
-
-TemplateRef FieldValueOp::lookupTemplate(const std::string& w, bool& known) const {
-    known = true;
-    if (w == "none") return nullptr;
-    TemplateRef t = ctx_.scene ? ctx_.scene->findTemplate(w) : nullptr;
-    known = t != nullptr;
-    return t;
-}
-
-void FieldValueOp::field(const char*, int32_t& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = std::to_string(v);
-        return;
-    }
-    if (!wordCount(1, 1, "a whole number")) return;
-    int64_t parsed = 0;
-    const Token& t = (*words_)[0];
-    if (t.quoted || !parseInteger(t.text, parsed, INT32_MIN, INT32_MAX)) {
-        ok = false;
-        error = "needs a whole number (32-bit), got " + quoteText(t.text);
-        return;
-    }
-    if (mode_ == Mode::Write) {
-        v = static_cast<int32_t>(parsed);
-    } else {
-        actual = std::to_string(v);
-        matched = v == parsed;
-    }
-}
-
-// Reals of either precision: read, written, or compared within the tolerance.
-template <class Real>
-void FieldValueOp::realField(Real& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatReal(v);
-        return;
-    }
-    double parsed = 0;
-    if (!wordCount(1, 1, "a number") || !real(0, parsed, "a number")) return;
-    if (mode_ == Mode::Write) {
-        v = static_cast<Real>(parsed);
-    } else {
-        actual = formatReal(v);
-        matched = near(v, parsed, kRealTolerance);
-    }
-}
-
-void FieldValueOp::field(const char*, float& v) { realField(v); }
-
-void FieldValueOp::field(const char*, double& v) { realField(v); }
-
-void FieldValueOp::field(const char*, bool& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = v ? "true" : "false";
-        return;
-    }
-    if (!wordCount(1, 1, "true or false")) return;
-    const Token& t = (*words_)[0];
-    if (t.quoted || (t.text != "true" && t.text != "false")) {
-        ok = false;
-        error = "needs true or false, got " + quoteText(t.text);
-        return;
-    }
-    const bool parsed = t.text == "true";
-    if (mode_ == Mode::Write) {
-        v = parsed;
-    } else {
-        actual = v ? "true" : "false";
-        matched = v == parsed;
-    }
-}
-
-void FieldValueOp::field(const char*, std::string& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = quoteText(v);
-        return;
-    }
-    if (!wordCount(1, 1, "one text (in double quotes when it has spaces)")) return;
-    const std::string& parsed = (*words_)[0].text;
-    if (mode_ == Mode::Write) {
-        v = parsed;
-    } else {
-        actual = quoteText(v);
-        matched = v == parsed;
-    }
-}
-
-void FieldValueOp::field(const char*, Vec2& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatVec(v);
-        return;
-    }
-    double x = 0, y = 0;
-    if (!wordCount(2, 2, "two numbers (X Y)") || !real(0, x, "a number") || !real(1, y, "a number")) return;
-    if (mode_ == Mode::Write) {
-        v = {static_cast<float>(x), static_cast<float>(y)};
-    } else {
-        actual = formatVec(v);
-        matched = near(v.x, x, kRealTolerance) && near(v.y, y, kRealTolerance);
-    }
-}
-
-void FieldValueOp::field(const char*, Vec3& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatVec(v);
-        return;
-    }
-    double x = 0, y = 0, z = v.z;
-    if (!wordCount(2, 3, "two or three numbers (X Y [Z])") || !real(0, x, "a number") ||
-        !real(1, y, "a number"))
-        return;
-    const bool withZ = words_->size() == 3;
-    if (withZ && !real(2, z, "a number")) return;
-    if (mode_ == Mode::Write) {
-        v = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-    } else {
-        actual = withZ ? formatVec(v) : formatVec(Vec2{v.x, v.y});
-        matched = near(v.x, x, kRealTolerance) && near(v.y, y, kRealTolerance) &&
-                  (!withZ || near(v.z, z, kRealTolerance));
-    }
-}
-
-void FieldValueOp::field(const char*, Color& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatColor(v);
-        return;
-    }
-    double c[4] = {};
-    if (!wordCount(4, 4, "four 8-bit channels (R G B A, 0..255)")) return;
-    for (size_t i = 0; i < 4; ++i)
-        if (!channel(i, c[i])) return;
-    if (mode_ == Mode::Write) {
-        v = Color(static_cast<float>(c[0] / 255), static_cast<float>(c[1] / 255),
-                  static_cast<float>(c[2] / 255), static_cast<float>(c[3] / 255));
-    } else {
-        actual = formatColor(v);
-        matched = near(to8bit(v.r), c[0], kChannelTolerance) && near(to8bit(v.g), c[1], kChannelTolerance) &&
-                  near(to8bit(v.b), c[2], kChannelTolerance) && near(to8bit(v.a), c[3], kChannelTolerance);
-    }
-}
-
-void FieldValueOp::field(const char*, const Sprite*& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatSprite(v);
-        return;
-    }
-    if (!wordCount(1, 1, "a sprite name or none")) return;
-    const std::string& w = (*words_)[0].text;
-    if (mode_ == Mode::Write) {
-        v = w == "none" ? nullptr : sprite(w);
-    } else {
-        actual = formatSprite(v);
-        matched = w == "none" ? v == nullptr : (v && v->name == w);
-    }
-}
-
-void FieldValueOp::field(const char*, TemplateRef& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = describeTemplate(v);
-        return;
-    }
-    if (!wordCount(1, 1, "a template name or none")) return;
-    const std::string& w = (*words_)[0].text;
-    bool known = false;
-    TemplateRef t = lookupTemplate(w, known);
-    if (mode_ == Mode::Write) {
-        if (!known) {
-            ok = false;
-            error = "the scene has no template named " + quoteText(w);
-            return;
-        }
-        v = t;
-    } else {
-        actual = describeTemplate(v);
-        matched = w == "none" ? v == nullptr : (v && (v == t || v->name == w));
-    }
-}
-
-void FieldValueOp::field(const char*, std::vector<TemplateRef>& v) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = formatTemplates(v);
-        return;
-    }
-    std::vector<TemplateRef> parsed;
-    bool allSame = true;
-    for (size_t i = 0; i < words_->size(); ++i) {
-        const std::string& w = (*words_)[i].text;
-        bool known = false;
-        TemplateRef t = lookupTemplate(w, known);
-        if (!known && mode_ == Mode::Write) {
-            ok = false;
-            error = "the scene has no template named " + quoteText(w);
-            return;
-        }
-        parsed.push_back(t);
-        if (i >= v.size())
-            allSame = false;
-        else if (w == "none" ? v[i] != nullptr : !(v[i] && (v[i] == t || v[i]->name == w)))
-            allSame = false;
-    }
-    if (mode_ == Mode::Write) {
-        v = std::move(parsed);
-    } else {
-        actual = formatTemplates(v);
-        matched = allSame && parsed.size() == v.size();
-    }
-}
-
-void FieldValueOp::reference(const char*, HandleBase& h, const std::type_info& type) {
-    handled = true;
-    if (mode_ == Mode::Read) {
-        actual = describeObject(h.object());
-        return;
-    }
-    if (!wordCount(1, 1, "an object or none")) return;
-    const std::string& w = (*words_)[0].text;
-    ObjectTarget target;
-    if (w != "none") {
-        std::string err;
-        if (!ctx_.resolve || !(*ctx_.resolve)(w, target, err)) {
-            ok = false;
-            error = err.empty() ? "no object " + quoteText(w) : err;
-            return;
-        }
-    }
-    if (mode_ == Mode::Write) {
-        if (w == "none") {
-            h.reset();
-            return;
-        }
-        Object* o = pickForType(target, type);
-        if (!o) {
-            ok = false;
-            error = quoteText(w) + " has no " + typeLabel(type);
-            return;
-        }
-        h.assign(o);
-    } else {
-        actual = describeObject(h.object());
-        matched = w == "none" ? h.object() == nullptr : entityOf(h.object()) == target.entity;
-    }
+ActionFn findAction(const Described& d, std::string_view name) {
+    return vel::findAction([&d](Describer& to) { d.describe(to); }, name);
 }
 
 // Text forms
@@ -599,69 +528,22 @@ std::string typeLabel(const std::type_info& type) {
     return colons == std::string::npos ? name : name.substr(colons + 2);
 }
 
+JsonDescription describeJson(const Described& d) {
+    struct Writer : Describer {
+        JsonDescription out;
+        void onField(const FieldRef& f) override {
+            if (!out.fields.empty()) out.fields += ", ";
+            appendAll(out.fields, {jsonString(f.name), ": "});
+            out.fields += std::visit([](const auto& p) { return jsonValue(deref(p)); }, f.ptr);
+        }
+        void onAction(const ActionRef& a) override { out.actions.emplace_back(a.name); }
+    } writer;
+    d.describe(writer);
+    return std::move(writer.out);
+}
+
 std::string jsonReal(double v) {
     return std::isfinite(v) ? formatReal(v) : "null";
-}
-
-// JsonFieldWriter
-
-void JsonFieldWriter::key(const char* name) {
-    if (!first_) out_ += ", ";
-    first_ = false;
-    out_ += jsonString(name);
-    out_ += ": ";
-}
-
-void JsonFieldWriter::field(const char* n, int32_t& v) {
-    key(n), out_ += std::to_string(v);
-}
-void JsonFieldWriter::field(const char* n, float& v) {
-    key(n);
-    out_ += std::isfinite(v) ? formatReal(v) : "null";
-}
-void JsonFieldWriter::field(const char* n, double& v) {
-    key(n), out_ += jsonReal(v);
-}
-void JsonFieldWriter::field(const char* n, bool& v) {
-    key(n), out_ += v ? "true" : "false";
-}
-void JsonFieldWriter::field(const char* n, std::string& v) {
-    key(n), out_ += jsonString(v);
-}
-void JsonFieldWriter::field(const char* n, Vec2& v) {
-    key(n);
-    appendAll(out_, {"[", jsonReal(v.x), ", ", jsonReal(v.y), "]"});
-}
-void JsonFieldWriter::field(const char* n, Vec3& v) {
-    key(n);
-    appendAll(out_, {"[", jsonReal(v.x), ", ", jsonReal(v.y), ", ", jsonReal(v.z), "]"});
-}
-void JsonFieldWriter::field(const char* n, Color& v) {
-    key(n);
-    appendAll(out_, {"[", std::to_string(to8bit(v.r)), ", ", std::to_string(to8bit(v.g)), ", ",
-                     std::to_string(to8bit(v.b)), ", ", std::to_string(to8bit(v.a)), "]"});
-}
-void JsonFieldWriter::field(const char* n, const Sprite*& v) {
-    key(n);
-    out_ += v ? jsonString(v->name) : "null";
-}
-void JsonFieldWriter::field(const char* n, TemplateRef& v) {
-    key(n);
-    out_ += v ? jsonString(v->name) : "null";
-}
-void JsonFieldWriter::field(const char* n, std::vector<TemplateRef>& v) {
-    key(n);
-    out_ += "[";
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (i) out_ += ", ";
-        out_ += v[i] ? jsonString(v[i]->name) : "null";
-    }
-    out_ += "]";
-}
-void JsonFieldWriter::reference(const char* n, HandleBase& h, const std::type_info&) {
-    key(n);
-    const Object* o = h.object();
-    out_ += o ? jsonString(describeObject(o)) : "null";
 }
 
 }  // namespace vel

@@ -62,17 +62,28 @@ struct FieldContext {
     const Scene* scene = nullptr;
 };
 
-// Hands the field `path` of `d` to `op` (the element when indexed). False with `error` when there is no
+// Hands the field `path` of `d` to `use` while `d` describes itself (the element when indexed), so a
+// field that is a local written back afterwards is seen as it is. False with `error` when there is no
 // such field or the index does not fit.
-bool visitField(const Described& d, const FieldPath& path, Describer& op, std::string& error);
+bool visitField(const Described& d, const FieldPath& path, const std::function<void(const FieldRef&)>& use,
+                std::string& error);
+
+// Word forms of a field's value, by field type (reading gives the same forms back):
+//   whole number: 5      real: 0.25      bool: true | false      text: "two words" (or one bare word)
+//   Vec2: X Y            Vec3: X Y [Z] (two numbers keep / ignore z)
+//   Color: R G B A, 8-bit channels 0..255
+//   sprite: NAME | none  template: NAME | none  template list: NAME… (none for an empty slot)
+//   reference: OBJ | none (a reference takes the first object of OBJ's entity that fits its class: the
+//   entity, the component OBJ names, then its other components in order)
 
 // The field's value as text, in the form scripts write it (8-bit colours, quoted texts, names).
 bool readField(const Described& d, const FieldPath& path, std::string& text, std::string& error);
-// Sets the field from script words (see FieldValueOp for the forms).
+// Sets the field from script words; the field keeps its value when they do not fit.
 bool writeField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                 const FieldContext& ctx, std::string& error);
-// Compares the field with script words: reals within 1e-4, colours within 1 per 8-bit channel.
-// False with `error` when the words do not fit the field; otherwise `matched` and `actual` (as text).
+// Compares the field with script words: reals within tolerance::kReal, colours within
+// tolerance::kChannel per 8-bit channel, references by entity, names by name. False with `error` when the
+// words do not fit the field; otherwise `matched` and `actual` (as text).
 bool compareField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                   const FieldContext& ctx, bool& matched, std::string& actual, std::string& error);
 // The object a reference field refers to (null when empty or gone). False when not a reference field.
@@ -80,60 +91,8 @@ bool referenceTarget(const Described& d, const FieldPath& path, Object*& target,
 // The template a template field (or an element of a template list) holds. False when not one.
 bool templateField(const Described& d, const FieldPath& path, TemplateRef& out, std::string& error);
 
-// One action: whether it exists and whether it takes an integer.
-struct ActionInfo {
-    bool found = false;
-    bool takesInt = false;
-};
-ActionInfo findAction(const Described& d, const std::string& name);
-// Runs the action (components through invokeAction); false when there is none.
-bool runAction(const Described& d, const std::string& name, int32_t arg);
-
-// Reads, writes or compares the one field it is handed. Word forms, by field type:
-//   whole number: 5      real: 0.25      bool: true | false      text: "two words" (or one bare word)
-//   Vec2: X Y            Vec3: X Y [Z] (two numbers keep / ignore z)
-//   Color: R G B A, 8-bit channels 0..255
-//   sprite: NAME | none  template: NAME | none  template list: NAME… (none for an empty slot)
-//   reference: OBJ | none (a component reference takes the matching component of OBJ's entity)
-class FieldValueOp : public Describer {
-  public:
-    enum class Mode { Read, Write, Compare };
-    FieldValueOp(Mode mode, const std::vector<Token>* words, const FieldContext& ctx);
-
-    bool ok = true;  // false: the words do not fit the field (error says why)
-    std::string error;
-    bool matched = false;  // Compare: the field equals the words
-    std::string actual;    // Read / Compare: the field as text
-    bool handled = false;  // a field was handed over
-
-    void field(const char* name, int32_t& v) override;
-    void field(const char* name, float& v) override;
-    void field(const char* name, double& v) override;
-    void field(const char* name, bool& v) override;
-    void field(const char* name, std::string& v) override;
-    void field(const char* name, Vec2& v) override;
-    void field(const char* name, Vec3& v) override;
-    void field(const char* name, Color& v) override;
-    void field(const char* name, const Sprite*& v) override;
-    void field(const char* name, TemplateRef& v) override;
-    void field(const char* name, std::vector<TemplateRef>& v) override;
-    void reference(const char* name, HandleBase& h, const std::type_info& type) override;
-    void action(const char*, std::function<void()>) override {}
-    void action(const char*, std::function<void(int32_t)>) override {}
-    using Describer::field;
-
-  private:
-    template <class Real>
-    void realField(Real& v);
-    bool wordCount(size_t lo, size_t hi, const char* what);
-    bool real(size_t i, double& out, const char* what);
-    bool channel(size_t i, double& out);
-    TemplateRef lookupTemplate(const std::string& word, bool& known) const;
-
-    Mode mode_;
-    const std::vector<Token>* words_;
-    FieldContext ctx_;
-};
+// The action called `name` (empty when there is none); runAction(fn, arg) runs it.
+ActionFn findAction(const Described& d, std::string_view name);
 
 // Text forms used in messages and dumps.
 std::string describeTemplate(TemplateRef t);
@@ -141,32 +100,12 @@ std::string describeObject(const Object* o);
 // The class name of a handle's target type, for messages ("Text", "AudioSource", "Entity").
 std::string typeLabel(const std::type_info& type);
 
-// Writes the described fields as JSON members ("name": value, …) and collects the action names.
-class JsonFieldWriter : public Describer {
-  public:
-    explicit JsonFieldWriter(std::string& out) : out_(out) {}
+// The described fields as JSON members ("name": value, …) and the names of the actions.
+struct JsonDescription {
+    std::string fields;
     std::vector<std::string> actions;
-    void field(const char* name, int32_t& v) override;
-    void field(const char* name, float& v) override;
-    void field(const char* name, double& v) override;
-    void field(const char* name, bool& v) override;
-    void field(const char* name, std::string& v) override;
-    void field(const char* name, Vec2& v) override;
-    void field(const char* name, Vec3& v) override;
-    void field(const char* name, Color& v) override;
-    void field(const char* name, const Sprite*& v) override;
-    void field(const char* name, TemplateRef& v) override;
-    void field(const char* name, std::vector<TemplateRef>& v) override;
-    void reference(const char* name, HandleBase& h, const std::type_info& type) override;
-    void action(const char* name, std::function<void()>) override { actions.emplace_back(name); }
-    void action(const char* name, std::function<void(int32_t)>) override { actions.emplace_back(name); }
-    using Describer::field;
-
-  private:
-    void key(const char* name);
-    std::string& out_;
-    bool first_ = true;
 };
+JsonDescription describeJson(const Described& d);
 
 // A real as a JSON number (null when not finite).
 std::string jsonReal(double v);

@@ -15,10 +15,12 @@ void runCall(Runner& r, const Step& s) {
     const std::string cls = s.name.substr(0, dot), action = s.name.substr(dot + 1);
     Described d = findDescribed(r.scene(), cls);
     if (!d) return r.fail(s, r.scene() ? "no component or statics " + quoteText(cls) : "no scene is loaded");
-    const ActionInfo info = findAction(d, action);
-    if (!info.found) return r.fail(s, cls + " has no action " + quoteText(action));
-    if (s.flag && !info.takesInt) return r.fail(s, cls + "." + action + " takes no argument");
-    runAction(d, action, static_cast<int32_t>(s.integer));
+    const ActionFn fn = findAction(d, action);
+    if (std::holds_alternative<std::monostate>(fn))
+        return r.fail(s, cls + " has no action " + quoteText(action));
+    if (s.flag && !std::holds_alternative<std::function<void(int32_t)>>(fn))
+        return r.fail(s, cls + "." + action + " takes no argument");
+    runAction(fn, static_cast<int32_t>(s.integer));
 }
 
 void runSet(Runner& r, const Step& s) {
@@ -119,12 +121,7 @@ const Command kObjects[] = {
      },
      runSpawn, false},
     {"place", "OBJ X Y", "moves an entity to a world position (z kept)",
-     [](Step& s, const Args& a, std::string& e) {
-         if (!arg::count(s, a, 3, 4, e) || !arg::name(a[0], s.name, e, "an object")) return false;
-         size_t used = 0;
-         return arg::position(a, 1, false, s.position, used, e) && arg::count(s, a, 1 + used, 1 + used, e);
-     },
-     runPlace, false},
+     [](Step& s, const Args& a, std::string& e) { return arg::objectAt(s, a, false, e); }, runPlace, false},
 };
 
 const Command kOutput[] = {

@@ -22,15 +22,13 @@ std::string vec(Vec2 v) {
 }
 
 void writeComponent(Component& c, std::string& out) {
-    std::string fields;
-    JsonFieldWriter w(fields);
-    c.describe(w);
+    const JsonDescription json = describeJson(Described{&c});
     out += "{\"type\": " + jsonString(c.typeName());
     if (!c.enabled) out += ", \"enabled\": false";
-    out += ", \"fields\": {" + fields + "}";
-    if (!w.actions.empty()) {
+    out += ", \"fields\": {" + json.fields + "}";
+    if (!json.actions.empty()) {
         out += ", \"actions\": [";
-        for (size_t i = 0; i < w.actions.size(); ++i) out += (i ? ", " : "") + jsonString(w.actions[i]);
+        for (size_t i = 0; i < json.actions.size(); ++i) out += (i ? ", " : "") + jsonString(json.actions[i]);
         out += "]";
     }
     out += "}";
@@ -111,11 +109,9 @@ std::string dumpEntity(const Entity& e) {
 }
 
 std::string dumpStatics(const std::string& className, StaticsDescription describe) {
-    std::string fields;
-    JsonFieldWriter w(fields);
-    if (describe) describe(w);
+    const JsonDescription json = describeJson(Described{nullptr, describe});
     std::string r;
-    appendAll(r, {"{", jsonString(className), ": {", fields, "}}"});
+    appendAll(r, {"{", jsonString(className), ": {", json.fields, "}}"});
     return r;
 }
 

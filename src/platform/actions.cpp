@@ -3,42 +3,13 @@
 #include "platform/entity.h"
 
 namespace vel {
-namespace {
-
-class ActionFinder : public NullDescriber {
-  public:
-    explicit ActionFinder(const std::string& name) : name_(name) {}
-    void action(const char* n, std::function<void()> fn) override {
-        if (!found && name_ == n) plain = std::move(fn), found = true;
-    }
-    void action(const char* n, std::function<void(int32_t)> fn) override {
-        if (!found && name_ == n) withInt = std::move(fn), found = true;
-    }
-    using NullDescriber::field;
-    bool found = false;
-    std::function<void()> plain;
-    std::function<void(int32_t)> withInt;
-
-  private:
-    const std::string& name_;
-};
-
-}  // namespace
 
 bool invokeAction(Component& c, const std::string& name, int32_t arg) {
-    ActionFinder f(name);
-    c.describe(f);
-    if (f.plain)
-        f.plain();
-    else if (f.withInt)
-        f.withInt(arg);
-    return f.found;
+    return runAction(findAction([&c](Describer& d) { c.describe(d); }, name), arg);
 }
 
 bool hasAction(Component& c, const std::string& name) {
-    ActionFinder f(name);
-    c.describe(f);
-    return f.found;
+    return !std::holds_alternative<std::monostate>(findAction([&c](Describer& d) { c.describe(d); }, name));
 }
 
 std::function<void()> bindAction(Component* c, std::string name, int32_t arg) {

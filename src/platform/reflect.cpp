@@ -8,6 +8,31 @@ std::vector<std::pair<std::string, StaticsDescription>>& statics() {
 }
 }  // namespace
 
+bool runAction(const ActionFn& fn, int32_t arg) {
+    if (auto* plain = std::get_if<std::function<void()>>(&fn)) {
+        if (*plain) (*plain)();
+        return true;
+    }
+    if (auto* withInt = std::get_if<std::function<void(int32_t)>>(&fn)) {
+        if (*withInt) (*withInt)(arg);
+        return true;
+    }
+    return false;
+}
+
+ActionFn findAction(const std::function<void(Describer&)>& describe, std::string_view name) {
+    struct Finder : Describer {
+        std::string_view name;
+        ActionFn found;
+        void onAction(const ActionRef& a) override {
+            if (found.index() == 0 && name == a.name) found = a.fn;
+        }
+    } finder;
+    finder.name = name;
+    describe(finder);
+    return std::move(finder.found);
+}
+
 void registerStatics(const char* className, StaticsDescription describe) {
     for (auto& [name, fn] : statics())
         if (name == className) {

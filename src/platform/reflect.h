@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "platform/math.h"
@@ -18,52 +20,62 @@ struct AudioClip;
 struct EntityTemplate;
 using TemplateRef = const EntityTemplate*;
 
-// Visitor over a component's fields and actions. A component's describe() calls one method per field,
-// in declaration order, and one per public action.
+// A reference field: the handle, the class it is declared to, and whether an object fits it (an object
+// of that class or of one derived from it).
+struct ReferenceField {
+    HandleBase* handle = nullptr;
+    const std::type_info* type = nullptr;
+    bool (*fits)(const Object*) = nullptr;
+};
+
+// One field of a component, typed by the pointer it holds. The pointers are good only while describe()
+// runs: a description may hand out a local it writes back afterwards.
+using FieldPtr = std::variant<int32_t*, float*, double*, bool*, std::string*, Vec2*, Vec3*, Color*,
+                              const Sprite**, TemplateRef*, std::vector<TemplateRef>*, ReferenceField>;
+struct FieldRef {
+    const char* name = "";
+    FieldPtr ptr;
+};
+
+// A public action: it takes nothing or one whole number.
+using ActionFn = std::variant<std::monostate, std::function<void()>, std::function<void(int32_t)>>;
+struct ActionRef {
+    const char* name = "";
+    ActionFn fn;
+};
+// Runs `fn` (`arg` goes to an action that takes a number); false when it is empty.
+bool runAction(const ActionFn& fn, int32_t arg);
+
+// Visitor over a component's fields and actions. A component's describe() calls field() once per
+// field, in declaration order, and action() once per public action; each arrives as one reference.
 class Describer {
   public:
     virtual ~Describer() = default;
-    virtual void field(const char* name, int32_t& v) = 0;
-    virtual void field(const char* name, float& v) = 0;
-    virtual void field(const char* name, double& v) = 0;
-    virtual void field(const char* name, bool& v) = 0;
-    virtual void field(const char* name, std::string& v) = 0;
-    virtual void field(const char* name, Vec2& v) = 0;
-    virtual void field(const char* name, Vec3& v) = 0;
-    virtual void field(const char* name, Color& v) = 0;
-    virtual void field(const char* name, const Sprite*& v) = 0;
-    virtual void field(const char* name, TemplateRef& v) = 0;
-    virtual void field(const char* name, std::vector<TemplateRef>& v) = 0;
-    // A reference to an entity or component; `type` is the handle's target type.
-    virtual void reference(const char* name, HandleBase& h, const std::type_info& type) = 0;
-    virtual void action(const char* name, std::function<void()> fn) = 0;
-    virtual void action(const char* name, std::function<void(int32_t)> fn) = 0;
+    virtual void onField(const FieldRef&) {}
+    virtual void onAction(const ActionRef&) {}
 
     template <class T>
+    void field(const char* name, T& v) {
+        onField(FieldRef{name, FieldPtr(&v)});
+    }
+    template <class T>
     void field(const char* name, Handle<T>& h) {
-        reference(name, h, typeid(T));
+        onField(FieldRef{name, ReferenceField{&h, &typeid(T), &fitsAs<T>}});
+    }
+    void action(const char* name, std::function<void()> fn) { onAction(ActionRef{name, std::move(fn)}); }
+    void action(const char* name, std::function<void(int32_t)> fn) {
+        onAction(ActionRef{name, std::move(fn)});
+    }
+
+  private:
+    template <class T>
+    static bool fitsAs(const Object* o) {
+        return dynamic_cast<const T*>(o) != nullptr;
     }
 };
 
-// A describer that ignores everything; subclasses override what they look for.
-class NullDescriber : public Describer {
-  public:
-    void field(const char*, int32_t&) override {}
-    void field(const char*, float&) override {}
-    void field(const char*, double&) override {}
-    void field(const char*, bool&) override {}
-    void field(const char*, std::string&) override {}
-    void field(const char*, Vec2&) override {}
-    void field(const char*, Vec3&) override {}
-    void field(const char*, Color&) override {}
-    void field(const char*, const Sprite*&) override {}
-    void field(const char*, TemplateRef&) override {}
-    void field(const char*, std::vector<TemplateRef>&) override {}
-    void reference(const char*, HandleBase&, const std::type_info&) override {}
-    void action(const char*, std::function<void()>) override {}
-    void action(const char*, std::function<void(int32_t)>) override {}
-    using Describer::field;
-};
+// The first action called `name` that `describe` yields; empty when there is none.
+ActionFn findAction(const std::function<void(Describer&)>& describe, std::string_view name);
 
 // Describes process-wide statics (e.g. the shared game state) under a class name.
 using StaticsDescription = void (*)(Describer&);

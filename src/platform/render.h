@@ -41,6 +41,9 @@ class Camera : public Component {
   public:
     float orthographicSize = 5.333f;  // half the visible height in world units
     Color background{0.1f, 0.1f, 0.12f, 1};
+    // Moves the drawn picture of the world by this many world units (a shake), and nothing else: the
+    // camera's position and its screen conversions ignore it.
+    Vec2 drawOffset{0, 0};
     // Screen pixels (origin lower-left) at depth 0 to a world point, z = 0.
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
     // World point to screen pixels.

@@ -44,6 +44,7 @@ void buildGameScene(Scene& s) {
     buildAudioManager(s);
     buildGameWorld(s);
     buildGameHud(s);
+    buildGameEffects(s);
     linkGameWorld(s);
 }
 

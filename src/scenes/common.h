@@ -22,6 +22,8 @@ void buildGameScene(Scene& s);
 // The two halves of the scene "game": the driving world, and the HUD that refers into it.
 void buildGameWorld(Scene& s);
 void buildGameHud(Scene& s);
+// The run's presentation effects (shake, flash, spark, score pops, the start countdown).
+void buildGameEffects(Scene& s);
 // Hands the world the HUD objects it refers to (run after both halves are built).
 void linkGameWorld(Scene& s);
 

@@ -1,9 +1,6 @@
 // The desktop player: the game in a window, played by a person, or a scenario played visibly.
 #include "app/player.h"
 
-#include <SDL.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,27 +11,13 @@
 #include "platform/engine.h"
 #include "platform/quit_signal.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace vel {
 
 namespace {
 
 constexpr const char* kFirstScene = "splash";
-
-std::filesystem::path defaultDataDir() {
-    std::filesystem::path dir;
-    if (char* p = SDL_GetPrefPath("velmora", "velmora")) {
-        dir = p;
-        SDL_free(p);
-    }
-    return dir;
-}
-
-uint64_t clockSeed() {
-    const auto t = std::chrono::system_clock::now().time_since_epoch().count();
-    uint64_t s = static_cast<uint64_t>(t) ^ (SDL_GetPerformanceCounter() << 17);
-    return s ? s : 1;
-}
 
 // One line when a termination signal ended the session (the caller then saves and exits normally).
 void sayQuitSignal() {
@@ -65,7 +48,7 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
 // A person plays until the window closes or the game quits.
 int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed) {
     Engine& engine = session.engine();
-    engine.app.linkOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
+    engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
     int rc = kExitOk;
@@ -153,11 +136,13 @@ int runPlayer(const PlayerOptions& options) {
         return kExitNoDisplay;
     }
     SessionOptions so;
+    std::string folderError;
     if (!playerSession(options,
-                       scripted || !options.dataDir.empty() ? std::filesystem::path() : defaultDataDir(),
-                       clockSeed(), so)) {
+                       scripted || !options.dataDir.empty() ? std::filesystem::path()
+                                                            : sdl::userDataFolder(folderError),
+                       sdl::clockSeed(), so)) {
         std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
-                     SDL_GetError());
+                     folderError.c_str());
         return kExitSaveFolder;
     }
     Session session;

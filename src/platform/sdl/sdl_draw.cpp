@@ -223,7 +223,7 @@ void Drawer::drawWorld(Engine& engine) {
     });
     // The camera shows 2 * orthographicSize world units over the canvas height.
     const float ppu = Letterbox::kCanvasH / (2.0f * std::max(cam->orthographicSize, 1e-3f));
-    const Vec3 cp = cam->entity().position;
+    const Vec3 cp = cam->entity().position + Vec3{cam->drawOffset.x, cam->drawOffset.y, 0};
     for (const Item& it : items_) {
         const Vec3 p = it.sr->entity().position;
         drawSprite(*it.sr,

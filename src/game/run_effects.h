@@ -1,0 +1,73 @@
+// How a run looks and feels beyond its rules: the screen shakes and flashes at the crash, a spark marks
+// where the cars met and a ring follows the car that hit, points earned float up as "+2" where they
+// were earned, and a countdown fills the empty road before the first traffic. Nothing of the game reads
+// anything here: it only watches the run (store, spawner, entities) and moves its own entities.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace vel {
+
+class CarSpawner;
+
+class RunEffects : public Behaviour {
+    VEL_COMPONENT(RunEffects)
+  public:
+    static constexpr int kPops = 6;  // score pops on screen at once; a seventh takes the oldest
+
+    // What it watches.
+    Handle<Entity> player;
+    Handle<Entity> scoreLine;
+    Handle<CarSpawner> spawner;
+    Handle<Camera> camera;
+    // What it moves (all its own).
+    // The crash's pieces are drawn above the HUD, so the game-over panel that comes up at once does not
+    // hide where the cars met and which car it was.
+    Handle<Image> spark;    // where the cars met
+    Handle<Image> hitRing;  // around the car that hit
+    Handle<Image> flash;    // full screen, white
+    Handle<Text> getReady;          // "GET READY" over the empty road
+    Handle<Text> countdown;         // 3, 2, 1, GO!
+    std::array<Handle<Text>, kPops> pops;
+
+    float shakeSeconds = 0.4f;    // how long the crash shakes the view
+    float shakeAmplitude = 0.25f; // world units at the start of the shake
+    float flashSeconds = 0.25f;
+    float sparkSeconds = 0.6f;
+    float ringSeconds = 1.5f;
+    float popSeconds = 0.9f;
+    float popRise = 1.3f;  // world units a pop floats up over its life
+
+    void Update() override;
+    void describe(Describer& d) override;
+
+  private:
+    struct Pop {
+        float age = -1;  // < 0: unused
+        Vec2 at;         // world position it started from
+    };
+    void crash(Entity& car);
+    void pop(Vec2 at, int points, Color color);
+    void animate(float dt);
+    void startCountdown();
+    Entity* nearestTraffic(Vec2 to, float within) const;
+    Vec2 toCanvas(Vec2 world) const;
+
+    bool watching_ = false;  // the baseline below is read
+    bool alive_ = false;
+    int32_t line_ = 0, kills_ = 0;
+    float shakeLeft_ = 0, flashLeft_ = 0, sparkLeft_ = 0, ringLeft_ = 0, goLeft_ = 0;
+    bool countdownDone_ = false;
+    Vec2 contact_;
+    Handle<Entity> hitter_;
+    std::array<Pop, kPops> popState_{};
+    int nextPop_ = 0;
+    std::vector<Handle<Entity>> explosions_;  // seen already: a kill pops at a new one
+};
+
+}  // namespace vel
