@@ -7,12 +7,14 @@
 
 #include "app/session.h"
 #include "game/car_spawner.h"
+#include "game/collision_layers.h"
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"
 #include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
 #include "platform/entity.h"
+#include "platform/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
 #include "must.h"
@@ -65,6 +67,44 @@ TEST_F(GameWorld, EighteenSpriteFieldsInCatalogueOrder) {
         EXPECT_EQ(d.names[static_cast<size_t>(i)], kCars[static_cast<size_t>(i)].sprite);
         ASSERT_NE(pc->spriteAt(i), nullptr);
         EXPECT_EQ(pc->spriteAt(i)->name, kCars[static_cast<size_t>(i)].sprite);
+    }
+}
+
+// Every object of the world, built by the scene or spawned from its templates, has the body type and the
+// collision layers of its kind in the game's table.
+TEST_F(GameWorld, ObjectsTakeTheirBodiesAndLayersFromTheGameTable) {
+    struct Case {
+        const char* name;  // an entity of the scene, or a template spawned for the check
+        bool spawned;
+        const PhysicsKind& kind;
+    } cases[] = {
+        {"PlayerCar", false, kPlayerCarPhysics},     {"TopBarrier", false, kBarrierPhysics},
+        {"BottomBarrier", false, kBarrierPhysics},   {"ScoreDetector", false, kScoreLinePhysics},
+        {"shieldOrb", false, kShieldOrbPhysics},     {"rocketSpawner", false, kLauncherPhysics},
+        {"traffic_red", true, kTrafficPhysics},      {"police", true, kTrafficPhysics},
+        {"ambulance", true, kTrafficPhysics},        {"rocket", true, kRocketPhysics},
+        {tags::pick2x.data(), true, kPickupPhysics}, {tags::pickrocket.data(), true, kPickupPhysics},
+    };
+    Scene& s = *engine().scene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity* e = c.spawned ? s.instantiate(s.findTemplate(c.name), {0, 0, 0}, 0) : find(c.name);
+        ASSERT_NE(e, nullptr);
+        const auto* body = e->getComponent<Rigidbody2D>();
+        ASSERT_EQ(body != nullptr, c.kind.hasBody);
+        if (body) EXPECT_EQ(body->bodyType, c.kind.body);
+        std::vector<ColliderLayers> expected{c.kind.collider};
+        if (c.kind.area.category) expected.push_back(c.kind.area);
+        std::vector<ColliderLayers> got;
+        for (const auto& comp : e->components())
+            if (const auto* col = dynamic_cast<const Collider2D*>(comp.get()))
+                got.push_back({col->category, col->mask, col->isTrigger});
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].category, expected[i].category) << i;
+            EXPECT_EQ(got[i].mask, expected[i].mask) << i;
+            EXPECT_EQ(got[i].trigger, expected[i].trigger) << i;
+        }
     }
 }
 

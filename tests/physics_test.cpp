@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/collision_layers.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
 #include "must.h"
@@ -360,44 +361,33 @@ TEST_F(PhysicsTest, ChildColliderJoinsAncestorBodyAndBothEntitiesAreTold) {
     EXPECT_NEAR(car->position.y, 2.0f, 0.05f);  // the bumper rests on the floor
 }
 
-// The body types and filters recommended for the game's objects, checked pair by pair.
+// The game's table of body types and collision layers, checked pair by pair against what must meet.
 TEST_F(PhysicsTest, GameLayerTableMeetsExactlyThePairsTheGameNeeds) {
-    using namespace layer;
-    struct Kind {
-        const char* name;
-        BodyType type;
-        bool hasBody;
-        uint16_t category, mask;
-        bool trigger;
-        uint16_t areaMask;  // a second, trigger collider when non-zero
-    };
-    const Kind player{"player", dyn, true, kPlayer, kTraffic | kBarrier, false, kTraffic | kPickup};
-    const Kind traffic{
-        "traffic", dyn, true, kTraffic, kTraffic | kPlayer | kShield | kRocket | kBarrier | kTriggerArea,
-        false,     0};
-    const Kind shield{"shield", kin, true, kShield, kTraffic, false, 0};
-    const Kind rocket{"rocket", dyn, true, kRocket, kTraffic | kBarrier, false, 0};
-    const Kind pickup{"pickup", dyn, true, kPickup, kBarrier | kTriggerArea, false, 0};
-    const Kind barrier{
-        "barrier", BodyType::Static, false, kBarrier, kTraffic | kPlayer | kPickup | kRocket, false, 0};
-    const Kind scoreLine{"scoreline", BodyType::Static, false, kTriggerArea, kTraffic, true, 0};
-    const Kind launcher{"launcher", kin, true, kTriggerArea, kTraffic, true, 0};
+    using Kind = PhysicsKind;
+    const Kind& player = kPlayerCarPhysics;
+    const Kind& traffic = kTrafficPhysics;
+    const Kind& shield = kShieldOrbPhysics;
+    const Kind& rocket = kRocketPhysics;
+    const Kind& pickup = kPickupPhysics;
+    const Kind& barrier = kBarrierPhysics;
+    const Kind& scoreLine = kScoreLinePhysics;
+    const Kind& launcher = kLauncherPhysics;
 
     auto make = [&](const Kind& k, const std::string& name) {
         Entity* e = engine.createEntity(name);
         e->tag = k.name;
         e->addComponent<Recorder>();
-        if (k.hasBody) e->addComponent<Rigidbody2D>()->bodyType = k.type;
+        if (k.hasBody) e->addComponent<Rigidbody2D>()->bodyType = k.body;
         auto* c = e->addComponent<BoxCollider2D>();
-        c->category = k.category;
-        c->mask = k.mask;
-        c->isTrigger = k.trigger;
-        if (k.areaMask) {
+        c->category = k.collider.category;
+        c->mask = k.collider.mask;
+        c->isTrigger = k.collider.trigger;
+        if (k.area.category) {
             auto* a = e->addComponent<BoxCollider2D>();
-            a->isTrigger = true;
             a->size = {2, 2};
-            a->category = kTriggerArea;
-            a->mask = k.areaMask;
+            a->category = k.area.category;
+            a->mask = k.area.mask;
+            a->isTrigger = k.area.trigger;
         }
         return e;
     };
