@@ -377,10 +377,32 @@ TEST_P(DrawFixture, TheSignatureChangesWithEveryVisibleChangeAndOnlyThen) {
     EXPECT_EQ(pixel(surface->w / 2, surface->h / 2), (Rgb{0, 255, 0}));
 }
 
+// A full-screen image fading in is baked anew at every step of the fade: the baked images kept stay
+// within a few frames' worth of pixels, and every step still shows.
+TEST_P(DrawFixture, AFadeKeepsTheBakedImagesWithinAFewFrames) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "only composed frames bake";
+    Entity* e = scene().createEntity("Fade", canvas);
+    layout(*e, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Image* img = e->addComponent<Image>();
+    img->sprite = sprite("test_fade");
+    drawer->textures().set(img->sprite, pixels(1, 1, {0xffffffffu}), false);
+    const size_t frameBytes = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
+    size_t most = 0;
+    const int steps = 40;
+    for (int i = 1; i <= steps; ++i) {
+        img->color = Color{1, 0, 0, static_cast<float>(i) / steps};
+        draw();
+        most = std::max(most, drawer->blitter().bakedBytes());
+        ASSERT_TRUE(near(at(540, 960), Rgb{255 * i / steps, 0, 0})) << "step " << i << ": " << at(540, 960);
+    }
+    EXPECT_LE(most, sdl::Blitter::kBudgetFrames * frameBytes);
+    EXPECT_LE(drawer->blitter().bakedBytes(), drawer->blitter().budgetBytes());
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,
                          ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
-                         [](const auto& info) {
-                             return info.param == sdl::Drawer::Baking::On ? "Baked" : "Direct";
+                         [](const auto& p) {
+                             return p.param == sdl::Drawer::Baking::On ? "Baked" : "Direct";
                          });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/entity.h"
@@ -30,6 +31,9 @@ struct HostFixture : ::testing::Test {
         // A driver asked for by name is accepted even though nobody sees it.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+        // The window's framebuffer itself, not an OpenGL texture standing in for it: the offscreen
+        // driver would start Mesa for that, whose unloaded libraries then read as leaks.
+        SDL_setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         registerScene("test_host", [this](Scene& s) {
             Entity* canvas = s.createEntity("Canvas");
             canvas->addComponent<Canvas>();
@@ -133,6 +137,36 @@ TEST_F(HostFixture, AHiddenWindowGetsNoFramesAndWaitsForEvents) {
     push(quit);
     host.wait(engine);
     EXPECT_FALSE(step());
+}
+
+// The desktop loop itself: once the window is hidden it runs no frames at all (nothing to show, and
+// nothing for a recording to fill up with) until the loop is ended from outside.
+TEST_F(HostFixture, TheDesktopLoopRunsNoFramesWhileTheWindowIsHidden) {
+    // Frames run by the loop while hidden, the window hidden in the third and the loop ended 0.3 s later.
+    auto hiddenFrames = [this] {
+        open();
+        int frames = 0, hidden = 0;
+        std::thread closer;
+        host.run(
+            engine,
+            [&](Engine& e, float dt, const sdl::FrameInput&) {
+                ++frames;
+                if (host.hidden()) ++hidden;
+                e.frame(dt);
+                if (frames != 3) return;
+                SDL_HideWindow(host.window().window());
+                closer = std::thread([] {
+                    SDL_Delay(300);
+                    SDL_Event quit{};
+                    quit.type = SDL_QUIT;
+                    SDL_PushEvent(&quit);
+                });
+            },
+            [] {});
+        if (closer.joinable()) closer.join();
+        return hidden;
+    };
+    EXPECT_EQ(hiddenFrames(), 0);
 }
 
 TEST_F(HostFixture, AWindowShownAgainShowsTheFrameAtOnce) {

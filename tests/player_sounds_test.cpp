@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/sdl/sdl_assets.h"
+#include "platform/sdl/sdl_audio.h"
 #include "state/game_data.h"
 
 namespace vel {
@@ -56,6 +57,61 @@ TEST(PlayerSounds, EveryNamedClipDecodes) {
         EXPECT_EQ(names.count(expected), 1u) << expected;
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The music is streamed from its file, never held decoded; short loops and effects are chunks; the one
+// stream is shared by voice ids that stay valid only for their own play, and follows the global pause.
+TEST(PlayerSounds, TheMusicIsStreamedAndEverythingElseIsAChunk) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    sdl::MixerAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio.open(error)) << error;
+    const AudioClip* music = audioClip("bgmusic");
+    const AudioClip* engineLoop = audioClip("carSound");
+    const AudioClip* click = audioClip("click");
+    ASSERT_TRUE(music && engineLoop && click);
+
+    const int voice = audio.play(*music, true, 0.5f);
+    ASSERT_NE(voice, 0);
+    EXPECT_TRUE(audio.streaming(*music));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(audio.decodedBytes(), 0u) << "the music was decoded whole";
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+
+    // Short sounds, looping or not, are decoded and mixed on channels beside the music.
+    const int loopVoice = audio.play(*engineLoop, true, 1);
+    const int clickVoice = audio.play(*click, false, 1);
+    EXPECT_NE(loopVoice, 0);
+    EXPECT_NE(clickVoice, 0);
+    EXPECT_FALSE(audio.streaming(*engineLoop));
+    EXPECT_GT(audio.decodedBytes(), 0u);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+    // A second long loop while the stream is busy: still heard, as a chunk, and the music goes on.
+    const AudioClip other{"otherMusic", music->file};
+    const size_t before = audio.decodedBytes();
+    EXPECT_NE(audio.play(other, true, 1), 0);
+    EXPECT_TRUE(audio.streaming(*music));
+    EXPECT_GT(audio.decodedBytes(), before);
+
+    // The global pause holds the stream too, also for music started during it.
+    audio.setPaused(true);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    const int again = audio.play(*music, true, 1);
+    ASSERT_NE(again, 0);
+    EXPECT_NE(again, voice);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    audio.setPaused(false);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+
+    // Stopping the first play's voice leaves the replay alone; stopping the replay's stops the music.
+    audio.stop(voice);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    audio.stop(again);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    // The idle stream is free for another long loop.
+    EXPECT_NE(audio.play(other, true, 1), 0);
+    EXPECT_TRUE(audio.streaming(other));
 }
 
 }  // namespace

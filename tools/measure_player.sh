@@ -6,8 +6,11 @@
 #   run     a scenario played in the window: runs with traffic, replayed after each crash
 # Presents are counted by a small library preloaded into the player, so any build can be measured.
 #
+# CPU is the process's own CPU time (user + system) over the sample's wall time, so other work on the
+# machine changes it little; with REPEAT=N the whole measurement runs N times and the medians follow.
+#
 # Usage: tools/measure_player.sh [VELMORA]     (default: build/release/velmora)
-# Environment: RUN_SECONDS (length of the run, default 120), WINDOW (default 540x960),
+# Environment: RUN_SECONDS (length of the run, default 120), WINDOW (default 540x960), REPEAT (default 1),
 #   RENDER (sets SDL_RENDER_DRIVER, e.g. software; default: the player's own choice),
 #   SDL_AUDIODRIVER (default dummy, so that sound is loaded and mixed as with a sound card).
 set -euo pipefail
@@ -96,4 +99,22 @@ cc -shared -fPIC -O2 -o "$work/present_counter.so" "$root/tools/measure/present_
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 [ -n "${RENDER:-}" ] && export SDL_RENDER_DRIVER="$RENDER"
 echo "player: $velmora  window ${WINDOW:-540x960}  renderer ${RENDER:-default}  audio $SDL_AUDIODRIVER"
-xvfb-run -a -s "-screen 0 1280x2000x24" bash "$0" --inside "$velmora" "$work"
+repeat="${REPEAT:-1}"
+for ((i = 1; i <= repeat; ++i)); do
+    xvfb-run -a -s "-screen 0 1280x2000x24" bash "$0" --inside "$velmora" "$work" | tee -a "$work/all.txt"
+done
+if [ "$repeat" -gt 1 ]; then
+    echo "medians of $repeat:"
+    # Lines: NAME CPU x % of a core RSS y MB z presents/s (t s)
+    awk '
+        function median(list,   n, a, i, j, t) {
+            n = split(list, a, " ")
+            for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        }
+        $2 == "CPU" { if (!($1 in cpu)) order[++k] = $1; cpu[$1] = cpu[$1] " " $3; rss[$1] = rss[$1] " " $9; fps[$1] = fps[$1] " " $11 }
+        END {
+            for (i = 1; i <= k; ++i) { n = order[i]
+                printf "%-7s CPU %6.1f %% of a core   RSS %6.1f MB   %9.1f presents/s\n", n, median(cpu[n]), median(rss[n]), median(fps[n]) }
+        }' "$work/all.txt"
+fi

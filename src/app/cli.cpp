@@ -95,6 +95,17 @@ struct Parsed {
     std::vector<const OptionInfo*> given;
 };
 
+// What each switch (an option without a value) turns on.
+constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
+    {"--help", &Parsed::help},
+    {"--version", &Parsed::version},
+    {"--headless", &Parsed::headless},
+    {"--autoplay", &Parsed::autoplay},
+    {"--fullscreen", &Parsed::fullscreen},
+    {"--mute", &Parsed::mute},
+    {"--check-counters", &Parsed::checkCounters},
+};
+
 // Reads one option's value into `p`; an empty result means it was fine.
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
@@ -161,20 +172,8 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
         p.given.push_back(o);
         if (!o->value) {
             if (inlineValue) return arg + " takes no value";
-            if (arg == "--help")
-                p.help = true;
-            else if (arg == "--version")
-                p.version = true;
-            else if (arg == "--headless")
-                p.headless = true;
-            else if (arg == "--autoplay")
-                p.autoplay = true;
-            else if (arg == "--fullscreen")
-                p.fullscreen = true;
-            else if (arg == "--mute")
-                p.mute = true;
-            else if (arg == "--check-counters")
-                p.checkCounters = true;
+            for (const auto& [name, flag] : kSwitches)
+                if (arg == name) p.*flag = true;
             continue;
         }
         std::string value;

@@ -71,6 +71,10 @@ bool object(Step& s, const Args& a, std::string& e);
 bool objectYesNo(Step& s, const Args& a, std::string& e);
 bool keyInt(Step& s, const Args& a, std::string& e);
 bool fieldValue(Step& s, const Args& a, std::string& e);
+// S: seconds, 0 or more, into numbers[0].
+bool seconds(Step& s, const Args& a, std::string& e);
+// OBJ X Y or OBJ @ANCHOR DX DY (see position).
+bool objectAt(Step& s, const Args& a, bool allowStar, std::string& e);
 }  // namespace arg
 
 // The state of one run: the engine, the frame time, the held touch and the tally.

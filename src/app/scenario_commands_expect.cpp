@@ -247,12 +247,8 @@ const Command kExpectations[] = {
      },
      true},
     {"expect position", "OBJ X Y", "the entity's world position within 1e-3 (* skips a coordinate)",
-     [](Step& s, const Args& a, std::string& e) {
-         if (!arg::count(s, a, 3, 4, e) || !arg::name(a[0], s.name, e, "an object")) return false;
-         size_t used = 0;
-         return arg::position(a, 1, true, s.position, used, e) && arg::count(s, a, 1 + used, 1 + used, e);
-     },
-     expectPosition, true},
+     [](Step& s, const Args& a, std::string& e) { return arg::objectAt(s, a, true, e); }, expectPosition,
+     true},
     {"expect value", "COMPONENT.FIELD VALUE...",
      "a field (also GameData.FIELD): whole numbers exact, reals within 1e-4, true/false, \"text\", X Y [Z], "
      "R G B A (8-bit), sprite/template names or none, OBJ or none for references",

@@ -121,12 +121,7 @@ const Command kObjects[] = {
      },
      runSpawn, false},
     {"place", "OBJ X Y", "moves an entity to a world position (z kept)",
-     [](Step& s, const Args& a, std::string& e) {
-         if (!arg::count(s, a, 3, 4, e) || !arg::name(a[0], s.name, e, "an object")) return false;
-         size_t used = 0;
-         return arg::position(a, 1, false, s.position, used, e) && arg::count(s, a, 1 + used, 1 + used, e);
-     },
-     runPlace, false},
+     [](Step& s, const Args& a, std::string& e) { return arg::objectAt(s, a, false, e); }, runPlace, false},
 };
 
 const Command kOutput[] = {

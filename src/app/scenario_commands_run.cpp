@@ -81,12 +81,7 @@ const Command kControl[] = {
          for (int64_t i = 0; i < s.integer && !r.stopped; ++i) r.frame();
      },
      false},
-    {"seconds", "S", "runs frames until S seconds of unscaled frame time have passed",
-     [](Step& s, const Args& a, std::string& e) {
-         s.numbers.resize(1);
-         return arg::count(s, a, 1, 1, e) &&
-                arg::realAtLeast(a[0], 0, s.numbers[0], e, "seconds (0 or more)");
-     },
+    {"seconds", "S", "runs frames until S seconds of unscaled frame time have passed", arg::seconds,
      runSeconds, false},
     {"dt", "S", "sets the frame time of later frames (default 1/60 s)", parseDt,
      [](Runner& r, const Step& s) { r.dt = static_cast<float>(s.numbers[0]); }, false},
@@ -143,12 +138,7 @@ const Command kDevice[] = {
      },
      [](Runner& r, const Step& s) { r.engine.simulatedAds().setResult(s.name, static_cast<int>(s.integer)); },
      false},
-    {"ads duration", "S", "how long a shown ad covers the screen (real seconds)",
-     [](Step& s, const Args& a, std::string& e) {
-         s.numbers.resize(1);
-         return arg::count(s, a, 1, 1, e) &&
-                arg::realAtLeast(a[0], 0, s.numbers[0], e, "seconds (0 or more)");
-     },
+    {"ads duration", "S", "how long a shown ad covers the screen (real seconds)", arg::seconds,
      [](Runner& r, const Step& s) { r.engine.simulatedAds().setDuration(s.numbers[0]); }, false},
     {"ads skip", "", "the viewer skips the ad on screen (it reports skipped)", arg::nothing,
      [](Runner& r, const Step&) { r.engine.simulatedAds().skip(); }, false},

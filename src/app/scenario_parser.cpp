@@ -146,6 +146,17 @@ bool fieldValue(Step& s, const Args& a, std::string& e) {
     return true;
 }
 
+bool seconds(Step& s, const Args& a, std::string& e) {
+    s.numbers.resize(1);
+    return count(s, a, 1, 1, e) && realAtLeast(a[0], 0, s.numbers[0], e, "seconds (0 or more)");
+}
+
+bool objectAt(Step& s, const Args& a, bool allowStar, std::string& e) {
+    if (!count(s, a, 3, 4, e) || !name(a[0], s.name, e, "an object")) return false;
+    size_t used = 0;
+    return position(a, 1, allowStar, s.position, used, e) && count(s, a, 1 + used, 1 + used, e);
+}
+
 }  // namespace arg
 
 const std::vector<const Command*>& scenarioCommands() {

@@ -12,28 +12,31 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
     namespace fs = std::filesystem;
     std::error_code ec;
     message.clear();
-    std::string looked;
-    if (env && *env) {
-        if (fs::is_directory(env, ec)) return env;
-        looked = "VELMORA_ASSETS=" + std::string(env) + " (not a folder)";
-    }
+    // A folder of the game's assets has its sprites or its fonts in it.
     auto gameFolder = [&](const std::string& d) {
         return !d.empty() && (fs::is_directory(fs::path(d) / "sprites", ec) || fs::is_directory(fs::path(d) / "fonts", ec));
     };
+    std::string refused;
+    if (env && *env) {
+        if (gameFolder(env)) return env;
+        refused = "VELMORA_ASSETS=" + std::string(env) +
+                  (fs::is_directory(env, ec) ? " holds neither sprites/ nor fonts/" : " is not a folder");
+    }
     std::string found;
     if (gameFolder(beside)) {
         found = beside;
-    } else if (!builtIn.empty() && fs::is_directory(builtIn, ec)) {
+    } else if (gameFolder(builtIn)) {
         found = builtIn;
     }
     if (!found.empty()) {
-        if (!looked.empty()) message = "velmora: " + looked + "; using the assets in " + found;
+        if (!refused.empty()) message = "velmora: " + refused + "; using the assets in " + found;
         return found;
     }
+    std::string looked = env && *env ? std::string(env) : "";
     for (const std::string& d : {beside, builtIn})
         if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
     message = "velmora: no assets folder found (looked in " + looked +
-              "); sprites are drawn as plain shapes, without sound; set VELMORA_ASSETS=DIR";
+              "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR";
     return {};
 }
 

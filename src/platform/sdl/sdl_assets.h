@@ -8,9 +8,10 @@
 
 namespace vel::sdl {
 
-// The asset folder: $VELMORA_ASSETS, else assets/ beside the executable, else the source tree's assets/,
-// else empty (names relative to the application's package, as on Android). A $VELMORA_ASSETS that is no
-// folder, and finding no folder at all, are each said once in one line.
+// The asset folder: $VELMORA_ASSETS, else assets/ beside the executable, else the source tree's assets/
+// (each only when it has sprites/ or fonts/ in it), else empty (names relative to the application's
+// package, as on Android). A $VELMORA_ASSETS that is not used, and finding no folder at all, are each said
+// once in one line.
 const std::string& assetDir();
 // The choice behind assetDir(), for any candidates: `env` ($VELMORA_ASSETS, may be null), the folder
 // beside the executable and the built-in one. `message` gets the one line to print (empty: none).

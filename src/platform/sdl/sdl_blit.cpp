@@ -535,9 +535,15 @@ void Blitter::geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, 
     SDL_RenderGeometry(r_, tex.texture, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
 }
 
+size_t Blitter::budgetBytes() const {
+    const size_t frame = static_cast<size_t>(std::max(fw_, 0)) * static_cast<size_t>(std::max(fh_, 0)) * 4;
+    return std::clamp(kBudgetFrames * frame, kMinBudgetBytes, kMaxBudgetBytes);
+}
+
 void Blitter::endFrame() {
     ++frameCount_;
-    if (frameCount_ % 30 != 0 && bytes_ <= kBudgetBytes) return;
+    const size_t budget = budgetBytes();
+    if (frameCount_ % 30 != 0 && bytes_ <= budget) return;
     auto drop = [this](uint64_t olderThan) {
         std::erase_if(baked_, [&](const auto& kv) {
             if (kv.second.lastUsed >= olderThan) return false;
@@ -546,9 +552,9 @@ void Blitter::endFrame() {
         });
     };
     if (frameCount_ > kKeepFrames) drop(frameCount_ - kKeepFrames);
-    // Over the budget even so (a window resized many times in a short while): the oldest go first,
-    // never what the last frame used.
-    while (bytes_ > kBudgetBytes && !baked_.empty()) {
+    // Over the budget even so (a fade baking an image per step, a window resized many times in a
+    // short while): the oldest go first, never what the last frame used.
+    while (bytes_ > budget && !baked_.empty()) {
         uint64_t oldest = frameCount_;
         for (const auto& kv : baked_) oldest = std::min(oldest, kv.second.lastUsed);
         if (oldest + 1 >= frameCount_) break;

@@ -62,8 +62,11 @@ class Blitter {
     bool tracing() const { return tracing_; }
     uint64_t signature() const { return signature_; }
     // Ends a frame's bookkeeping: drops baked images unused for kKeepFrames frames (or the oldest,
-    // above the budget).
+    // above budgetBytes(); never one the last frame used).
     void endFrame();
+    // What the baked images may hold: a few whole frames of the current output size (a frame needs
+    // about three at most, a menu over a run with a full-screen fade), within fixed bounds.
+    size_t budgetBytes() const;
 
     bool soft() const { return soft_; }
     size_t bakedCount() const { return baked_.size(); }
@@ -71,7 +74,9 @@ class Blitter {
     uint64_t bakes() const { return bakes_; }
 
     static constexpr uint64_t kKeepFrames = 120;
-    static constexpr size_t kBudgetBytes = 256u << 20;
+    static constexpr size_t kBudgetFrames = 6;
+    static constexpr size_t kMinBudgetBytes = 16u << 20;
+    static constexpr size_t kMaxBudgetBytes = 256u << 20;
 
   private:
     struct Key {

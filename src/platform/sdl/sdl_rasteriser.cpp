@@ -11,7 +11,8 @@ namespace vel::sdl {
 bool isCpuRasteriser(std::string_view glRenderer) {
     std::string lower(glRenderer);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer", "swrast"})
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer", "swrast",
+                             "microsoft basic render driver"})
         if (lower.find(name) != std::string::npos) return true;
     return false;
 }

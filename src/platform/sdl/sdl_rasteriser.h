@@ -9,7 +9,7 @@
 namespace vel::sdl {
 
 // True for the OpenGL renderer string of a rasteriser that runs on the CPU (Mesa's llvmpipe and
-// softpipe, SwiftShader, ...).
+// softpipe, SwiftShader, the Direct3D WARP device behind Mesa's D3D12 driver, ...).
 bool isCpuRasteriser(std::string_view glRenderer);
 
 // The OpenGL renderer string of `renderer`'s context ("" for other renderers or when it cannot be read).

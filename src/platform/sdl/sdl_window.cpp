@@ -43,6 +43,11 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     // own window framebuffer (not one more OpenGL texture). A renderer asked for by name is kept.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool mayAvoid = o.avoidCpuOpenGl && (!asked || !*asked);
+    // The software renderer draws into the window's own framebuffer. Left to itself SDL would first
+    // open a hidden OpenGL window to decide whether to put that framebuffer in an OpenGL texture
+    // instead, loading the whole OpenGL driver for nothing.
+    const bool askedSoftware = asked && SDL_strcasecmp(asked, "software") == 0;
+    if (askedSoftware) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (mayAvoid && lacksDirectRendering(window_)) {
         cpuComposed_ = true;
     } else {
@@ -63,8 +68,10 @@ bool Window::open(const WindowOptions& o, std::string& error) {
             cpuComposed_ = true;
         }
     }
-    if (cpuComposed_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
         error = SDL_GetError();
         return false;
