@@ -331,7 +331,9 @@ TEST_F(EngineTest, DestroyTakesWhatIsUnderTheEntityWhenTheFrameEnds) {
     const auto& all = s.entities();
     auto inScene = [&](Entity* p) { return std::find(all.begin(), all.end(), p) != all.end(); };
     for (Entity* x : all) {
-        if (x->parent()) EXPECT_TRUE(inScene(x->parent())) << x->name;
+        if (x->parent()) {
+            EXPECT_TRUE(inScene(x->parent())) << x->name;
+        }
         for (Entity* ch : x->children()) EXPECT_TRUE(inScene(ch)) << x->name;
     }
     EXPECT_EQ(all.size(), 2u);

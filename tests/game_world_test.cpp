@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
+#include "must.h"
 
 namespace vel {
 namespace {
@@ -34,7 +35,11 @@ class GameWorld : public ::testing::Test {
     void frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) engine().frame(dt);
     }
-    Entity* find(const char* name) { return engine().scene()->find(name); }
+    Entity* find(const char* name) { return testing_support::must(engine().scene()->find(name), name); }
+    template <class T>
+    T* get(const char* name) {
+        return testing_support::must(find(name)->template getComponent<T>(), name);
+    }
     Session session;
 };
 
@@ -52,7 +57,7 @@ class SpriteNames : public Describer {
 };
 
 TEST_F(GameWorld, EighteenSpriteFieldsInCatalogueOrder) {
-    PlayerControl* pc = find("PlayerCar")->getComponent<PlayerControl>();
+    PlayerControl* pc = get<PlayerControl>("PlayerCar");
     ASSERT_NE(pc, nullptr);
     SpriteNames d;
     pc->describe(d);
@@ -111,14 +116,16 @@ TEST_F(GameWorld, IntroLiftsTheCarIntoView) {
 }
 
 TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
-    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
+    auto* cs = get<CarSpawner>("CarSpawner");
     cs->cars.resize(3);  // draws of 3..21 fall past the end
     cs->gameStarted = 0;
     int spawnedFrames = 0;
     for (int i = 0; i < 600; ++i) {
         const size_t before = engine().scene()->entities().size();
         frames(1);
-        if (cs->carNum >= 3) EXPECT_LE(cs->timer, 0.0f);  // stays expired: the next frame draws again
+        if (cs->carNum >= 3) {
+            EXPECT_LE(cs->timer, 0.0f);  // stays expired: the next frame draws again
+        }
         if (engine().scene()->entities().size() > before) ++spawnedFrames;
     }
     EXPECT_GT(spawnedFrames, 0);  // draws of 1 and 2 still spawn
@@ -127,8 +134,8 @@ TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
 // Every spawn over a long stretch: traffic at x in [-2, 2] from entries 1..21 only, pickups at x in
 // [-2, 2] from all four entries.
 TEST_F(GameWorld, SpawnRanges) {
-    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
-    auto* ps = find("PUpSpawner")->getComponent<PUpSpawner>();
+    auto* cs = get<CarSpawner>("CarSpawner");
+    auto* ps = get<PUpSpawner>("PUpSpawner");
     ps->maxSpawnChance = 2;  // a pickup in every frame the gates allow
     cs->gameStarted = 0;
     std::set<std::pair<uint32_t, uint32_t>> seen;  // slot and generation: addresses get reused

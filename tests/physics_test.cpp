@@ -12,6 +12,7 @@
 #include "game/collision_layers.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "must.h"
 
 namespace vel {
 namespace {
@@ -54,7 +55,11 @@ class PhysicsTest : public ::testing::Test {
         c->isTrigger = trigger;
         return e;
     }
-    static Log& log(Entity* e) { return e->getComponent<Recorder>()->log; }
+    static Log& log(Entity* e) { return get<Recorder>(e)->log; }
+    template <class T>
+    static T* get(Entity* e) {
+        return testing_support::must(e->getComponent<T>(), e->name.c_str());
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
@@ -69,7 +74,7 @@ TEST_F(PhysicsTest, FallingBodyHitsStaticBarrierBothSidesTold) {
     for (bool colliderFirst : {false, true}) {
         SCOPED_TRACE(colliderFirst ? "collider before body" : "body before collider");
         Entity* barrier = box("barrier", {0, 0}, nullptr, {10, 1});
-        barrier->getComponent<BoxCollider2D>()->restitution = 0;  // no bounce: one contact
+        get<BoxCollider2D>(barrier)->restitution = 0;  // no bounce: one contact
         Entity* faller = engine.createEntity("faller");
         faller->position = {0, 3, 0};
         faller->addComponent<Recorder>();
@@ -100,7 +105,7 @@ TEST_F(PhysicsTest, BodyAddedLaterTakesOverTheColliderFromItsStaticBody) {
     rb->gravityScale = 1;
     frames(30);
     EXPECT_EQ(engine.physics.bodyCount(), 1u);  // the static one is gone
-    EXPECT_TRUE(crate->getComponent<BoxCollider2D>()->simulated());
+    EXPECT_TRUE(get<BoxCollider2D>(crate)->simulated());
     EXPECT_LT(crate->position.y, 4.9f);
     EXPECT_LT(rb->velocity().y, -1.0f);
 }
@@ -133,12 +138,12 @@ TEST_F(PhysicsTest, FrozenAxisHoldsExactlyUnderPushUntilReleased) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Entity* target = box("target", {0, 0}, &dyn);
-        auto* trb = target->getComponent<Rigidbody2D>();
+        auto* trb = get<Rigidbody2D>(target);
         trb->freezePositionX = k.freezeX;
         trb->freezePositionY = !k.freezeX;
         trb->freezeRotation = true;
         Entity* pusher = box("pusher", k.pusherStart, &dyn);
-        auto* prb = pusher->getComponent<Rigidbody2D>();
+        auto* prb = get<Rigidbody2D>(pusher);
         prb->setVelocity(k.push);
         prb->mass = 5;
 
@@ -163,7 +168,7 @@ TEST_F(PhysicsTest, FrozenAxisHoldsExactlyUnderPushUntilReleased) {
 
 TEST_F(PhysicsTest, NoStepAtTimeScaleZeroAndExcessTimeIsDropped) {
     Entity* faller = box("faller", {0, 10}, &dyn);
-    faller->getComponent<Rigidbody2D>()->gravityScale = 1;
+    get<Rigidbody2D>(faller)->gravityScale = 1;
     frames(1);
     const uint64_t s0 = engine.physics.steps();
     EXPECT_EQ(s0, 2u);  // 1/60 s at 1/120 s per step
@@ -193,7 +198,7 @@ TEST_F(PhysicsTest, NoStepAtTimeScaleZeroAndExcessTimeIsDropped) {
 
 TEST_F(PhysicsTest, CodeMovedEntityTeleportsItsBodyKeepingVelocity) {
     Entity* e = box("mover", {0, 0}, &dyn);
-    auto* rb = e->getComponent<Rigidbody2D>();
+    auto* rb = get<Rigidbody2D>(e);
     rb->setVelocity({1, 0});
     frames(1);
     EXPECT_NEAR(e->position.x, kFrame, 1e-5f);
@@ -232,7 +237,7 @@ TEST_F(PhysicsTest, DestroyingDuringDispatchIsSafeAndLaterEventsStillArrive) {
     box("left", {-0.9f, 0}, &dyn);
     box("right", {0.9f, 0}, &dyn);
     Log seen;  // the block's own log goes with it
-    block->getComponent<Recorder>()->onCollision = [&](Recorder& self, Entity& other) {
+    get<Recorder>(block)->onCollision = [&](Recorder& self, Entity& other) {
         seen.push_back(other.name);
         engine.destroy(&self.entity());  // deferred: the block still hears the second contact
         engine.destroy(&other);
@@ -252,7 +257,7 @@ TEST_F(PhysicsTest, HidingDuringDispatchStopsLaterEventsToTheHiddenEntity) {
     Entity* left = box("left", {-0.9f, 0}, &dyn);
     Entity* right = box("right", {0.9f, 0}, &dyn);
     Entity* hidden = nullptr;
-    block->getComponent<Recorder>()->onCollision = [&](Recorder&, Entity& other) {
+    get<Recorder>(block)->onCollision = [&](Recorder&, Entity& other) {
         if (hidden) return;
         hidden = &other == left ? right : left;  // the one whose contact has not been delivered yet
         hidden->SetActive(false);
@@ -347,7 +352,7 @@ TEST_F(PhysicsTest, ChildColliderJoinsAncestorBodyAndBothEntitiesAreTold) {
     bumper->addComponent<Recorder>();
     bumper->addComponent<BoxCollider2D>()->restitution = 0;
     Entity* floor = box("floor", {0, 0}, nullptr, {10, 1});
-    floor->getComponent<BoxCollider2D>()->restitution = 0;
+    get<BoxCollider2D>(floor)->restitution = 0;
     frames(120);
     EXPECT_EQ(engine.physics.bodyCount(), 2u);  // no static body of its own for the bumper
     EXPECT_EQ(log(car), Log{"collide:floor"});
@@ -429,7 +434,7 @@ TEST_F(PhysicsTest, BadShapeAndPositionValuesDoNotStopTheWorld) {
     auto* circle = dot->addComponent<CircleCollider2D>();
     circle->radius = 0;
     frames(3);
-    EXPECT_TRUE(flat->getComponent<BoxCollider2D>()->simulated());
+    EXPECT_TRUE(get<BoxCollider2D>(flat)->simulated());
     EXPECT_TRUE(circle->simulated());
     lost->position.x = 1;
     frames(1);

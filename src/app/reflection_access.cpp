@@ -447,15 +447,6 @@ bool visitField(const Described& d, const FieldPath& path, const std::function<v
     return true;
 }
 
-bool readField(const Described& d, const FieldPath& path, std::string& text, std::string& error) {
-    return visitField(
-        d, path,
-        [&](const FieldRef& f) {
-            text = std::visit([](const auto& p) { return scriptText(deref(p)); }, f.ptr);
-        },
-        error);
-}
-
 bool writeField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                 const FieldContext& ctx, std::string& error) {
     bool ok = false;
