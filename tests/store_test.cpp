@@ -86,6 +86,9 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
         {"a=b", 6},          {"two\nlines", 7},
         {"percent%41", 8},   {"", 9},
         {"tab\there", 10},   {"caf\xc3\xa9 \xe2\x9c\x93", 11},
+        {std::string("nul\0byte", 8), 12},
+        {std::string(20000, 'L'), 13},  // longer than any block of key text
+        {"stats_police_in_a", 14},        {"stats_police_in_b", 15},
     };
     {
         Store s;
@@ -104,6 +107,44 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
     ASSERT_EQ(s.entries().size(), keys.size());
     for (const auto& [k, v] : keys) EXPECT_EQ(s.GetInt(k, 99), v) << k;
     EXPECT_EQ(s.diskWrites(), 0u);  // loading writes nothing
+}
+
+// The in-memory table: keys of every length (the hash reads them in pieces of 8, 4 and single bytes),
+// keys that differ only in one byte or in length, past many growths of the index and the slots.
+TEST(KeyTable, FindsEveryKeyAndNothingElse) {
+    vel::KeyTable t;
+    std::vector<std::string> keys;
+    for (size_t len = 0; len <= 40; ++len) {
+        for (char c : {'a', 'b'}) {
+            std::string k(len, 'x');
+            if (len > 0) k[len - 1] = c;
+            if (c == 'b' && len == 0) continue;
+            keys.push_back(k);
+        }
+    }
+    for (int i = 0; i < 5000; ++i) keys.push_back("key" + std::to_string(i));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(t.find(keys[i]), nullptr) << keys[i];
+        ASSERT_EQ(t.add(keys[i], static_cast<int32_t>(i)), i);
+    }
+    ASSERT_EQ(t.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const vel::KeyTable::Slot* s = t.find(keys[i]);
+        ASSERT_NE(s, nullptr) << keys[i];
+        EXPECT_EQ(s->value, static_cast<int32_t>(i));
+        EXPECT_EQ(s->number, i);
+        EXPECT_EQ(s->key(), keys[i]);
+        EXPECT_EQ(&t.slot(static_cast<uint32_t>(i)), s);
+    }
+    for (const std::string miss : {"key5000", "key-1", "ke", "xxxc", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa"})
+        EXPECT_EQ(t.find(miss), nullptr) << miss;
+    // Slots and their text never move: the writer keeps pointing at them while keys are added.
+    const vel::KeyTable::Slot* first = t.find("key0");
+    const char* text = first->text;
+    vel::KeyTable moved = std::move(t);
+    for (int i = 0; i < 20000; ++i) moved.add("more" + std::to_string(i), i);
+    EXPECT_EQ(moved.find("key0"), first);
+    EXPECT_EQ(moved.find("key0")->text, text);
 }
 
 TEST_F(StoreTest, MissingKeysReadTheirDefault) {

@@ -13,7 +13,7 @@ bash "$root/tools/deps.sh"
 cxx="$(command -v clang++-14 || command -v clang++)"
 dir="${VELMORA_FUZZ_BUILD:-$root/build/fuzz}"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-    -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+    -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_TOOLS=OFF >/dev/null
 cmake --build "$dir" -j8 >/dev/null
 bin="$dir/tests/fuzz"
 targets=(save_file save_pair settings command_line scenario_parse scenario_run recorder)
