@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SIGKILL at random moments, then a restart on the same save folder, over and over: the headless
-# autopilot (which saves about a thousand times a second of wall clock) and the desktop player in a
-# virtual display (in a run and in the menu). After every kill the save must load without a word of
-# complaint, nothing may have been set aside as damaged, and no counter may be lower than it was after the
-# kill before (what a killed game loses is at most what it had not saved yet).
+# autopilot (which replaces its save file many times a second) and then the desktop player in a virtual
+# display (in a run and in the menu) on the autopilot's folder. After every kill the save must load
+# without a word of complaint, nothing may have been set aside as damaged, and no counter may be lower
+# than it was after the kill before (a killed game loses at most what it had not saved yet).
 # Usage: kill_restart.sh VELMORA SOURCE_DIR [KILLS]
 #   KILLS (or $VELMORA_KILLS): kills of the autopilot (default 30); the player gets a third as many.
 #   e.g. tests/kill_restart.sh build/release/velmora . 3000
@@ -77,17 +77,24 @@ kill_after() {
 }
 
 if [ "${VELMORA_KILL_PLAYER:-}" = inside ]; then
-    # Inside the virtual display: the player, killed $kills times, alternately in a run and in the menu.
+    # Inside the virtual display: the player on the folder in $2 (the autopilot's, full of counts),
+    # killed $kills times, alternately in a run and in the menu. Prints how often it had replaced the
+    # save file by the time it was killed, and how many kills left a half-written one.
+    dir="$2"
+    check_save "$dir" "the autopilot's last save"
     printf 'load game\nseconds 60\n' >"$work/run.scn"
+    rewrites=0
     for i in $(seq "$kills"); do
+        before="$(stat -c %i "$dir/save.dat")"
         if [ $((i % 2)) -eq 1 ]; then
-            kill_after 2000 10000 "$velmora" --data-dir "$work/player" --windowed 270x480 --mute --script "$work/run.scn"
+            kill_after 3000 12000 "$velmora" --data-dir "$dir" --windowed 270x480 --mute --script "$work/run.scn"
         else
-            kill_after 300 2500 "$velmora" --data-dir "$work/player" --windowed 270x480 --mute
+            kill_after 1500 4000 "$velmora" --data-dir "$dir" --windowed 270x480 --mute
         fi
-        check_save "$work/player" "player kill $i"
+        [ "$(stat -c %i "$dir/save.dat")" != "$before" ] && rewrites=$((rewrites + 1))
+        check_save "$dir" "player kill $i"
     done
-    echo "$(counted) $midwrite"
+    echo "$rewrites $midwrite"
     exit 0
 fi
 
@@ -107,10 +114,10 @@ if "$velmora" --help | grep -q -- '--windowed' && command -v xvfb-run >/dev/null
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     pkills=$(((kills + 2) / 3))
     result="$(VELMORA_KILL_PLAYER=inside timeout 1800 xvfb-run -a -s "-screen 0 640x1000x24" \
-        bash "$0" "$velmora" "${2:-}" "$pkills")" || fail "the player: $result"
-    read -r pcounted pmid <<<"$result"
-    [ "$pcounted" -gt 0 ] || fail "after $pkills kills of the player its save holds no counts: it never saved"
-    summary="$summary; player: $pkills kills, $pcounted counts in the save, $pmid half-written"
+        bash "$0" "$velmora" "$work/auto" "$pkills")" || fail "the player: $result"
+    read -r prewrites pmid <<<"$result"
+    [ "$prewrites" -gt 0 ] || fail "in $pkills kills the player never replaced the save file"
+    summary="$summary; player: $pkills kills, the save replaced before $prewrites of them, $pmid half-written"
 else
     summary="$summary; no player in this build or no xvfb-run: the player's part is skipped"
 fi
