@@ -166,7 +166,7 @@ Entity* entityOf(Object* o) {
 Object* pickFor(const ObjectTarget& target, const ReferenceField& ref) {
     if (!target.entity) return nullptr;
     if (ref.fits(target.entity)) return target.entity;
-    auto fits = [&](Component* c) { return c && !c->destroyed_ && ref.fits(c); };
+    auto fits = [&](Component* c) { return c && !c->destroyed() && ref.fits(c); };
     if (fits(target.component)) return target.component;
     for (auto& c : target.entity->components())
         if (fits(c.get())) return c.get();
