@@ -76,7 +76,7 @@ class Blitter {
 
     static constexpr uint64_t kKeepFrames = 120;
     static constexpr size_t kBudgetFrames = 6;
-    static constexpr size_t kMinBudgetBytes = 16u << 20;
+    static constexpr size_t kMinBudgetBytes = 4u << 20;
     static constexpr size_t kMaxBudgetBytes = 256u << 20;
 
   private:
