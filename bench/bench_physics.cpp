@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "game/collision_layers.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
@@ -42,8 +43,11 @@ constexpr float kBottom = -10.0f;
 constexpr float kPlayerY = -6.0f;
 constexpr int kWarmupFrames = 600;
 
+// The game's own layers, so that the busy road filters its contacts as the game does.
 using namespace vel::layer;
-constexpr uint16_t kTrafficMask = kTraffic | kPlayer | kShield | kRocket | kBarrier | kTriggerArea;
+constexpr uint16_t kTrafficMask = vel::kTrafficPhysics.collider.mask;
+constexpr uint16_t kPlayerMask = vel::kPlayerCarPhysics.collider.mask;
+constexpr uint16_t kPlayerAreaMask = vel::kPlayerCarPhysics.area.mask;
 
 float laneX(int lane) {
     return -2.0f + static_cast<float>(lane);
@@ -94,8 +98,8 @@ void buildRoad(vel::Scene& s) {
     auto* rb = player->addComponent<vel::Rigidbody2D>();
     rb->freezePositionY = true;
     rb->freezeRotation = true;
-    addBox(player, {0.8f, 1.6f}, kPlayer, kTraffic | kBarrier, false);
-    addBox(player, {2.4f, 2.4f}, kTriggerArea, kTraffic | kPickup, true);
+    addBox(player, {0.8f, 1.6f}, kPlayer, kPlayerMask, false);
+    addBox(player, {2.4f, 2.4f}, kTriggerArea, kPlayerAreaMask, true);
 
     vel::Entity* launcher = s.createEntity("launcher");
     launcher->position = {laneX(2), kPlayerY + 3, 0};
@@ -233,8 +237,8 @@ struct RawWorld {
         player = body(b2_dynamicBody, b2Vec2(laneX(2), kPlayerY));
         player->SetGravityScale(0);
         player->SetFixedRotation(true);
-        box(player, b2Vec2(0.8f, 1.6f), kPlayer, kTraffic | kBarrier, false);
-        box(player, b2Vec2(2.4f, 2.4f), kTriggerArea, kTraffic | kPickup, true);
+        box(player, b2Vec2(0.8f, 1.6f), kPlayer, kPlayerMask, false);
+        box(player, b2Vec2(2.4f, 2.4f), kTriggerArea, kPlayerAreaMask, true);
         mass(player, 1);
         launcher = body(b2_kinematicBody, b2Vec2(laneX(2), kPlayerY + 3));
         box(launcher, b2Vec2(5, 4), kTriggerArea, kTraffic, true);

@@ -27,13 +27,13 @@ std::filesystem::path tempPath(const std::string& name) {
 }
 
 int runArgs(std::vector<std::string> args, std::string* errText = nullptr, std::string* outText = nullptr) {
-    args.insert(args.begin(), "velmora");
-    std::vector<char*> argv;
+    std::string program = "velmora";
+    std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const int rc = runMain(static_cast<int>(args.size()), argv.data());
+    const int rc = runMain(static_cast<int>(argv.size() - 1), argv.data());
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     if (errText) *errText = err;

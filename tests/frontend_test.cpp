@@ -51,8 +51,13 @@ TEST(PercentText, FixedInvariantForm) {
 class Listener : public Behaviour {
     VEL_COMPONENT(Listener)
   public:
-    void a(Rect r) { seen.push_back("a" + std::to_string(static_cast<int>(r.width))); }
-    void b(Rect r) { seen.push_back("b" + std::to_string(static_cast<int>(r.width))); }
+    void a(Rect r) { record('a', r); }
+    void b(Rect r) { record('b', r); }
+    void record(char method, Rect r) {
+        std::string s(1, method);
+        s += std::to_string(static_cast<int>(r.width));
+        seen.push_back(s);
+    }
     std::vector<std::string> seen;
 };
 

@@ -7,14 +7,17 @@
 
 #include "app/session.h"
 #include "game/car_spawner.h"
+#include "game/collision_layers.h"
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"
 #include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
 #include "platform/entity.h"
+#include "platform/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
+#include "must.h"
 
 namespace vel {
 namespace {
@@ -32,7 +35,11 @@ class GameWorld : public ::testing::Test {
     void frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) engine().frame(dt);
     }
-    Entity* find(const char* name) { return engine().scene()->find(name); }
+    Entity* find(const char* name) { return testing_support::must(engine().scene()->find(name), name); }
+    template <class T>
+    T* get(const char* name) {
+        return testing_support::must(find(name)->template getComponent<T>(), name);
+    }
     Session session;
 };
 
@@ -50,7 +57,7 @@ class SpriteNames : public Describer {
 };
 
 TEST_F(GameWorld, EighteenSpriteFieldsInCatalogueOrder) {
-    PlayerControl* pc = find("PlayerCar")->getComponent<PlayerControl>();
+    PlayerControl* pc = get<PlayerControl>("PlayerCar");
     ASSERT_NE(pc, nullptr);
     SpriteNames d;
     pc->describe(d);
@@ -63,6 +70,44 @@ TEST_F(GameWorld, EighteenSpriteFieldsInCatalogueOrder) {
     }
 }
 
+// Every object of the world, built by the scene or spawned from its templates, has the body type and the
+// collision layers of its kind in the game's table.
+TEST_F(GameWorld, ObjectsTakeTheirBodiesAndLayersFromTheGameTable) {
+    struct Case {
+        const char* name;  // an entity of the scene, or a template spawned for the check
+        bool spawned;
+        const PhysicsKind& kind;
+    } cases[] = {
+        {"PlayerCar", false, kPlayerCarPhysics},     {"TopBarrier", false, kBarrierPhysics},
+        {"BottomBarrier", false, kBarrierPhysics},   {"ScoreDetector", false, kScoreLinePhysics},
+        {"shieldOrb", false, kShieldOrbPhysics},     {"rocketSpawner", false, kLauncherPhysics},
+        {"traffic_red", true, kTrafficPhysics},      {"police", true, kTrafficPhysics},
+        {"ambulance", true, kTrafficPhysics},        {"rocket", true, kRocketPhysics},
+        {tags::pick2x.data(), true, kPickupPhysics}, {tags::pickrocket.data(), true, kPickupPhysics},
+    };
+    Scene& s = *engine().scene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity* e = c.spawned ? s.instantiate(s.findTemplate(c.name), {0, 0, 0}, 0) : find(c.name);
+        ASSERT_NE(e, nullptr);
+        const auto* body = e->getComponent<Rigidbody2D>();
+        ASSERT_EQ(body != nullptr, c.kind.hasBody);
+        if (body) EXPECT_EQ(body->bodyType, c.kind.body);
+        std::vector<ColliderLayers> expected{c.kind.collider};
+        if (c.kind.area.category) expected.push_back(c.kind.area);
+        std::vector<ColliderLayers> got;
+        for (const auto& comp : e->components())
+            if (const auto* col = dynamic_cast<const Collider2D*>(comp.get()))
+                got.push_back({col->category, col->mask, col->isTrigger});
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].category, expected[i].category) << i;
+            EXPECT_EQ(got[i].mask, expected[i].mask) << i;
+            EXPECT_EQ(got[i].trigger, expected[i].trigger) << i;
+        }
+    }
+}
+
 TEST_F(GameWorld, IntroLiftsTheCarIntoView) {
     const float startY = find("PlayerCar")->position.y;
     frames(200);
@@ -71,14 +116,16 @@ TEST_F(GameWorld, IntroLiftsTheCarIntoView) {
 }
 
 TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
-    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
+    auto* cs = get<CarSpawner>("CarSpawner");
     cs->cars.resize(3);  // draws of 3..21 fall past the end
     cs->gameStarted = 0;
     int spawnedFrames = 0;
     for (int i = 0; i < 600; ++i) {
         const size_t before = engine().scene()->entities().size();
         frames(1);
-        if (cs->carNum >= 3) EXPECT_LE(cs->timer, 0.0f);  // stays expired: the next frame draws again
+        if (cs->carNum >= 3) {
+            EXPECT_LE(cs->timer, 0.0f);  // stays expired: the next frame draws again
+        }
         if (engine().scene()->entities().size() > before) ++spawnedFrames;
     }
     EXPECT_GT(spawnedFrames, 0);  // draws of 1 and 2 still spawn
@@ -87,8 +134,8 @@ TEST_F(GameWorld, SpawnerWithAShortArraySpawnsNothingAndKeepsRunning) {
 // Every spawn over a long stretch: traffic at x in [-2, 2] from entries 1..21 only, pickups at x in
 // [-2, 2] from all four entries.
 TEST_F(GameWorld, SpawnRanges) {
-    auto* cs = find("CarSpawner")->getComponent<CarSpawner>();
-    auto* ps = find("PUpSpawner")->getComponent<PUpSpawner>();
+    auto* cs = get<CarSpawner>("CarSpawner");
+    auto* ps = get<PUpSpawner>("PUpSpawner");
     ps->maxSpawnChance = 2;  // a pickup in every frame the gates allow
     cs->gameStarted = 0;
     std::set<std::pair<uint32_t, uint32_t>> seen;  // slot and generation: addresses get reused

@@ -212,8 +212,10 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
          "game/bad.cpp:1: game may not include \"scenes/world.cpp\" (scenes)"},
         {"game/bad.cpp", "#include <box2d/box2d.h>\n",
          "game/bad.cpp:1: game may not include <box2d/box2d.h> (box2d)"},
-        {"game/bad.cpp", "#include \"platform/world.h\"\n", "game/bad.cpp: game reaches box2d through platform/world.h"},
-        {"game/bad.cpp", "  #  include <SDL_mixer.h>\n", "game/bad.cpp:1: game may not include <SDL_mixer.h> (SDL)"},
+        {"game/bad.cpp", "#include \"platform/world.h\"\n",
+         "game/bad.cpp: game reaches box2d through platform/world.h"},
+        {"game/bad.cpp", "  #  include <SDL_mixer.h>\n",
+         "game/bad.cpp:1: game may not include <SDL_mixer.h> (SDL)"},
         {"platform/bad.cpp", "#include <SDL2/SDL.h>\n",
          "platform/bad.cpp:1: platform may not include <SDL2/SDL.h> (SDL)"},
         {"platform/bad.cpp", "#include \"platform/sdl/host.h\"\n",
@@ -224,7 +226,8 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
          "app/player/bad.cpp:1: app/player may not include <SDL.h> (SDL)"},
         {"frontend/bad.cpp", "#include \"../game/car.h\"\n",
          "frontend/bad.cpp:1: frontend may not include \"../game/car.h\" (game)"},
-        {"game/bad.cpp", "#include \"game/missing.h\"\n", "game/bad.cpp:1: \"game/missing.h\" is not a file of src/"},
+        {"game/bad.cpp", "#include \"game/missing.h\"\n",
+         "game/bad.cpp:1: \"game/missing.h\" is not a file of src/"},
         {"net/socket.cpp", "", "net/socket.cpp: not in a known layer (add its folder to the layer rules)"},
     };
     for (const Case& c : cases) {

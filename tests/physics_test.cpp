@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "game/collision_layers.h"
 #include "platform/engine.h"
 #include "platform/entity.h"
+#include "must.h"
 
 namespace vel {
 namespace {
@@ -53,7 +55,11 @@ class PhysicsTest : public ::testing::Test {
         c->isTrigger = trigger;
         return e;
     }
-    static Log& log(Entity* e) { return e->getComponent<Recorder>()->log; }
+    static Log& log(Entity* e) { return get<Recorder>(e)->log; }
+    template <class T>
+    static T* get(Entity* e) {
+        return testing_support::must(e->getComponent<T>(), e->name.c_str());
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
@@ -68,7 +74,7 @@ TEST_F(PhysicsTest, FallingBodyHitsStaticBarrierBothSidesTold) {
     for (bool colliderFirst : {false, true}) {
         SCOPED_TRACE(colliderFirst ? "collider before body" : "body before collider");
         Entity* barrier = box("barrier", {0, 0}, nullptr, {10, 1});
-        barrier->getComponent<BoxCollider2D>()->restitution = 0;  // no bounce: one contact
+        get<BoxCollider2D>(barrier)->restitution = 0;  // no bounce: one contact
         Entity* faller = engine.createEntity("faller");
         faller->position = {0, 3, 0};
         faller->addComponent<Recorder>();
@@ -99,7 +105,7 @@ TEST_F(PhysicsTest, BodyAddedLaterTakesOverTheColliderFromItsStaticBody) {
     rb->gravityScale = 1;
     frames(30);
     EXPECT_EQ(engine.physics.bodyCount(), 1u);  // the static one is gone
-    EXPECT_TRUE(crate->getComponent<BoxCollider2D>()->simulated());
+    EXPECT_TRUE(get<BoxCollider2D>(crate)->simulated());
     EXPECT_LT(crate->position.y, 4.9f);
     EXPECT_LT(rb->velocity().y, -1.0f);
 }
@@ -132,12 +138,12 @@ TEST_F(PhysicsTest, FrozenAxisHoldsExactlyUnderPushUntilReleased) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Entity* target = box("target", {0, 0}, &dyn);
-        auto* trb = target->getComponent<Rigidbody2D>();
+        auto* trb = get<Rigidbody2D>(target);
         trb->freezePositionX = k.freezeX;
         trb->freezePositionY = !k.freezeX;
         trb->freezeRotation = true;
         Entity* pusher = box("pusher", k.pusherStart, &dyn);
-        auto* prb = pusher->getComponent<Rigidbody2D>();
+        auto* prb = get<Rigidbody2D>(pusher);
         prb->setVelocity(k.push);
         prb->mass = 5;
 
@@ -162,7 +168,7 @@ TEST_F(PhysicsTest, FrozenAxisHoldsExactlyUnderPushUntilReleased) {
 
 TEST_F(PhysicsTest, NoStepAtTimeScaleZeroAndExcessTimeIsDropped) {
     Entity* faller = box("faller", {0, 10}, &dyn);
-    faller->getComponent<Rigidbody2D>()->gravityScale = 1;
+    get<Rigidbody2D>(faller)->gravityScale = 1;
     frames(1);
     const uint64_t s0 = engine.physics.steps();
     EXPECT_EQ(s0, 2u);  // 1/60 s at 1/120 s per step
@@ -192,7 +198,7 @@ TEST_F(PhysicsTest, NoStepAtTimeScaleZeroAndExcessTimeIsDropped) {
 
 TEST_F(PhysicsTest, CodeMovedEntityTeleportsItsBodyKeepingVelocity) {
     Entity* e = box("mover", {0, 0}, &dyn);
-    auto* rb = e->getComponent<Rigidbody2D>();
+    auto* rb = get<Rigidbody2D>(e);
     rb->setVelocity({1, 0});
     frames(1);
     EXPECT_NEAR(e->position.x, kFrame, 1e-5f);
@@ -231,7 +237,7 @@ TEST_F(PhysicsTest, DestroyingDuringDispatchIsSafeAndLaterEventsStillArrive) {
     box("left", {-0.9f, 0}, &dyn);
     box("right", {0.9f, 0}, &dyn);
     Log seen;  // the block's own log goes with it
-    block->getComponent<Recorder>()->onCollision = [&](Recorder& self, Entity& other) {
+    get<Recorder>(block)->onCollision = [&](Recorder& self, Entity& other) {
         seen.push_back(other.name);
         engine.destroy(&self.entity());  // deferred: the block still hears the second contact
         engine.destroy(&other);
@@ -251,7 +257,7 @@ TEST_F(PhysicsTest, HidingDuringDispatchStopsLaterEventsToTheHiddenEntity) {
     Entity* left = box("left", {-0.9f, 0}, &dyn);
     Entity* right = box("right", {0.9f, 0}, &dyn);
     Entity* hidden = nullptr;
-    block->getComponent<Recorder>()->onCollision = [&](Recorder&, Entity& other) {
+    get<Recorder>(block)->onCollision = [&](Recorder&, Entity& other) {
         if (hidden) return;
         hidden = &other == left ? right : left;  // the one whose contact has not been delivered yet
         hidden->SetActive(false);
@@ -346,7 +352,7 @@ TEST_F(PhysicsTest, ChildColliderJoinsAncestorBodyAndBothEntitiesAreTold) {
     bumper->addComponent<Recorder>();
     bumper->addComponent<BoxCollider2D>()->restitution = 0;
     Entity* floor = box("floor", {0, 0}, nullptr, {10, 1});
-    floor->getComponent<BoxCollider2D>()->restitution = 0;
+    get<BoxCollider2D>(floor)->restitution = 0;
     frames(120);
     EXPECT_EQ(engine.physics.bodyCount(), 2u);  // no static body of its own for the bumper
     EXPECT_EQ(log(car), Log{"collide:floor"});
@@ -355,44 +361,33 @@ TEST_F(PhysicsTest, ChildColliderJoinsAncestorBodyAndBothEntitiesAreTold) {
     EXPECT_NEAR(car->position.y, 2.0f, 0.05f);  // the bumper rests on the floor
 }
 
-// The body types and filters recommended for the game's objects, checked pair by pair.
+// The game's table of body types and collision layers, checked pair by pair against what must meet.
 TEST_F(PhysicsTest, GameLayerTableMeetsExactlyThePairsTheGameNeeds) {
-    using namespace layer;
-    struct Kind {
-        const char* name;
-        BodyType type;
-        bool hasBody;
-        uint16_t category, mask;
-        bool trigger;
-        uint16_t areaMask;  // a second, trigger collider when non-zero
-    };
-    const Kind player{"player", dyn, true, kPlayer, kTraffic | kBarrier, false, kTraffic | kPickup};
-    const Kind traffic{
-        "traffic", dyn, true, kTraffic, kTraffic | kPlayer | kShield | kRocket | kBarrier | kTriggerArea,
-        false,     0};
-    const Kind shield{"shield", kin, true, kShield, kTraffic, false, 0};
-    const Kind rocket{"rocket", dyn, true, kRocket, kTraffic | kBarrier, false, 0};
-    const Kind pickup{"pickup", dyn, true, kPickup, kBarrier | kTriggerArea, false, 0};
-    const Kind barrier{
-        "barrier", BodyType::Static, false, kBarrier, kTraffic | kPlayer | kPickup | kRocket, false, 0};
-    const Kind scoreLine{"scoreline", BodyType::Static, false, kTriggerArea, kTraffic, true, 0};
-    const Kind launcher{"launcher", kin, true, kTriggerArea, kTraffic, true, 0};
+    using Kind = PhysicsKind;
+    const Kind& player = kPlayerCarPhysics;
+    const Kind& traffic = kTrafficPhysics;
+    const Kind& shield = kShieldOrbPhysics;
+    const Kind& rocket = kRocketPhysics;
+    const Kind& pickup = kPickupPhysics;
+    const Kind& barrier = kBarrierPhysics;
+    const Kind& scoreLine = kScoreLinePhysics;
+    const Kind& launcher = kLauncherPhysics;
 
     auto make = [&](const Kind& k, const std::string& name) {
         Entity* e = engine.createEntity(name);
         e->tag = k.name;
         e->addComponent<Recorder>();
-        if (k.hasBody) e->addComponent<Rigidbody2D>()->bodyType = k.type;
+        if (k.hasBody) e->addComponent<Rigidbody2D>()->bodyType = k.body;
         auto* c = e->addComponent<BoxCollider2D>();
-        c->category = k.category;
-        c->mask = k.mask;
-        c->isTrigger = k.trigger;
-        if (k.areaMask) {
+        c->category = k.collider.category;
+        c->mask = k.collider.mask;
+        c->isTrigger = k.collider.trigger;
+        if (k.area.category) {
             auto* a = e->addComponent<BoxCollider2D>();
-            a->isTrigger = true;
             a->size = {2, 2};
-            a->category = kTriggerArea;
-            a->mask = k.areaMask;
+            a->category = k.area.category;
+            a->mask = k.area.mask;
+            a->isTrigger = k.area.trigger;
         }
         return e;
     };
@@ -439,7 +434,7 @@ TEST_F(PhysicsTest, BadShapeAndPositionValuesDoNotStopTheWorld) {
     auto* circle = dot->addComponent<CircleCollider2D>();
     circle->radius = 0;
     frames(3);
-    EXPECT_TRUE(flat->getComponent<BoxCollider2D>()->simulated());
+    EXPECT_TRUE(get<BoxCollider2D>(flat)->simulated());
     EXPECT_TRUE(circle->simulated());
     lost->position.x = 1;
     frames(1);

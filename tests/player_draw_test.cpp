@@ -420,8 +420,8 @@ TEST_P(DrawFixture, EachSpriteIsHeldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,
                          ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
-                         [](const auto& info) {
-                             return info.param == sdl::Drawer::Baking::On ? "Baked" : "Direct";
+                         [](const auto& p) {
+                             return p.param == sdl::Drawer::Baking::On ? "Baked" : "Direct";
                          });
 
 }  // namespace

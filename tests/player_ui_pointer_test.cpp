@@ -9,6 +9,7 @@
 #include "platform/entity.h"
 #include "platform/ui.h"
 #include "platform/ui_pointer.h"
+#include "must.h"
 
 namespace vel {
 namespace {
@@ -52,7 +53,11 @@ struct UiFixture : ::testing::Test {
         engine.loadSceneNow("test_pointer");
     }
 
-    Entity* find(const char* n) { return engine.scene()->find(n); }
+    Entity* find(const char* n) { return testing_support::must(engine.scene()->find(n), n); }
+    template <class T>
+    T* get(const char* n) {
+        return testing_support::must(find(n)->template getComponent<T>(), n);
+    }
     UiPointer& ptr() { return engine.pointer; }
     // One frame with `touches` (screen = canvas here).
     void frameWith(std::vector<Touch> touches) {
@@ -102,7 +107,7 @@ TEST_F(UiFixture, TheLastDrawnTargetIsHitAndBlocksWhatIsBelow) {
 
 TEST_F(UiFixture, ScrolledContentMovesAndIsClippedToItsView) {
     UiWalker w;
-    auto* sr = find("View")->getComponent<ScrollRect>();
+    auto* sr = get<ScrollRect>("View");
     sr->horizontalNormalizedPosition = 1;  // the content's right end shows: Inner is 800 units left of it
     EXPECT_EQ(uiRaycast(*engine.scene(), {650, 1100}, w).handler, nullptr);
     // Inner now lies at x = 600 - 800 = -200 .. -50: outside the view, so it takes no pointer there.
@@ -114,7 +119,7 @@ TEST_F(UiFixture, ScrolledContentMovesAndIsClippedToItsView) {
 }
 
 TEST_F(UiFixture, PressReleaseAndClick) {
-    Button* a = find("A")->getComponent<Button>();
+    Button* a = get<Button>("A");
     ptr().down(0, {150, 200});
     EXPECT_TRUE(a->pressed);
     ptr().up(0, {160, 210});
@@ -135,7 +140,7 @@ TEST_F(UiFixture, PressReleaseAndClick) {
 }
 
 TEST_F(UiFixture, ADisabledOrHiddenButtonIgnoresThePointer) {
-    Button* a = find("A")->getComponent<Button>();
+    Button* a = get<Button>("A");
     a->interactable = false;
     ptr().down(0, {150, 200});
     EXPECT_FALSE(a->pressed);
@@ -151,15 +156,15 @@ TEST_F(UiFixture, ADisabledOrHiddenButtonIgnoresThePointer) {
 TEST_F(UiFixture, TwoFingersHoldTwoButtons) {
     ptr().down(0, {150, 200});
     ptr().down(1, {350, 200});
-    EXPECT_TRUE(find("A")->getComponent<Button>()->pressed);
-    EXPECT_TRUE(find("B")->getComponent<Button>()->pressed);
+    EXPECT_TRUE(get<Button>("A")->pressed);
+    EXPECT_TRUE(get<Button>("B")->pressed);
     ptr().up(1, {350, 200});
-    EXPECT_TRUE(find("A")->getComponent<Button>()->pressed);
+    EXPECT_TRUE(get<Button>("A")->pressed);
     EXPECT_EQ(events, (std::vector<std::string>{"A.press", "B.press", "B.release", "B.click"}));
 }
 
 TEST_F(UiFixture, DraggingScrollsTheViewAndCancelsTheClick) {
-    auto* sr = find("View")->getComponent<ScrollRect>();
+    auto* sr = get<ScrollRect>("View");
     ptr().down(0, {650, 1100});
     EXPECT_EQ(events, (std::vector<std::string>{"Inner.press"}));
     ptr().move(0, {645, 1100});  // under the threshold: still a press
@@ -184,7 +189,7 @@ TEST_F(UiFixture, ADragThatStartsBesideTheContentStillScrollsTheView) {
     EXPECT_EQ(uiRaycast(*engine.scene(), {900, 1100}, w).scroller, nullptr);
     find("Overlay")->SetActive(false);
 
-    auto* sr = find("View")->getComponent<ScrollRect>();
+    auto* sr = get<ScrollRect>("View");
     ptr().down(0, {900, 1100});
     ptr().move(0, {860, 1100});
     EXPECT_TRUE(sr->dragging);
@@ -210,7 +215,7 @@ TEST_F(UiFixture, ToggleFlipsOnClick) {
 
 TEST_F(UiFixture, TouchesReachTheUiThroughTheFrame) {
     frameWith({{0, {150, 200}, TouchPhase::Began}});
-    EXPECT_TRUE(find("A")->getComponent<Button>()->pressed);
+    EXPECT_TRUE(get<Button>("A")->pressed);
     frameWith({{0, {150, 200}, TouchPhase::Stationary}});
     frameWith({{0, {150, 200}, TouchPhase::Ended}});
     frameWith({});

@@ -690,6 +690,7 @@ TEST_F(ScenarioDriverTest, DumpsAreJson) {
         run("load driver_test_a\n"
             "store zeta 2\n"
             "store alpha 1\n"
+            "set DriverProbe.speed 0.1\n"  // a float field is dumped in its own shortest form
             "dump store\n"
             "dump Probe\n"
             "dump GameData\n"
@@ -699,7 +700,7 @@ TEST_F(ScenarioDriverTest, DumpsAreJson) {
     EXPECT_NE(r.out.find("\"name\": \"Probe\""), std::string::npos);
     EXPECT_NE(r.out.find("\"tag\": \"Probe\""), std::string::npos);
     EXPECT_NE(
-        r.out.find("{\"type\": \"DriverProbe\", \"fields\": {\"count\": 0, \"speed\": 1.5, \"total\": 0.25, "
+        r.out.find("{\"type\": \"DriverProbe\", \"fields\": {\"count\": 0, \"speed\": 0.1, \"total\": 0.25, "
                    "\"flag\": false, \"label\": \"hi there\", \"offset\": [1, 2], \"spot\": [1, 2, 3], "
                    "\"tint\": [255, 0, 0, 255], \"icon\": null, \"single\": \"Crate\", \"list\": [\"Crate\", "
                    "\"Barrel\"], \"target\": \"Label\", \"caption\": \"Label\", \"sound\": \"Speaker\""),

@@ -86,6 +86,9 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
         {"a=b", 6},          {"two\nlines", 7},
         {"percent%41", 8},   {"", 9},
         {"tab\there", 10},   {"caf\xc3\xa9 \xe2\x9c\x93", 11},
+        {std::string("nul\0byte", 8), 12},
+        {std::string(20000, 'L'), 13},  // longer than any block of key text
+        {"stats_police_in_a", 14},        {"stats_police_in_b", 15},
     };
     {
         Store s;
@@ -104,6 +107,44 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
     ASSERT_EQ(s.entries().size(), keys.size());
     for (const auto& [k, v] : keys) EXPECT_EQ(s.GetInt(k, 99), v) << k;
     EXPECT_EQ(s.diskWrites(), 0u);  // loading writes nothing
+}
+
+// The in-memory table: keys of every length (the hash reads them in pieces of 8, 4 and single bytes),
+// keys that differ only in one byte or in length, past many growths of the index and the slots.
+TEST(KeyTable, FindsEveryKeyAndNothingElse) {
+    vel::KeyTable t;
+    std::vector<std::string> keys;
+    for (size_t len = 0; len <= 40; ++len) {
+        for (char c : {'a', 'b'}) {
+            std::string k(len, 'x');
+            if (len > 0) k[len - 1] = c;
+            if (c == 'b' && len == 0) continue;
+            keys.push_back(k);
+        }
+    }
+    for (int i = 0; i < 5000; ++i) keys.push_back("key" + std::to_string(i));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(t.find(keys[i]), nullptr) << keys[i];
+        ASSERT_EQ(t.add(keys[i], static_cast<int32_t>(i)), i);
+    }
+    ASSERT_EQ(t.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const vel::KeyTable::Slot* s = t.find(keys[i]);
+        ASSERT_NE(s, nullptr) << keys[i];
+        EXPECT_EQ(s->value, static_cast<int32_t>(i));
+        EXPECT_EQ(s->number, i);
+        EXPECT_EQ(s->key(), keys[i]);
+        EXPECT_EQ(&t.slot(static_cast<uint32_t>(i)), s);
+    }
+    for (const std::string miss : {"key5000", "key-1", "ke", "xxxc", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa"})
+        EXPECT_EQ(t.find(miss), nullptr) << miss;
+    // Slots and their text never move: the writer keeps pointing at them while keys are added.
+    const vel::KeyTable::Slot* first = t.find("key0");
+    const char* text = first->text;
+    vel::KeyTable moved = std::move(t);
+    for (int i = 0; i < 20000; ++i) moved.add("more" + std::to_string(i), i);
+    EXPECT_EQ(moved.find("key0"), first);
+    EXPECT_EQ(moved.find("key0")->text, text);
 }
 
 TEST_F(StoreTest, MissingKeysReadTheirDefault) {
@@ -670,6 +711,39 @@ TEST_F(StoreTest, ReopeningElsewhereFinishesTheSaveInProgress) {
     Store first;
     openOk(first);
     EXPECT_EQ(first.GetInt("a"), 2);
+}
+
+// A quit signal sent to the process must reach the game's thread, never the save writer's: the writer
+// thread blocks SIGTERM, SIGINT and SIGHUP (read from the kernel's view of each thread).
+TEST_F(StoreTest, WriterThreadTakesNoQuitSignals) {
+    if (!Store::kHasWriterThread) GTEST_SKIP() << "no writer thread in this build";
+    const auto threads = [] {
+        std::vector<std::string> out;
+        for (const auto& t : fs::directory_iterator("/proc/self/task")) out.push_back(t.path().filename());
+        return out;
+    };
+    const auto before = threads();
+    Store s(Store::Writes::kBackground);
+    openOk(s);
+    s.SetInt("a", 1);
+    s.tick(1.0);
+    s.waitForWrites();  // the writer has done a write: it runs with the mask it keeps
+    ASSERT_EQ(s.diskWrites(), 1u);
+    const auto after = threads();
+    std::vector<std::string> added;
+    for (const auto& t : after)
+        if (std::find(before.begin(), before.end(), t) == before.end()) added.push_back(t);
+    ASSERT_EQ(added.size(), 1u);
+    std::ifstream status("/proc/self/task/" + added[0] + "/status");
+    std::string line;
+    unsigned long long blocked = 0;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(blocked >> (sig - 1) & 1u) << sig;
+    // The game's own thread still takes them.
+    sigset_t mine;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);
+    EXPECT_FALSE(sigismember(&mine, SIGTERM));
 }
 
 TEST_F(StoreTest, EntriesAreSortedAndCurrent) {

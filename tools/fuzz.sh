@@ -10,14 +10,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 bash "$root/tools/deps.sh"
 cxx="$(command -v clang++-14 || command -v clang++)"
-cc="$(command -v clang-14 || command -v clang)"
-dir="$root/build/fuzz"
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+dir="${VELMORA_FUZZ_BUILD:-$root/build/fuzz}"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
     -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" >/dev/null
+cmake --build "$dir" -j8 >/dev/null
+bin="$dir/tests/fuzz"
 targets=(save_file save_pair settings command_line scenario_parse scenario_run recorder)
-mkdir -p "$dir/crashes" "$dir/logs" "$dir/tmp"
-export TMPDIR="$dir/tmp"
+mkdir -p "$dir/crashes" "$dir/logs"
+# The targets' scratch save folders: in memory when the machine has a tmpfs (no disk waits per input).
+scratch="$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$dir")/velmora-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
@@ -26,7 +29,7 @@ status=0
 for t in "${targets[@]}"; do
     seeds="$root/tests/fuzz/corpus/$t"
     [ -d "$seeds" ] || continue
-    if ! "$dir/fuzz_$t" -runs=0 "$seeds" >"$dir/logs/$t.replay.log" 2>&1; then
+    if ! "$bin/fuzz_$t" -runs=0 "$seeds" >"$dir/logs/$t.replay.log" 2>&1; then
         echo "fuzz $t: a kept input fails again (see $dir/logs/$t.replay.log)"
         tail -n 30 "$dir/logs/$t.replay.log"
         status=1
@@ -37,7 +40,7 @@ done
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$dir/corpus/$t"
-    "$dir/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+    "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
         -print_final_stats=1 -artifact_prefix="$dir/crashes/$t-" \
         "$dir/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$dir/logs/$t.log" 2>&1 &
     pids+=("$!")
@@ -53,5 +56,4 @@ for i in "${!targets[@]}"; do
         status=1
     fi
 done
-rm -rf "$dir/tmp"
 exit $status

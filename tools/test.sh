@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer),
-# installing what is missing, and runs every test in both builds.
+# Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer), with
+# every warning an error, installing what is missing, and runs every test in both builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
 jobs="$(nproc)"
 status=0
-for cfg in release:Release asan:Debug; do
-  dir="$root/build/${cfg%%:*}"
-  type="${cfg##*:}"
+for cfg in release:Release:OFF asan:Debug:ON; do
+  IFS=: read -r name type sanitize <<<"$cfg"
+  dir="$root/build/$name"
   echo "== $type build in $dir"
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DVELMORA_SANITIZE="$sanitize" -DVELMORA_WERROR=ON >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== $type tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=1
 done
+# The browser build (Emscripten and Chromium from Debian), kept as its own step.
+echo "== web build and tests"
+bash "$root/tests/web/run.sh" "$root/build/release/velmora" || status=1
 exit $status

@@ -63,6 +63,20 @@ Entity* RunEffects::nearestTraffic(Vec2 to, float within) const {
     return best;
 }
 
+Entity* RunEffects::justPassed(float lineY) const {
+    // The car that crossed the line this frame is the one nearest to it on its far side.
+    Entity* best = nullptr;
+    float bestD = 3;
+    if (Scene* s = entity().scene()) {
+        for (Entity* e : s->entities()) {
+            if (e->destroyPending() || !e->activeInHierarchy() || !tags::isTraffic(e->tag)) continue;
+            const float d = lineY - e->position.y;
+            if (d > -0.5f && d < bestD) bestD = d, best = e;
+        }
+    }
+    return best;
+}
+
 void RunEffects::Update() {
     const float dt = engine().time.deltaTime;  // stands still while paused or under an ad
     const bool alive = prefGet(keys::playeralive) == 1;
@@ -77,9 +91,12 @@ void RunEffects::Update() {
 
     // Points: passes at the score line, wrecks where the explosion went up.
     if (line > line_ && alive_) {
-        const float lineY = scoreLine ? scoreLine->position.y : -5.0f;
-        Entity* passed = nearestTraffic({car ? car->position.x : 0, lineY}, 6);
-        const float x = passed ? passed->position.x : (car ? car->position.x : 0);
+        const Entity* lineEntity = scoreLine.get();
+        const float lineY = lineEntity ? lineEntity->position.y : -5.0f;
+        const Entity* passed = justPassed(lineY);
+        // No car at the line: the close-pass bonus, earned beside our car; the pop goes to its road side.
+        const float carX = car ? car->position.x : 0;
+        const float x = passed ? passed->position.x : carX + (carX > 0 ? -1.2f : 1.2f);
         pop({x, lineY + 1.6f}, line - line_, kLinePop);
     }
     // An explosion nobody has seen yet is where the latest wreck happened.

@@ -56,6 +56,7 @@ class RunEffects : public Behaviour {
     void animate(float dt);
     void startCountdown();
     Entity* nearestTraffic(Vec2 to, float within) const;
+    Entity* justPassed(float lineY) const;
     Vec2 toCanvas(Vec2 world) const;
 
     bool watching_ = false;  // the baseline below is read

@@ -30,37 +30,14 @@
 // damping, freezes, bullet) may change at any time. A hidden entity's bodies leave the simulation and
 // come back where the entity then is, with the velocity they had.
 // Code moves are jumps: contacts are found where things are after each step, so anything thinner than
-// the largest per-frame move between two colliders can be jumped over (rockets at 20 units/s move a
-// third of a unit per frame at 60 fps; give barriers and trigger areas depth to match).
+// the largest per-frame move between two colliders can be jumped over (at 20 units/s a
+// collider moves a third of a unit per frame at 60 fps; give thin walls and trigger areas depth to match).
 //
 // Choosing body types. Box2D only makes contacts when at least one of the two bodies is dynamic: a
 // kinematic or static body never meets another kinematic or static one, triggers included. Things that
 // code moves every frame and that must meet each other are therefore dynamic bodies moved by code (each
 // move is a teleport; contacts still push them and the push is kept). A filter decides the rest: two
 // colliders meet when each one's mask contains the other's category.
-//
-// The game's objects (body type; each collider as category -> mask, layer:: names below):
-//   player car       Dynamic, gravityScale 0, freezePositionY + freezeRotation while alive.
-//                      solid      kPlayer      -> kTraffic | kBarrier
-//                      trigger    kTriggerArea -> kTraffic | kPickup   (pickups, passing traffic)
-//   traffic car      Dynamic, gravityScale 0, moved by code; some linearDamping / angularDamping
-//   ("cardestroyer")   (e.g. 3 / 3) so that bumps die out.
-//                      solid      kTraffic     -> kTraffic | kPlayer | kShield | kRocket | kBarrier
-//                                                 | kTriggerArea
-//   shield orb       Kinematic, moved by code.
-//                      solid      kShield      -> kTraffic
-//   rocket           Dynamic, gravityScale 0, moved by code.
-//                      solid      kRocket      -> kTraffic | kBarrier
-//   pickup           Dynamic, gravityScale 0, moved by code.
-//                      solid      kPickup      -> kBarrier | kTriggerArea   (never pushes the player)
-//   despawn barrier  no Rigidbody2D (a static body of its own).
-//                      solid      kBarrier     -> kTraffic | kPlayer | kPickup | kRocket
-//   score line       no Rigidbody2D.
-//                      trigger    kTriggerArea -> kTraffic
-//   rocket launcher  Kinematic, moved by code.
-//                      trigger    kTriggerArea -> kTraffic   (detection area)
-// With these filters every pair the game needs meets and nothing else does: pickups and rockets pass
-// through the player car, the shield and each other; trigger areas see only what their masks name.
 #pragma once
 
 #include <cstdint>
@@ -78,16 +55,10 @@ namespace vel {
 // Dynamic: moved by velocity, gravity and contacts.
 enum class BodyType { Static, Kinematic, Dynamic };
 
-// Collision layers; a collider meets another when each one's mask contains the other's category.
+// Collision categories; a collider meets another when each one's mask contains the other's category.
+// The game names its own (bits above kDefault) beside these.
 namespace layer {
 constexpr uint16_t kDefault = 0x0001;
-constexpr uint16_t kPlayer = 0x0002;       // the player car's solid collider
-constexpr uint16_t kTraffic = 0x0004;      // traffic cars and what counts as traffic in wrecks
-constexpr uint16_t kPickup = 0x0008;       // pickups
-constexpr uint16_t kRocket = 0x0010;       // rockets
-constexpr uint16_t kShield = 0x0020;       // the shield orb
-constexpr uint16_t kBarrier = 0x0040;      // despawn barriers
-constexpr uint16_t kTriggerArea = 0x0080;  // every trigger area; its mask says what it sees
 constexpr uint16_t kAll = 0xFFFF;
 }  // namespace layer
 
@@ -109,6 +80,41 @@ struct BodyLink {
     uint32_t index = 0;   // place in the world's body list
 };
 }  // namespace detail
+
+// The world behind the bodies of one engine.
+class PhysicsWorld {
+  public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Steps at the fixed rate over `scaledDt` of scaled time (no step at 0), then dispatches events.
+    void simulate(float scaledDt);
+    // Seconds of scaled time per step.
+    float fixedStep = 1.0f / 120.0f;
+    // Most steps in one frame; time beyond them is dropped.
+    int maxSubsteps = 8;
+    // Solver iterations per step.
+    int velocityIterations = 8;
+    int positionIterations = 3;
+    // A collider removed while inside a trigger area reports leaving it to the side that remains.
+    bool triggerExitOnRemove = true;
+    // Number of fixed steps taken so far.
+    uint64_t steps() const { return steps_; }
+    // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
+    size_t bodyCount() const;
+    // World gravity (world units per second squared); default (0, -9.81).
+    void setGravity(Vec2 g);
+
+    struct Impl;
+    Impl* impl() { return impl_.get(); }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+    uint64_t steps_ = 0;
+    double accumulator_ = 0;
+};
 
 // A physics body on its entity. Entities moved by code have their bodies follow before each step.
 class Rigidbody2D : public Component {
@@ -146,7 +152,8 @@ class Rigidbody2D : public Component {
     void OnDisable() override;
     void describe(Describer& d) override;
 
-    // Backend state.
+  private:
+    friend struct PhysicsWorld::Impl;  // builds, steps and removes the body
     detail::BodyLink link_;
     Vec2 velocity_;  // velocity while there is no body
     PhysicsWorld* world_ = nullptr;
@@ -175,11 +182,14 @@ class Collider2D : public Component {
     void refresh();
     // True while the collider takes part in the simulation.
     bool simulated() const { return fixture_ != nullptr; }
+    // The entity of the body the collider is on (its own, or an ancestor's), null while not simulated.
+    Entity* bodyEntity() const { return attached_ ? attached_->entity : nullptr; }
 
     void OnEnable() override;
     void OnDisable() override;
 
-    // Backend state.
+  private:
+    friend struct PhysicsWorld::Impl;  // builds, attaches and removes the fixture
     b2Fixture* fixture_ = nullptr;
     detail::BodyLink* attached_ = nullptr;  // the body the fixture is on
     detail::BodyLink ownBody_;              // static body when no Rigidbody2D is found
@@ -203,41 +213,6 @@ class CircleCollider2D : public Collider2D {
     // World units.
     float radius = 0.5f;
     void describe(Describer& d) override;
-};
-
-// The world behind the bodies of one engine.
-class PhysicsWorld {
-  public:
-    PhysicsWorld();
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    // Steps at the fixed rate over `scaledDt` of scaled time (no step at 0), then dispatches events.
-    void simulate(float scaledDt);
-    // Seconds of scaled time per step.
-    float fixedStep = 1.0f / 120.0f;
-    // Most steps in one frame; time beyond them is dropped.
-    int maxSubsteps = 8;
-    // Solver iterations per step.
-    int velocityIterations = 8;
-    int positionIterations = 3;
-    // A collider removed while inside a trigger area reports leaving it to the side that remains.
-    bool triggerExitOnRemove = true;
-    // Number of fixed steps taken so far.
-    uint64_t steps() const { return steps_; }
-    // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
-    size_t bodyCount() const;
-    // World gravity (world units per second squared); default (0, -9.81).
-    void setGravity(Vec2 g);
-
-    struct Impl;
-    Impl* impl() { return impl_.get(); }
-
-  private:
-    std::unique_ptr<Impl> impl_;
-    uint64_t steps_ = 0;
-    double accumulator_ = 0;
 };
 
 }  // namespace vel

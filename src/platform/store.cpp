@@ -1,20 +1,28 @@
 #include "platform/store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -351,6 +359,64 @@ uint32_t crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
+KeyTable::KeyTable() {
+    // A different seed for every table of every run; only the index's layout depends on it.
+    const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed_ = mix(now ^ reinterpret_cast<uintptr_t>(this), 0x9E3779B97F4A7C15ull) | 1u;
+    // The first room, so that the game's own keys never allocate when first written during a frame.
+    chunks_.reserve(16);
+    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    text_.reserve(16);
+    textRoom(0);
+    buckets_.assign(kFirstIndex, Bucket{0, 0});
+    mask_ = kFirstIndex - 1;
+}
+
+char* KeyTable::textRoom(size_t size) {
+    if (text_.empty() || textSize_ - textUsed_ < size) {
+        textSize_ = std::max(kTextBlock, size);
+        text_.push_back(std::make_unique<char[]>(textSize_));
+        textUsed_ = 0;
+    }
+    char* room = text_.back().get() + textUsed_;
+    textUsed_ += size;
+    return room;
+}
+
+uint32_t KeyTable::add(std::string_view key, int32_t value) {
+    if (count_ == std::numeric_limits<uint32_t>::max() - 1 || key.size() > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("too many store keys");
+    if ((size_t{count_} + 1) * 2 > buckets_.size()) grow();
+    const uint32_t n = count_;
+    if ((n >> kChunkBits) >= chunks_.size()) chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    char* text = textRoom(key.size());
+    if (!key.empty()) std::memcpy(text, key.data(), key.size());
+    Slot& s = slot(n);
+    s.text = text;
+    s.size = static_cast<uint32_t>(key.size());
+    s.value = value;
+    s.number = n;
+    s.queued = false;
+    const uint64_t h = hash(key);
+    size_t i = static_cast<size_t>(h) & mask_;
+    while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;
+    buckets_[i] = {static_cast<uint32_t>(h >> 32), n + 1};
+    ++count_;
+    return n;
+}
+
+void KeyTable::grow() {
+    const size_t size = buckets_.empty() ? kFirstIndex : buckets_.size() * 2;
+    buckets_.assign(size, Bucket{0, 0});
+    mask_ = size - 1;
+    for (uint32_t n = 0; n < count_; ++n) {
+        const uint64_t h = hash(slot(n).key());
+        size_t i = static_cast<size_t>(h) & mask_;
+        while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;
+        buckets_[i] = {static_cast<uint32_t>(h >> 32), n + 1};
+    }
+}
+
 // The save file's writer. It keeps its own copy of every key's value, numbered by slot, so that composing
 // the file never touches the game's map: the game hands over only what changed. The game's thread fills
 // the job while the writer is idle; the writer works on it while busy; each side reads the other's data
@@ -358,7 +424,7 @@ uint32_t crc32(std::string_view data) {
 class Store::Writer {
   public:
     struct Change {
-        const std::string* key;  // the key's text in the game's map: fixed for the writer's lifetime
+        std::string_view key;  // the key's text in the game's table: fixed for the writer's lifetime
         uint32_t slot;
         int32_t value;
     };
@@ -384,17 +450,30 @@ class Store::Writer {
 
     // Starts the background thread (once the slots are filled). Without one, jobs run on the caller.
     void begin() {
+        // Room for new keys to come, as for the order in compose().
+        keys_.reserve(std::max<size_t>(256, keys_.size() * 2));
+        values_.reserve(keys_.capacity());
         if constexpr (!kHasWriterThread) threaded_ = false;
         if (!threaded_) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // Signals sent to the process (a quit request) are for the game's thread, which waits for them:
+        // the writer starts with every signal blocked, so none is handed to it.
+        sigset_t all, old;
+        sigfillset(&all);
+        const bool masked = ::pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+#endif
         try {
             thread_ = std::thread([this] { loop(); });
         } catch (const std::system_error&) {
             threaded_ = false;
         }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
     }
 
     // The slots: filled by the game's thread before begin(), owned by the writer afterwards.
-    void addSlot(const std::string* key, int32_t value) {
+    void addSlot(std::string_view key, int32_t value) {
         keys_.push_back(key);
         values_.push_back(value);
     }
@@ -403,6 +482,7 @@ class Store::Writer {
     std::vector<Change> changes;
     Job job = Job::kWrite;
     bool durable = false;
+    size_t reserveFor = 0;  // room `changes` should have for the next job
 
     // Runs the job, in the background when there is a thread (busy() until it is done).
     void start() {
@@ -429,6 +509,13 @@ class Store::Writer {
 
   private:
     void loop() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // A batch job: when the game's thread wakes the writer, the writer does not take that thread's
+        // core from it, and it yields to the game when the machine is busy.
+        const sched_param batch{};
+        (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+#endif
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || busy_.load(std::memory_order_relaxed); });
@@ -444,7 +531,7 @@ class Store::Writer {
     void run() {
         for (const Change& c : changes) {
             if (c.slot >= keys_.size()) {
-                keys_.resize(c.slot + 1, nullptr);
+                keys_.resize(c.slot + 1);
                 values_.resize(c.slot + 1, 0);
             }
             keys_[c.slot] = c.key;
@@ -452,6 +539,8 @@ class Store::Writer {
         }
         error.clear();
         ok = job == Job::kSync ? syncSave() : writeSave();
+        // Room for the next hand-over is made here, off the game's thread.
+        if (changes.capacity() < reserveFor) changes.reserve(reserveFor);
     }
 
     bool fail(const std::string& step, int err) {
@@ -462,19 +551,26 @@ class Store::Writer {
     // The file image, keys in sorted order, in a buffer that keeps its size from one write to the next.
     void compose() {
         if (order_.size() < keys_.size()) {  // new keys: sort them in
+            // With room to spare, so that a few new keys later on are sorted in without allocating.
+            if (order_.capacity() < keys_.size()) {
+                order_.reserve(std::max<size_t>(256, keys_.size() * 2));
+                merged_.reserve(order_.capacity());
+            }
             const size_t old = order_.size();
             for (size_t s = old; s < keys_.size(); ++s) order_.push_back(static_cast<uint32_t>(s));
-            const auto less = [this](uint32_t a, uint32_t b) { return *keys_[a] < *keys_[b]; };
-            std::sort(order_.begin() + static_cast<std::ptrdiff_t>(old), order_.end(), less);
-            std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(old),
-                               order_.end(), less);
+            const auto less = [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; };
+            const auto mid = order_.begin() + static_cast<std::ptrdiff_t>(old);
+            std::sort(mid, order_.end(), less);
+            merged_.clear();
+            std::merge(order_.begin(), mid, mid, order_.end(), std::back_inserter(merged_), less);
+            order_.swap(merged_);
         }
         image_.clear();
         image_ += kHeader;
         image_ += '\n';
         char num[16];
         for (const uint32_t s : order_) {
-            appendEscaped(image_, *keys_[s]);
+            appendEscaped(image_, keys_[s]);
             image_ += '=';
             const auto res = std::to_chars(num, num + sizeof num, values_[s]);
             image_.append(num, res.ptr);
@@ -545,9 +641,10 @@ class Store::Writer {
 
     const fs::path dir_, save_, tmp_, backup_, backupTmp_;
     bool threaded_;
-    std::vector<const std::string*> keys_;  // by slot
+    std::vector<std::string_view> keys_;    // by slot
     std::vector<int32_t> values_;           // by slot
     std::vector<uint32_t> order_;           // slots in key order
+    std::vector<uint32_t> merged_;          // room for merging new keys into order_
     std::string image_;
 
     std::mutex mutex_;
@@ -566,7 +663,7 @@ Store::~Store() {
 bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lockFd_ >= 0) {
         close();
-        entries_.clear();
+        entries_ = KeyTable();
         changed_.clear();
         sortedKeysStale_ = true;
         dirty_ = false;
@@ -620,12 +717,14 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     // Load the save, falling back to the backup when the save is damaged or gone.
     const fs::path savePath = dir / kSaveName;
     const fs::path backupPath = dir / kBackupName;
-    Map loaded;
+    KeyTable loaded;
     const auto add = [&loaded](const std::string& key, int32_t value) {
-        return loaded.emplace(key, Entry{value, 0}).second;
+        if (loaded.find(key)) return false;
+        loaded.add(key, value);
+        return true;
     };
     const auto parse = [&](std::string_view text, std::string& what) {
-        loaded.clear();
+        loaded = KeyTable();
         return parseSave(text, add, what);
     };
     bool fromBackup = false;
@@ -654,7 +753,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
             if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
             line += "; restored from backup " + quoted(backupPath);
         } else if (br != ReadResult::kMissing) {
-            loaded.clear();
+            loaded = KeyTable();
             if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
             line += "; backup " + quoted(backupPath) +
                     (rr == ReadResult::kMissing ? " is damaged (" : " is damaged too (") + bwhat + ")";
@@ -667,7 +766,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
             }
             line += ", kept as " + quoted(aside) + "; starting with an empty store";
         } else {
-            loaded.clear();
+            loaded = KeyTable();
             if (!line.empty()) line += "; no backup, starting with an empty store";
         }
         if (!line.empty()) {
@@ -678,26 +777,31 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
 
     // Keys written while memory-only are newer than the file.
     bool changed = fromBackup;
-    for (const auto& [key, entry] : entries_) {
-        auto [it, inserted] = loaded.try_emplace(key, Entry{entry.value, 0});
-        if (!inserted && it->second.value != entry.value) {
-            it->second.value = entry.value;
+    for (uint32_t n = 0; n < entries_.size(); ++n) {
+        const KeyTable::Slot& mem = entries_.slot(n);
+        if (KeyTable::Slot* got = loaded.find(mem.key())) {
+            changed = changed || got->value != mem.value;
+            got->value = mem.value;
+        } else {
+            loaded.add(mem.key(), mem.value);
             changed = true;
         }
-        changed = changed || inserted;
     }
     entries_ = std::move(loaded);
     sortedKeysStale_ = true;
 
     // The writer starts with every key; from here on it is handed only what changes.
     writer_ = std::make_unique<Writer>(dir, savePath, writes_ == Writes::kBackground);
-    nextSlot_ = 0;
-    for (auto& kv : entries_) {
-        kv.second.slot = nextSlot_++;
-        kv.second.queued = false;
-        writer_->addSlot(&kv.first, kv.second.value);
+    for (uint32_t n = 0; n < entries_.size(); ++n) {
+        KeyTable::Slot& slot = entries_.slot(n);
+        slot.queued = false;
+        writer_->addSlot(slot.key(), slot.value);
     }
     changed_.clear();
+    // Room for every key to change before a hand-over, so that queuing a change never allocates.
+    const size_t room = std::max<size_t>(64, size_t{entries_.size()} * 2);
+    changed_.reserve(room);
+    writer_->changes.reserve(room);
     writer_->begin();
 
     path_ = savePath;
@@ -711,37 +815,36 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     return true;
 }
 
-int32_t Store::GetInt(std::string_view key, int32_t def) const {
-    const auto it = entries_.find(key);
-    return it == entries_.end() ? def : it->second.value;
-}
-
 void Store::SetInt(std::string_view key, int32_t value) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        it = entries_.emplace(std::string(key), Entry{value, nextSlot_++}).first;
+    KeyTable::Slot* slot = entries_.find(key);
+    if (!slot) {
+        slot = &entries_.slot(entries_.add(key, value));
         sortedKeysStale_ = true;
-    } else if (it->second.value != value) {
-        it->second.value = value;
+        // Each key is queued at most once, so this keeps the queue from growing inside a later frame.
+        if (changed_.capacity() < entries_.size()) changed_.reserve(size_t{entries_.size()} * 2);
+    } else if (slot->value != value) {
+        slot->value = value;
         sortedValuesStale_ = true;
     } else {
         return;
     }
     dirty_ = true;
-    if (writer_ && !it->second.queued) {
-        it->second.queued = true;
-        changed_.push_back(&*it);
+    if (writer_ && !slot->queued) {
+        slot->queued = true;
+        changed_.push_back(slot->number);
     }
 }
 
 void Store::startWrite(bool durable) {
     Writer& w = *writer_;
     w.changes.clear();
-    for (Map::value_type* kv : changed_) {
-        w.changes.push_back({&kv->first, kv->second.slot, kv->second.value});
-        kv->second.queued = false;
+    for (const uint32_t n : changed_) {
+        KeyTable::Slot& slot = entries_.slot(n);
+        w.changes.push_back({slot.key(), n, slot.value});
+        slot.queued = false;
     }
     changed_.clear();
+    w.reserveFor = changed_.capacity();
     w.job = Writer::Job::kWrite;
     w.durable = durable;
     dirty_ = false;
@@ -830,11 +933,13 @@ void Store::releaseLock() {
 const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
     if (sortedKeysStale_) {
         sorted_.clear();
-        for (const auto& [key, entry] : entries_) sorted_.emplace(key, entry.value);
+        for (uint32_t n = 0; n < entries_.size(); ++n) {
+            const KeyTable::Slot& slot = entries_.slot(n);
+            sorted_.emplace(slot.key(), slot.value);
+        }
     } else if (sortedValuesStale_) {
         for (auto& [key, value] : sorted_) {
-            const auto it = entries_.find(key);
-            if (it != entries_.end()) value = it->second.value;
+            if (const KeyTable::Slot* slot = entries_.find(key)) value = slot->value;
         }
     }
     sortedKeysStale_ = sortedValuesStale_ = false;

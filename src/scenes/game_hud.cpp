@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/game_ui_manager.h"
+#include "game/hud_backing.h"
 #include "game/notification_slide.h"
 #include "platform/actions.h"
 #include "platform/entity.h"
@@ -29,6 +30,16 @@ Entity* overlay(Scene& s, const std::string& name, Entity* parent, float cardHei
     return p;
 }
 
+// The HUD plates' colour: dark and see-through, so a car under one still shows faintly.
+constexpr Color kPlate{0.03f, 0.04f, 0.08f, 0.62f};
+
+Image* plate(Scene& s, const std::string& name, Entity* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    Image* img = ui::image(s, name, parent, "panel", anchor, pos, size, kPlate);
+    img->raycastTarget = false;
+    img->entity().SetActive(false);
+    return img;
+}
+
 }  // namespace
 
 void buildGameHud(Scene& s) {
@@ -38,6 +49,13 @@ void buildGameHud(Scene& s) {
     Component* player = findComponentNamed(s, "PlayerControl");
 
     Entity* root = canvas(s, "HUDCanvas", 0);
+    // Drawn before everything else of the HUD (see HudBacking); its plates line up with the HUD below.
+    Entity* plates = panel(s, "HUDPlates", root);
+    Image* scorePlate = plate(s, "ScorePlate", plates, kTop, {0, -140}, {300, 150});
+    Image* pickupPlate = plate(s, "PickupPlate", plates, kTop, {0, -252}, {200, 96});
+    Image* barPlate = plate(s, "PickupTimerPlate", plates, kTop, {0, -330}, {500, 58});
+    Image* shieldPlate = plate(s, "ShieldPlate", plates, kTopLeft, {215, -260}, {390, 118});
+    Image* rocketPlate = plate(s, "RocketPlate", plates, kTopRight, {-165, -260}, {290, 118});
     Entity* safe = panel(s, "HUDSafeArea", root);
 
     // Multiplier bar: its place among its siblings is managed by the scoring step.
@@ -73,17 +91,18 @@ void buildGameHud(Scene& s) {
     Image* rocketIcon = image(s, "rocketImage", game, "icon_rocket", kTopRight, {-90, -260}, {96, 96});
     rocketIcon->fillMethod = FillMethod::Vertical;
     rocketIcon->entity().SetActive(false);
-    text(s, "rocketCountText", game, "", 56, kTopRight, {-190, -262}, {120, 90}, Color::white(),
+    text(s, "rocketCountText", game, "", 80, kTopRight, {-200, -262}, {150, 110}, Color::white(),
          TextAlign::Right);
 
     // On-screen steering for the button preset.
-    // Inside the in-run panel, so the steering buttons go with it at game over.
+    // Inside the in-run panel, so the steering buttons go with it at game over. They sit in the corners
+    // below the car (whose tail is about 258 units up), so a car in an outer lane is never under one.
     Entity* touch = panel(s, "TouchControlsPanel", game);
     gui->TouchControlsPanel = touch;
-    Button* left = iconButton(s, "LeftButton", touch, "arrow_left", kBottomLeft, {190, 230}, {280, 280},
-                              Color{1, 1, 1, 0.8f});
-    Button* right = iconButton(s, "RightButton", touch, "arrow_right", kBottomRight, {-190, 230}, {280, 280},
-                               Color{1, 1, 1, 0.8f});
+    Button* left = iconButton(s, "LeftButton", touch, "arrow_left", kBottomLeft, {140, 135}, {220, 220},
+                              Color{1, 1, 1, 0.7f});
+    Button* right = iconButton(s, "RightButton", touch, "arrow_right", kBottomRight, {-140, 135}, {220, 220},
+                               Color{1, 1, 1, 0.7f});
     if (player) {
         // Two thumbs: while an arrow is held the car goes its way, the one pressed last winning; it
         // stops only when neither is held, so rolling from one arrow onto the other never stalls it.
@@ -135,7 +154,17 @@ void buildGameHud(Scene& s) {
 
     // Score and multiplier label stay visible in every state.
     gui->ScoreText = text(s, "ScoreText", safe, "0", 120, kTop, {0, -140}, {700, 160});
-    gui->PickupText = text(s, "PickupText", safe, "", 64, kTop, {0, -250}, {900, 90});
+    gui->PickupText = text(s, "PickupText", safe, "", 88, kTop, {0, -252}, {900, 110});
+
+    // The plates follow what they back; made after the HUD's own components, so in the same frame.
+    auto* backing = s.createEntity("HUDBacking")->addComponent<HudBacking>();
+    backing->plates = {
+        {scorePlate, &gui->ScoreText->entity(), gui->ScoreText.get(), 200, 110},
+        {pickupPlate, &gui->PickupText->entity(), gui->PickupText.get(), 150, 50},
+        {barPlate, &pickupBar->entity(), {}, 0, 0},
+        {shieldPlate, &shieldBar->entity(), {}, 0, 0},
+        {rocketPlate, &rocketIcon->entity(), {}, 0, 0},
+    };
 
     // Unlock notification: shown by the run's controller, slid in and out by its own component.
     Image* note = image(s, "NotificationBox", safe, "notification", kTop, {0, 200}, {920, 180});

@@ -7,21 +7,13 @@
 //   crash traffic comes back up from y = −10. Barriers above (y = 12) and below (y = −14) remove what
 //   leaves.
 //
-// Physics mapping. Box2D makes contacts only when one body is dynamic, so everything that must meet a
-// static or kinematic body is dynamic:
-//   player car   dynamic, rotation and y frozen while alive; solid box + trigger box (sensor)
-//   traffic      dynamic, moved by code each frame, rotation frozen, damped so bumps fade
-//   pickups      dynamic, moved by code; meet only the car's trigger and the barriers (never shove)
-//   rockets      dynamic, moved by code; meet traffic and the barriers
-//   shield orb   kinematic (follows the car); meets traffic only
-//   launcher     kinematic with a sensor ahead of the car; meets traffic only
-//   score line   a trigger with no body of its own (static); meets traffic only
-//   barriers     no body of their own (static); meet traffic, pickups, rockets and the car
+// Body types and collision layers of every object come from game/collision_layers.h.
 #include <array>
 #include <string>
 
 #include "game/camera_controller.h"
 #include "game/car_spawner.h"
+#include "game/collision_layers.h"
 #include "game/enemy_car.h"
 #include "game/explosion_behavior.h"
 #include "game/game_object_destroy.h"
@@ -42,16 +34,6 @@
 
 namespace vel {
 namespace {
-
-// What each kind of collider meets (a pair meets when each one's mask holds the other's category).
-constexpr uint16_t kPlayerMask = layer::kTraffic | layer::kBarrier;
-constexpr uint16_t kPlayerTriggerMask = layer::kTraffic | layer::kPickup;
-constexpr uint16_t kTrafficMask = layer::kTraffic | layer::kPlayer | layer::kShield | layer::kRocket |
-                                  layer::kBarrier | layer::kTriggerArea;
-constexpr uint16_t kPickupMask = layer::kBarrier | layer::kTriggerArea;
-constexpr uint16_t kRocketMask = layer::kTraffic | layer::kBarrier;
-constexpr uint16_t kShieldMask = layer::kTraffic;
-constexpr uint16_t kBarrierMask = layer::kTraffic | layer::kPlayer | layer::kPickup | layer::kRocket;
 
 // Draw order of world sprites.
 constexpr int kRoadOrder = 0;
@@ -76,22 +58,29 @@ SpriteRenderer* addSprite(Entity& e, const char* name, Vec2 size, int order) {
     return r;
 }
 
-Rigidbody2D* addBody(Entity& e, BodyType type) {
+// The body of a kind of object (game/collision_layers.h), or null when it has none of its own.
+Rigidbody2D* addBody(Entity& e, const PhysicsKind& kind) {
+    if (!kind.hasBody) return nullptr;
     auto* b = e.addComponent<Rigidbody2D>();
-    b->bodyType = type;
+    b->bodyType = kind.body;
     b->gravityScale = 0;
     return b;
 }
 
-BoxCollider2D* addBox(Entity& e, Vec2 size, uint16_t category, uint16_t mask, bool trigger = false,
-                      Vec2 offset = {0, 0}) {
+// Gives a collider the layers of one collider of a kind of object.
+template <class C>
+C* setLayers(C* c, const ColliderLayers& l) {
+    c->category = l.category;
+    c->mask = l.mask;
+    c->isTrigger = l.trigger;
+    return c;
+}
+
+BoxCollider2D* addBox(Entity& e, Vec2 size, const ColliderLayers& l, Vec2 offset = {0, 0}) {
     auto* c = e.addComponent<BoxCollider2D>();
     c->size = size;
     c->offset = offset;
-    c->category = category;
-    c->mask = mask;
-    c->isTrigger = trigger;
-    return c;
+    return setLayers(c, l);
 }
 
 // An explosion: eight frames played once, then the entity goes.
@@ -138,10 +127,10 @@ TemplateRef trafficTemplate(Scene& s, const TrafficKind& kind, TemplateRef explo
         Entity* e = sc.createEntity(kind.templateName);
         e->tag = std::string(kind.tag);
         addSprite(*e, kind.spriteName, kind.size, kTrafficOrder);
-        Rigidbody2D* body = addBody(*e, BodyType::Dynamic);
+        Rigidbody2D* body = addBody(*e, kTrafficPhysics);
         body->freezeRotation = true;
         body->linearDamping = 4;
-        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, layer::kTraffic, kTrafficMask);
+        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, kTrafficPhysics.collider);
         auto* car = e->addComponent<EnemyCar>();
         car->explosion = explosion;
         return e;
@@ -155,13 +144,10 @@ TemplateRef pickupTemplate(Scene& s, std::string_view tag) {
         Entity* e = sc.createEntity(name);
         e->tag = name;
         addSprite(*e, name.c_str(), {0.9f, 0.9f}, kPickupOrder);
-        Rigidbody2D* body = addBody(*e, BodyType::Dynamic);
+        Rigidbody2D* body = addBody(*e, kPickupPhysics);
         body->freezeRotation = true;
         body->mass = 0.2f;
-        auto* c = e->addComponent<CircleCollider2D>();
-        c->radius = 0.45f;
-        c->category = layer::kPickup;
-        c->mask = kPickupMask;
+        setLayers(e->addComponent<CircleCollider2D>(), kPickupPhysics.collider)->radius = 0.45f;
         // The spawner is unrotated, so pickups travel down their own −y axis.
         e->addComponent<PickupSpeed>()->speed = -4;
         return e;
@@ -173,10 +159,10 @@ TemplateRef rocketTemplate(Scene& s, TemplateRef explosion) {
         Entity* e = sc.createEntity("Rocket");
         e->tag = std::string(tags::rocket);
         addSprite(*e, "rocket", {0.3f, 0.9f}, kTrafficOrder);
-        Rigidbody2D* body = addBody(*e, BodyType::Dynamic);
+        Rigidbody2D* body = addBody(*e, kRocketPhysics);
         body->freezeRotation = true;
         body->mass = 0.2f;
-        addBox(*e, {0.28f, 0.88f}, layer::kRocket, kRocketMask);
+        addBox(*e, {0.28f, 0.88f}, kRocketPhysics.collider);
         e->addComponent<RocketBehavior>()->explosion = explosion;
         return e;
     });
@@ -185,7 +171,8 @@ TemplateRef rocketTemplate(Scene& s, TemplateRef explosion) {
 void barrier(Scene& s, const char* name, float y) {
     Entity* e = s.createEntity(name);
     e->position = {0, y, 0};
-    addBox(*e, {24, 2}, layer::kBarrier, kBarrierMask);  // a static body of its own
+    addBody(*e, kBarrierPhysics);  // none: a static body of its own
+    addBox(*e, {24, 2}, kBarrierPhysics.collider);
     e->addComponent<GameObjectDestroy>();
 }
 
@@ -209,7 +196,8 @@ void buildGameWorld(Scene& s) {
     Entity* line = s.createEntity("ScoreDetector");
     line->position = {0, kScoreLineY, 0};
     // Deep enough that no car jumps over it in one frame, even at 120 units per second.
-    addBox(*line, {12, 1}, layer::kTriggerArea, layer::kTraffic, true);
+    addBody(*line, kScoreLinePhysics);
+    addBox(*line, {12, 1}, kScoreLinePhysics.collider);
     line->addComponent<ScoreTrigger>();
 
     // The player car.
@@ -217,12 +205,12 @@ void buildGameWorld(Scene& s) {
     car->tag = std::string(tags::playercar);
     car->position = {0, kCarStartY, 0};
     addSprite(*car, "stockCarSprite", kCarSize, kPlayerOrder);
-    Rigidbody2D* carBody = addBody(*car, BodyType::Dynamic);
+    Rigidbody2D* carBody = addBody(*car, kPlayerCarPhysics);
     carBody->freezeRotation = true;
     carBody->freezePositionY = true;
-    addBox(*car, kCarCollider, layer::kPlayer, kPlayerMask);
+    addBox(*car, kCarCollider, kPlayerCarPhysics.collider);
     // Pickups are collected here; traffic leaving it earns the close-pass bonus.
-    addBox(*car, {2.4f, 2.6f}, layer::kTriggerArea, kPlayerTriggerMask, true);
+    addBox(*car, {2.4f, 2.6f}, kPlayerCarPhysics.area);
     auto* pc = car->addComponent<PlayerControl>();
     pc->carSpeed = 5;
     pc->explosion = bigExplosion;
@@ -232,11 +220,8 @@ void buildGameWorld(Scene& s) {
     Entity* orb = s.createEntity("shieldOrb");
     orb->position = {0, kCarStartY, 0};
     addSprite(*orb, "shieldOrb", {2.6f, 2.6f}, kFxOrder);
-    addBody(*orb, BodyType::Kinematic);
-    auto* orbCollider = orb->addComponent<CircleCollider2D>();
-    orbCollider->radius = 1.25f;
-    orbCollider->category = layer::kShield;
-    orbCollider->mask = kShieldMask;
+    addBody(*orb, kShieldOrbPhysics);
+    setLayers(orb->addComponent<CircleCollider2D>(), kShieldOrbPhysics.collider)->radius = 1.25f;
     auto* so = orb->addComponent<ShieldOrb>();
     so->explosion = explosion;
     orb->SetActive(false);
@@ -245,8 +230,8 @@ void buildGameWorld(Scene& s) {
     // nose to the top of the view.
     Entity* launcher = s.createEntity("rocketSpawner");
     launcher->position = {0, kCarStartY, 0};
-    addBody(*launcher, BodyType::Kinematic);
-    addBox(*launcher, {1.3f, 7}, layer::kTriggerArea, layer::kTraffic, true, {0, 4.5f});
+    addBody(*launcher, kLauncherPhysics);
+    addBox(*launcher, {1.3f, 7}, kLauncherPhysics.collider, {0, 4.5f});
     auto* rs = launcher->addComponent<RocketSpawner>();
     rs->bullets.push_back(rocketTemplate(s, explosion));
     launcher->SetActive(false);

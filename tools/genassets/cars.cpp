@@ -697,9 +697,11 @@ std::vector<NamedCar> trafficCars() {
         uint32_t col;
         Style st;
     };
-    const T list[] = {{"traffic_red", 0xd8383a, Style::Sedan},    {"traffic_yellow", 0xf5c21b, Style::Hatch},
+    // No traffic car has a body and colour of a player's car: the player's own car must never be
+    // mistaken for one coming the other way (the stock car is a red hatchback, Phantom a violet sport).
+    const T list[] = {{"traffic_red", 0xa82430, Style::Van},      {"traffic_yellow", 0xf5c21b, Style::Hatch},
                       {"traffic_green", 0x3aa94b, Style::Sport},  {"traffic_white", 0xeceef0, Style::Sedan},
-                      {"traffic_purple", 0x8048cc, Style::Sport}, {"traffic_orange", 0xf07a1c, Style::Van},
+                      {"traffic_purple", 0x8048cc, Style::Hatch}, {"traffic_orange", 0xf07a1c, Style::Van},
                       {"traffic_cyan", 0x25bfd4, Style::Hatch}};
     for (const T& t : list) {
         CarLook l;

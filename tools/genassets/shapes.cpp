@@ -44,7 +44,12 @@ Font loadFont(const char* path) {
     Font f;
     std::ifstream in(path, std::ios::binary);
     if (!in) return f;
-    f.data.assign(std::istreambuf_iterator<char>(in), {});
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0) return f;
+    f.data.resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(f.data.data()), size)) f.data.clear();
     f.ok = !f.data.empty() &&
            stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0));
     return f;

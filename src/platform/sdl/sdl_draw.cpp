@@ -211,10 +211,10 @@ void Drawer::drawWorld(Engine& engine) {
     if (!scene || !cam) return;
     fillRect({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}, cam->background);
     items_.clear();
-    const auto& comps = scene->components_;
+    const auto& comps = scene->components();
     for (size_t i = 0; i < comps.size(); ++i) {
         auto* sr = dynamic_cast<const SpriteRenderer*>(comps[i]);
-        if (!sr || sr->destroyed_ || !sr->sprite || !sr->isActiveAndEnabled()) continue;
+        if (!sr || sr->destroyed() || !sr->sprite || !sr->isActiveAndEnabled()) continue;
         if (sr->entity().destroyPending() || canvasOf(sr->entity())) continue;
         items_.push_back({sr, sr->sortingOrder, i});
     }

@@ -8,25 +8,14 @@ namespace vel::sdl {
 
 namespace {
 
-std::vector<uint8_t> readAsset(const std::string& relative) {
-    std::vector<uint8_t> bytes;
-    SDL_RWops* rw = openAsset(relative);
-    if (!rw) return bytes;
-    const Sint64 n = SDL_RWsize(rw);
-    if (n > 0) {
-        bytes.resize(static_cast<size_t>(n));
-        if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
-    }
-    SDL_RWclose(rw);
-    return bytes;
-}
+// No font the game draws with comes near this; a larger file is not read into memory.
+constexpr Sint64 kMaxFontBytes = Sint64{64} << 20;
 
-std::vector<uint8_t> readPath(const char* path) {
+std::vector<uint8_t> readAll(SDL_RWops* rw) {
     std::vector<uint8_t> bytes;
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
     if (!rw) return bytes;
     const Sint64 n = SDL_RWsize(rw);
-    if (n > 0 && n < (Sint64{64} << 20)) {
+    if (n > 0 && n <= kMaxFontBytes) {
         bytes.resize(static_cast<size_t>(n));
         if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
     }
@@ -47,20 +36,30 @@ bool fontWorks(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// The game's font, or the system's copy of the same family when ours is missing or damaged.
-std::vector<uint8_t> loadFont(const std::string& relative, const char* systemPath) {
-    std::vector<uint8_t> bytes = readAsset(relative);
-    if (fontWorks(bytes)) return bytes;
-    std::vector<uint8_t> fallback = readPath(systemPath);
+}  // namespace
+
+std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where, const std::string& systemPath,
+                                std::string& message) {
+    message.clear();
+    if (fontWorks(ours)) return ours;
+    std::vector<uint8_t> fallback = readAll(SDL_RWFromFile(systemPath.c_str(), "rb"));
     const bool haveFallback = fontWorks(fallback);
-    // Without an assets folder that was said once already; a working fallback needs no more words.
-    if (!assetDir().empty() || !haveFallback) {
-        const std::string where = assetDir().empty() ? relative : assetDir() + "/" + relative;
-        std::fprintf(stderr, "velmora: font %s is %s; %s%s\n", where.c_str(),
-                     bytes.empty() ? "missing or unreadable" : "damaged",
-                     haveFallback ? "using " : "and there is no system copy at ", systemPath);
-    }
+    message = "velmora: font " + where + " is " + (ours.empty() ? "missing or unreadable" : "damaged") +
+              (haveFallback ? "; using " + systemPath
+                            : " and there is no system copy at " + systemPath + ": texts are not drawn");
     return haveFallback ? fallback : std::vector<uint8_t>{};
+}
+
+namespace {
+
+// The game's font, or the system's copy of the same family when ours is missing or damaged.
+std::vector<uint8_t> loadFont(const std::string& relative, const std::string& systemPath) {
+    std::string message;
+    std::vector<uint8_t> font = chooseFont(readAll(openAsset(relative)), assetDir().empty() ? relative : assetDir() + "/" + relative,
+                                           systemPath, message);
+    // Without an assets folder that was said once already; a working fallback then needs no more words.
+    if (!message.empty() && (!assetDir().empty() || font.empty())) std::fprintf(stderr, "%s\n", message.c_str());
+    return font;
 }
 
 // FNV-1a over the text and the parameters; no allocation.
@@ -90,8 +89,6 @@ TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces)
     ttfStarted_ = true;
     bold_ = loadFont("fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
     regular_ = loadFont("fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    if (!ok())
-        std::fprintf(stderr, "velmora: text disabled, font not found in %s/fonts/\n", assetDir().c_str());
 }
 
 void TextCache::release(Entry& e) {

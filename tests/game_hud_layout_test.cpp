@@ -1,0 +1,116 @@
+// The run's HUD laid over the road: what must not cover what. Geometry of the real scene "game".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "game/player_control.h"
+#include "platform/entity.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/ui_pointer.h"
+
+namespace vel {
+namespace {
+
+class GameHud : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        SessionOptions o;
+        o.quietLog = true;
+        ASSERT_TRUE(session.open(o, error)) << error;
+        engine().loadSceneNow("game");
+    }
+    Engine& engine() { return session.engine(); }
+    Entity* find(const char* name) { return engine().scene()->find(name); }
+    // The canvas rectangle a sprite of the world covers.
+    Rect onCanvas(const Entity& e) {
+        const Camera* cam = Camera::main();
+        const SpriteRenderer* sr = e.getComponent<SpriteRenderer>();
+        if (!cam || !sr) return {};
+        const float ppu = 1920.0f / (2.0f * cam->orthographicSize);
+        const Vec3 c = cam->entity().position;
+        const float w = sr->size.x * ppu, h = sr->size.y * ppu;
+        const float x = (e.position.x - c.x) * ppu + 540, y = (e.position.y - c.y) * ppu + 960;
+        return {x - w / 2, y - h / 2, w, h};
+    }
+    Session session;
+};
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(GameHud, SteeringButtonsNeverCoverTheCar) {
+    // Past the roll-in the car holds its height; it may stand anywhere across the road.
+    for (int i = 0; i < 200; ++i) engine().frame(1.0f / 60);
+    Entity* car = find("PlayerCar");
+    ASSERT_NE(car, nullptr);
+    for (float x : {PlayerControl::kRoadLeft, -1.0f, 0.0f, 1.0f, PlayerControl::kRoadRight}) {
+        car->position.x = x;
+        const Rect body = onCanvas(*car);
+        ASSERT_GT(body.width, 0);
+        for (const char* b : {"LeftButton", "RightButton"})
+            EXPECT_FALSE(overlap(uiRect(*find(b)), body)) << b << " over the car at x = " << x;
+    }
+}
+
+// Every plate sits behind its readout (drawn before it) and under it (covers its middle), also once
+// the HUD has moved its bars to the front of their panels as it does when a pickup is taken.
+TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
+    const std::vector<std::pair<const char*, const char*>> pairs = {
+        {"ScorePlate", "ScoreText"},         {"PickupPlate", "PickupText"},
+        {"PickupTimerPlate", "PickupTimerBar"}, {"ShieldPlate", "ShieldTimerBar"},
+        {"ShieldPlate", "ShieldTimerImage"}, {"RocketPlate", "rocketImage"},
+        {"RocketPlate", "rocketCountText"}};
+    for (const char* moved : {"PickupTimerBar", "ShieldTimerBar", "rocketImage"}) find(moved)->SetAsFirstSibling();
+    for (auto& [plate, shown] : pairs) {
+        find(plate)->SetActive(true);
+        find(shown)->SetActive(true);
+    }
+    struct Order : UiVisitor {
+        std::vector<const Entity*> seen;
+        bool enter(const UiNode& n) override {
+            seen.push_back(n.entity);
+            return true;
+        }
+    } order;
+    find("GamePanel")->SetActive(true);
+    UiWalker().walk(*engine().scene(), order);
+    auto at = [&](const char* name) {
+        const Entity* e = find(name);
+        for (size_t i = 0; i < order.seen.size(); ++i)
+            if (order.seen[i] == e) return static_cast<int>(i);
+        return -1;
+    };
+    for (auto& [plate, shown] : pairs) {
+        SCOPED_TRACE(std::string(plate) + " / " + shown);
+        ASSERT_GE(at(plate), 0);
+        ASSERT_GE(at(shown), 0);
+        EXPECT_LT(at(plate), at(shown));
+        const Rect p = uiRect(*find(plate)), s = uiRect(*find(shown));
+        EXPECT_TRUE(p.contains({s.x + s.width / 2, s.y + s.height / 2}));
+        // A bar or an icon does not reach far out of its plate (labels are wide boxes: their plates fit
+        // the text, which the HUD's own step checks).
+        if (find(shown)->getComponent<Text>()) continue;
+        EXPECT_LE(p.x, s.x + s.width * 0.25f);
+        EXPECT_GE(p.x + p.width, s.x + s.width * 0.75f);
+    }
+}
+
+TEST_F(GameHud, PlatesTakeNoTouch) {
+    // A plate lies under no button, and a touch on one reaches no target of its own.
+    UiWalker w;
+    for (const char* plate : {"ScorePlate", "PickupPlate", "PickupTimerPlate", "ShieldPlate", "RocketPlate"}) {
+        Entity* e = find(plate);
+        e->SetActive(true);
+        const Rect r = uiRect(*e);
+        EXPECT_EQ(uiRaycast(*engine().scene(), {r.x + r.width / 2, r.y + r.height / 2}, w).target, nullptr)
+            << plate;
+    }
+}
+
+}  // namespace
+}  // namespace vel
