@@ -29,7 +29,7 @@ float fold(float deg) {
     return d < 0 ? d + 360.0f : d;
 }
 
-// Unity's default button colours: pressed and disabled darken the button's image.
+// The button's stock tints: pressed and disabled darken its image.
 constexpr Color kPressedTint{0.784f, 0.784f, 0.784f, 1};
 constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.5f};
 
@@ -182,7 +182,7 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     const float rotation = sr.entity().rotation;
     const TextureCache::Entry& tex = textures_.get(sr.sprite);
     ++stats_.sprites;
-    if (!tex.texture) {
+    if (!tex.loaded()) {
         // No art: a tinted box of the sprite's size keeps the world readable.
         blit_.copy(blit_.white(), nullptr, dst, sr.color, 0, -rotation);
         return;
@@ -238,7 +238,7 @@ void Drawer::drawWorld(Engine& engine) {
 void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
     if (c.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
     const TextureCache::Entry* tex = img.sprite ? &textures_.get(img.sprite) : nullptr;
-    if (tex && !tex->texture) tex = nullptr;
+    if (tex && !tex->loaded()) tex = nullptr;
     Rect r = rect;
     if (tex && img.preserveAspect && tex->width > 0 && tex->height > 0) {
         const float aspect = static_cast<float>(tex->width) / static_cast<float>(tex->height);
@@ -377,7 +377,7 @@ class UiDrawVisitor : public UiVisitor {
 
 void Drawer::drawShape(const char* spriteName, const Rect& r, Color c) {
     const TextureCache::Entry& tex = textures_.get(sprite(spriteName));
-    if (!tex.texture) {
+    if (!tex.loaded()) {
         fillRect(r, c);
     } else if (tex.sliced()) {
         drawSliced(tex, r, c);
