@@ -83,7 +83,8 @@ async function phonePage(context) {
   return page;
 }
 const inspect = (page, what) => page.evaluate((w) => {
-  if (!window.Module || !Module._velmora_web_inspect) return null;
+  // Only once the game draws: before that the module's exports exist but cannot be called yet.
+  if (!window.Module || !Module._velmora_web_inspect || !(window.velmora.firstFrameAt > 0)) return null;
   return JSON.parse(Module.UTF8ToString(Module.ccall('velmora_web_inspect', 'number', ['string'], [w])));
 }, what);
 const sceneName = async (page) => (await inspect(page, 'scene'))?.scene ?? null;
@@ -217,6 +218,16 @@ try {
   await waitFor(page, 'the game loads offline after the first visit', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000);
   await page.setOfflineMode(false);
   await page.close();
+
+  // A notched phone: the page's insets (forced through the address, as CSS env() cannot be emulated)
+  // become the game's safe area in canvas units (two per CSS pixel at 540x960).
+  const notched = await browser.createBrowserContext();
+  const notch = await phonePage(notched);
+  await notch.goto(origin + '/?sw=0&safe=44,0,34,0', { waitUntil: 'load' });
+  const wantSafe = JSON.stringify([0, 68, 1080, 1920 - 88 - 68]);
+  await waitFor(notch, 'the safe area of a notched phone reaches the game',
+    async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
+  await notched.close();
 
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();
