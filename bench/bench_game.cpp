@@ -59,8 +59,8 @@ struct BusyRun {
     AutopilotDriver driver{0};
     bool ok = false;
 
-    // `saves`: false keeps the save file's periodic writes (every 0.25 s of frame time headless) out of
-    // the frames, so that they measure the game alone.
+    // `saves`: false keeps the save file's periodic writes (at most one a second of frame time headless)
+    // out of the frames, so that they measure the game alone.
     explicit BusyRun(bool saves = true) {
         std::string error;
         SessionOptions o;

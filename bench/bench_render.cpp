@@ -52,7 +52,7 @@ bool warmUp(Session& session, const char* scene, double seconds, std::string& er
 
 int countSprites(Engine& e) {
     int n = 0;
-    for (Component* c : e.scene()->components_)
+    for (Component* c : e.scene()->components())
         if (auto* sr = dynamic_cast<SpriteRenderer*>(c); sr && sr->isActiveAndEnabled()) ++n;
     return n;
 }

@@ -71,11 +71,13 @@ void BM_StoreReadOverMap(benchmark::State& state) {
     constexpr int kBlock = 4096;
     using Clock = std::chrono::steady_clock;
     double storeSec = 0, mapSec = 0;
-    size_t reads = 0;
+    size_t reads = 0, allocs = 0;
     for (auto _ : state) {
+        const size_t n0 = gNewCalls.load();
         const auto t0 = Clock::now();
         for (int n = 0; n < kBlock; ++n) benchmark::DoNotOptimize(s.GetInt(kKeys[n % kKeyCount], 3));
         const auto t1 = Clock::now();
+        allocs += gNewCalls.load() - n0;
         for (int n = 0; n < kBlock; ++n) {
             const auto it = map.find(kKeys[n % kKeyCount]);
             benchmark::DoNotOptimize(it == map.end() ? 3 : it->second);
@@ -89,6 +91,7 @@ void BM_StoreReadOverMap(benchmark::State& state) {
     state.counters["store_ns"] = storeSec / static_cast<double>(reads) * 1e9;
     state.counters["map_ns"] = mapSec / static_cast<double>(reads) * 1e9;
     state.counters["store_over_map"] = mapSec > 0 ? storeSec / mapSec : 0;
+    state.counters["store_allocs"] = static_cast<double>(allocs);
 }
 BENCHMARK(BM_StoreReadOverMap)->UseManualTime();
 

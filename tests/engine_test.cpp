@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/entity.h"
+#include "platform/physics.h"
 #include "state/bg_music.h"
 #include "state/singleton.h"
 
@@ -388,6 +389,44 @@ TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {
     late->setParent(nullptr);
     EXPECT_EQ(events, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
 }
+
+// The engine's bookkeeping is its own: code outside the platform reads state through accessors only.
+template <class T>
+concept OwnerVisible = requires(T& t) {
+    t.owner_;
+};
+template <class T>
+concept DestroyedFlagVisible = requires(T& t) {
+    t.destroyed_;
+};
+template <class T>
+concept SceneListsVisible = requires(T& t) {
+    t.components_;
+};
+template <class T>
+concept RoutineOwnersVisible = requires(T& t) {
+    t.routineOwners_;
+};
+template <class T>
+concept BodyLinkVisible = requires(T& t) {
+    t.link_;
+};
+template <class T>
+concept FixtureVisible = requires(T& t) {
+    t.fixture_;
+};
+template <class T>
+concept EntitySceneVisible = requires(T& t) {
+    t.scene_;
+};
+template <class T>
+concept EnabledVisible = requires(T& t) {
+    t.enabled;
+};
+static_assert(EnabledVisible<Component>);  // the check does see a public member
+static_assert(!OwnerVisible<Component> && !DestroyedFlagVisible<Probe>);
+static_assert(!SceneListsVisible<Scene> && !RoutineOwnersVisible<Engine> && !EntitySceneVisible<Entity>);
+static_assert(!BodyLinkVisible<Rigidbody2D> && !FixtureVisible<BoxCollider2D>);
 
 TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {
     Engine e;

@@ -438,6 +438,25 @@ TEST_P(DrawFixture, AFadeKeepsTheBakedImagesWithinAFewFrames) {
     EXPECT_LE(drawer->blitter().bakedBytes(), drawer->blitter().budgetBytes());
 }
 
+// A sprite's pixels are held once: as a texture for a GPU renderer, or as the pixels composed frames
+// bake from (a texture beside them would be a second copy that nothing draws).
+TEST_P(DrawFixture, EachSpriteIsHeldOnce) {
+    const Sprite* s = sprite("test_once");
+    drawer->textures().set(s, pixels(2, 2, {0xffff0000u, 0xffff0000u, 0xffff0000u, 0xffff0000u}));
+    const sdl::TextureCache::Entry& e = drawer->textures().get(s);
+    ASSERT_TRUE(e.loaded());
+    if (GetParam() == sdl::Drawer::Baking::On) {
+        EXPECT_EQ(e.texture, nullptr);
+        EXPECT_NE(e.surface, nullptr);
+    } else {
+        EXPECT_NE(e.texture, nullptr);
+        EXPECT_EQ(e.surface, nullptr);
+    }
+    box("Held", canvas, {0, 0, 1080, 1920}, Color::white())->sprite = s;
+    draw();
+    EXPECT_EQ(at(540, 960), kRed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,
                          ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
                          [](const auto& p) {

@@ -713,6 +713,39 @@ TEST_F(StoreTest, ReopeningElsewhereFinishesTheSaveInProgress) {
     EXPECT_EQ(first.GetInt("a"), 2);
 }
 
+// A quit signal sent to the process must reach the game's thread, never the save writer's: the writer
+// thread blocks SIGTERM, SIGINT and SIGHUP (read from the kernel's view of each thread).
+TEST_F(StoreTest, WriterThreadTakesNoQuitSignals) {
+    if (!Store::kHasWriterThread) GTEST_SKIP() << "no writer thread in this build";
+    const auto threads = [] {
+        std::vector<std::string> out;
+        for (const auto& t : fs::directory_iterator("/proc/self/task")) out.push_back(t.path().filename());
+        return out;
+    };
+    const auto before = threads();
+    Store s(Store::Writes::kBackground);
+    openOk(s);
+    s.SetInt("a", 1);
+    s.tick(1.0);
+    s.waitForWrites();  // the writer has done a write: it runs with the mask it keeps
+    ASSERT_EQ(s.diskWrites(), 1u);
+    const auto after = threads();
+    std::vector<std::string> added;
+    for (const auto& t : after)
+        if (std::find(before.begin(), before.end(), t) == before.end()) added.push_back(t);
+    ASSERT_EQ(added.size(), 1u);
+    std::ifstream status("/proc/self/task/" + added[0] + "/status");
+    std::string line;
+    unsigned long long blocked = 0;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(blocked >> (sig - 1) & 1u) << sig;
+    // The game's own thread still takes them.
+    sigset_t mine;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);
+    EXPECT_FALSE(sigismember(&mine, SIGTERM));
+}
+
 TEST_F(StoreTest, EntriesAreSortedAndCurrent) {
     Store s;
     s.SetInt("b", 1);

@@ -16,4 +16,7 @@ for cfg in release:Release:OFF asan:Debug:ON; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=1
 done
+# The browser build (Emscripten and Chromium from Debian), kept as its own step.
+echo "== web build and tests"
+bash "$root/tests/web/run.sh" "$root/build/release/velmora" || status=1
 exit $status

@@ -166,7 +166,7 @@ Entity* entityOf(Object* o) {
 Object* pickFor(const ObjectTarget& target, const ReferenceField& ref) {
     if (!target.entity) return nullptr;
     if (ref.fits(target.entity)) return target.entity;
-    auto fits = [&](Component* c) { return c && !c->destroyed_ && ref.fits(c); };
+    auto fits = [&](Component* c) { return c && !c->destroyed() && ref.fits(c); };
     if (fits(target.component)) return target.component;
     for (auto& c : target.entity->components())
         if (fits(c.get())) return c.get();
@@ -445,15 +445,6 @@ bool visitField(const Described& d, const FieldPath& path, const std::function<v
         return false;
     }
     return true;
-}
-
-bool readField(const Described& d, const FieldPath& path, std::string& text, std::string& error) {
-    return visitField(
-        d, path,
-        [&](const FieldRef& f) {
-            text = std::visit([](const auto& p) { return scriptText(deref(p)); }, f.ptr);
-        },
-        error);
 }
 
 bool writeField(const Described& d, const FieldPath& path, const std::vector<Token>& words,

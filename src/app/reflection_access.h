@@ -68,7 +68,7 @@ struct FieldContext {
 bool visitField(const Described& d, const FieldPath& path, const std::function<void(const FieldRef&)>& use,
                 std::string& error);
 
-// Word forms of a field's value, by field type (reading gives the same forms back):
+// Word forms of a field's value, by field type (a comparison's `actual` is in the same forms):
 //   whole number: 5      real: 0.25      bool: true | false      text: "two words" (or one bare word)
 //   Vec2: X Y            Vec3: X Y [Z] (two numbers keep / ignore z)
 //   Color: R G B A, 8-bit channels 0..255
@@ -76,8 +76,6 @@ bool visitField(const Described& d, const FieldPath& path, const std::function<v
 //   reference: OBJ | none (a reference takes the first object of OBJ's entity that fits its class: the
 //   entity, the component OBJ names, then its other components in order)
 
-// The field's value as text, in the form scripts write it (8-bit colours, quoted texts, names).
-bool readField(const Described& d, const FieldPath& path, std::string& text, std::string& error);
 // Sets the field from script words; the field keeps its value when they do not fit.
 bool writeField(const Described& d, const FieldPath& path, const std::vector<Token>& words,
                 const FieldContext& ctx, std::string& error);

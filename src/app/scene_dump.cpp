@@ -54,7 +54,7 @@ void writeEntity(const Entity& e, int depth, std::string& out) {
     out += in + "\"components\": [";
     bool first = true;
     for (auto& c : e.components()) {
-        if (c->destroyed_) continue;
+        if (c->destroyed()) continue;
         out += first ? "\n" : ",\n";
         first = false;
         out += in + "  ";

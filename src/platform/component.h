@@ -54,7 +54,17 @@ class Component : public Object {
 
     bool enabled = true;
 
-    // Engine bookkeeping.
+    // Destroyed: it takes part in nothing more and goes with its entity at the end of the frame.
+    bool destroyed() const { return destroyed_; }
+    // Its creation step (Awake) has run.
+    bool awoken() const { return awoken_; }
+
+  private:
+    // The lifecycle is run by the entity, the scene and the engine; Behaviour marks itself as updating.
+    friend class Behaviour;
+    friend class Entity;
+    friend class Scene;
+    friend class Engine;
     Entity* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;

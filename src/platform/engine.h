@@ -68,7 +68,7 @@ class Engine {
         if (!scene_) return nullptr;
         for (Component* c : scene_->components_)
             if (auto* t = dynamic_cast<T*>(c))
-                if (!t->destroyed_ && (includeInactive || t->entity().activeInHierarchy())) return t;
+                if (!t->destroyed() && (includeInactive || t->entity().activeInHierarchy())) return t;
         return nullptr;
     }
 
@@ -95,10 +95,10 @@ class Engine {
     bool inFrame() const { return inFrame_; }
     // Live routines, for tests.
     size_t liveRoutines() const;
-    // Components with routines; managed by Component.
-    std::vector<Handle<Component>> routineOwners_;
 
   private:
+    friend class Component;  // lists itself in routineOwners_ when it starts a routine
+    std::vector<Handle<Component>> routineOwners_;
     void runStartsAndUpdates();
     void runRoutines();
     void runDestroys();

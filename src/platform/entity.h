@@ -68,7 +68,7 @@ class Entity : public Object {
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed_) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed()) return t;
         return nullptr;
     }
     // The first component of type T on this entity or below, in hierarchy order.
@@ -87,14 +87,15 @@ class Entity : public Object {
     // Goes at the end of this frame: it or one of its ancestors was destroyed.
     bool destroyPending() const;
 
-    // Engine bookkeeping.
+  private:
+    // Scenes own entities, the engine destroys them.
+    friend class Scene;
+    friend class Engine;
     Scene* scene_ = nullptr;
     bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
     void attach(std::unique_ptr<Component> c);
     void destroyComponents();
     void collectSubtree(std::vector<Entity*>& out);
-
-  private:
     void propagateActivation(bool nowActive);
     bool activeSelf_ = true;
     Entity* parent_ = nullptr;

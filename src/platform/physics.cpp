@@ -38,7 +38,7 @@ void notify(Entity& receiver, const Handle<Collider2D>& self, const Handle<Colli
         Collider2D* o = other.get();
         if (!o || !self.get()) return;
         Component* c = comps[i].get();
-        if (c->destroyed_ || !c->awoken_) continue;
+        if (c->destroyed() || !c->awoken()) continue;
         (c->*hook)(o->entity());
     }
 }
@@ -47,9 +47,9 @@ void notify(Entity& receiver, const Handle<Collider2D>& self, const Handle<Colli
 void deliver(const Handle<Collider2D>& self, const Handle<Collider2D>& other, Hook hook, bool removal) {
     Collider2D* s = self.get();
     Collider2D* o = other.get();
-    if (!s || !o || s->destroyed_ || o->destroyed_) return;
+    if (!s || !o || s->destroyed() || o->destroyed()) return;
     Entity* own = &s->entity();
-    Entity* bodyOwner = s->attached_ ? s->attached_->entity : nullptr;
+    Entity* bodyOwner = s->bodyEntity();
     notify(*own, self, other, hook, removal);
     if (bodyOwner && bodyOwner != own) notify(*bodyOwner, self, other, hook, removal);
 }

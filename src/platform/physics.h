@@ -81,6 +81,41 @@ struct BodyLink {
 };
 }  // namespace detail
 
+// The world behind the bodies of one engine.
+class PhysicsWorld {
+  public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Steps at the fixed rate over `scaledDt` of scaled time (no step at 0), then dispatches events.
+    void simulate(float scaledDt);
+    // Seconds of scaled time per step.
+    float fixedStep = 1.0f / 120.0f;
+    // Most steps in one frame; time beyond them is dropped.
+    int maxSubsteps = 8;
+    // Solver iterations per step.
+    int velocityIterations = 8;
+    int positionIterations = 3;
+    // A collider removed while inside a trigger area reports leaving it to the side that remains.
+    bool triggerExitOnRemove = true;
+    // Number of fixed steps taken so far.
+    uint64_t steps() const { return steps_; }
+    // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
+    size_t bodyCount() const;
+    // World gravity (world units per second squared); default (0, -9.81).
+    void setGravity(Vec2 g);
+
+    struct Impl;
+    Impl* impl() { return impl_.get(); }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+    uint64_t steps_ = 0;
+    double accumulator_ = 0;
+};
+
 // A physics body on its entity. Entities moved by code have their bodies follow before each step.
 class Rigidbody2D : public Component {
     VEL_COMPONENT(Rigidbody2D)
@@ -117,7 +152,8 @@ class Rigidbody2D : public Component {
     void OnDisable() override;
     void describe(Describer& d) override;
 
-    // Backend state.
+  private:
+    friend struct PhysicsWorld::Impl;  // builds, steps and removes the body
     detail::BodyLink link_;
     Vec2 velocity_;  // velocity while there is no body
     PhysicsWorld* world_ = nullptr;
@@ -146,11 +182,14 @@ class Collider2D : public Component {
     void refresh();
     // True while the collider takes part in the simulation.
     bool simulated() const { return fixture_ != nullptr; }
+    // The entity of the body the collider is on (its own, or an ancestor's), null while not simulated.
+    Entity* bodyEntity() const { return attached_ ? attached_->entity : nullptr; }
 
     void OnEnable() override;
     void OnDisable() override;
 
-    // Backend state.
+  private:
+    friend struct PhysicsWorld::Impl;  // builds, attaches and removes the fixture
     b2Fixture* fixture_ = nullptr;
     detail::BodyLink* attached_ = nullptr;  // the body the fixture is on
     detail::BodyLink ownBody_;              // static body when no Rigidbody2D is found
@@ -174,41 +213,6 @@ class CircleCollider2D : public Collider2D {
     // World units.
     float radius = 0.5f;
     void describe(Describer& d) override;
-};
-
-// The world behind the bodies of one engine.
-class PhysicsWorld {
-  public:
-    PhysicsWorld();
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    // Steps at the fixed rate over `scaledDt` of scaled time (no step at 0), then dispatches events.
-    void simulate(float scaledDt);
-    // Seconds of scaled time per step.
-    float fixedStep = 1.0f / 120.0f;
-    // Most steps in one frame; time beyond them is dropped.
-    int maxSubsteps = 8;
-    // Solver iterations per step.
-    int velocityIterations = 8;
-    int positionIterations = 3;
-    // A collider removed while inside a trigger area reports leaving it to the side that remains.
-    bool triggerExitOnRemove = true;
-    // Number of fixed steps taken so far.
-    uint64_t steps() const { return steps_; }
-    // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
-    size_t bodyCount() const;
-    // World gravity (world units per second squared); default (0, -9.81).
-    void setGravity(Vec2 g);
-
-    struct Impl;
-    Impl* impl() { return impl_.get(); }
-
-  private:
-    std::unique_ptr<Impl> impl_;
-    uint64_t steps_ = 0;
-    double accumulator_ = 0;
 };
 
 }  // namespace vel

@@ -81,7 +81,7 @@ void PhysicsWorld::Impl::buildPending() {
         Rigidbody2D* rb = pendingBodies[i].get();
         if (!rb || !rb->pending_) continue;
         rb->pending_ = false;
-        if (rb->destroyed_ || rb->link_.body || !rb->entity().activeInHierarchy()) continue;
+        if (rb->destroyed() || rb->link_.body || !rb->entity().activeInHierarchy()) continue;
         buildBody(*rb);
     }
     pendingBodies.clear();
@@ -89,7 +89,7 @@ void PhysicsWorld::Impl::buildPending() {
         Collider2D* c = pendingColliders[i].get();
         if (!c || !c->pending_) continue;
         c->pending_ = false;
-        if (c->destroyed_ || c->fixture_ || !c->entity().activeInHierarchy()) continue;
+        if (c->destroyed() || c->fixture_ || !c->entity().activeInHierarchy()) continue;
         attachCollider(*c);
     }
     pendingColliders.clear();
@@ -145,7 +145,7 @@ void PhysicsWorld::Impl::adoptColliders(Entity& e, Rigidbody2D& rb) {
     const auto& comps = e.components();
     for (size_t i = 0; i < comps.size(); ++i) {
         auto* c = dynamic_cast<Collider2D*>(comps[i].get());
-        if (!c || c->destroyed_ || !c->fixture_ || c->attached_ == &rb.link_) continue;
+        if (!c || c->destroyed() || !c->fixture_ || c->attached_ == &rb.link_) continue;
         removeCollider(*c, false);
         requestCollider(*c);
     }
@@ -210,7 +210,7 @@ void PhysicsWorld::Impl::detachFixtures(detail::BodyLink& link, bool rehome) {
         c->fixture_ = nullptr;
         c->attached_ = nullptr;
         // A collider whose body went while it stays in the world finds another body (or its own).
-        if (rehome && !c->destroyed_ && c->enabled && c->awoken_ && c->entity().activeInHierarchy() &&
+        if (rehome && !c->destroyed() && c->enabled && c->awoken() && c->entity().activeInHierarchy() &&
             !c->entity().destroyPending())
             requestCollider(*c);
     }
@@ -324,7 +324,7 @@ Collider2D::~Collider2D() {
 void Collider2D::refresh() {
     if (!world_ || (!fixture_ && !pending_)) return;
     world_->impl()->removeCollider(*this, false);
-    if (!destroyed_ && entity().activeInHierarchy()) world_->impl()->requestCollider(*this);
+    if (!destroyed() && entity().activeInHierarchy()) world_->impl()->requestCollider(*this);
 }
 
 void Collider2D::OnEnable() {

@@ -39,7 +39,7 @@ Camera* Camera::main() {
     // instead of scanning every component of the scene.
     static Handle<Camera> cached;
     Engine& e = engine();
-    if (Camera* c = cached.get(); c && !c->destroyed_ && c->entity().scene() == e.scene() &&
+    if (Camera* c = cached.get(); c && !c->destroyed() && c->entity().scene() == e.scene() &&
                                   c->entity().activeInHierarchy())
         return c;
     cached = e.findComponent<Camera>();

@@ -47,18 +47,22 @@ class Scene {
     // Runs Awake/OnEnable of every component added since the last call (on active entities).
     void awakePending();
     bool assembling() const { return assembling_ > 0; }
+    // Every component of the scene in creation order, destroyed ones included until the end of the frame.
+    const std::vector<Component*>& components() const { return components_; }
 
-    // Engine bookkeeping.
+  private:
+    // Entities add their components here; the engine runs frames and destroys over these lists and
+    // moves entities that survive a scene load.
+    friend class Entity;
+    friend class Engine;
+    friend class SceneAssembly;
     std::vector<std::unique_ptr<Entity>> owned_;
     std::vector<Entity*> order_;
     std::vector<Component*> components_;  // creation order
     std::vector<Component*> pendingAwake_;
     int assembling_ = 0;
-    bool hasDestroyed_ = false;
     void adopt(std::unique_ptr<Entity> e);
     std::unique_ptr<Entity> release(Entity* e);
-
-  private:
     std::string name_;
     std::vector<std::unique_ptr<EntityTemplate>> templates_;
     std::map<std::string, TemplateRef> named_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -454,11 +455,21 @@ class Store::Writer {
         values_.reserve(keys_.capacity());
         if constexpr (!kHasWriterThread) threaded_ = false;
         if (!threaded_) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        // Signals sent to the process (a quit request) are for the game's thread, which waits for them:
+        // the writer starts with every signal blocked, so none is handed to it.
+        sigset_t all, old;
+        sigfillset(&all);
+        const bool masked = ::pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+#endif
         try {
             thread_ = std::thread([this] { loop(); });
         } catch (const std::system_error&) {
             threaded_ = false;
         }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
     }
 
     // The slots: filled by the game's thread before begin(), owned by the writer afterwards.

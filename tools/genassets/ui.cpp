@@ -298,6 +298,43 @@ void genUi(Output& out, const Font& font) {
             });
         save(out, cv, "logo");
     }
+    {  // The application's icon (desktop menus): the logo's V and streaks on a night-blue tile.
+        const int S = 256;
+        Shape v = textShape(font, "V", 170, 225, 0.2f, 0);
+        v.centreAt({146, 126});
+        Field vf = bake(S, S, 3, [&](V2 p) { return sdShape(v, p); });
+        Canvas cv(S, S, 3);
+        auto tile = [](V2 p) { return sdBox(p, {128, 128}, {120, 120}, 46); };
+        auto streaks = [](V2 p) {
+            float d = 1e9f;
+            const float ys[] = {86, 118, 150};
+            const float x0s[] = {40, 26, 46};
+            for (int i = 0; i < 3; ++i) d = std::min(d, sdSeg(p, {x0s[i], ys[i]}, {112, ys[i]}) - 6.f);
+            return d;
+        };
+        fillSoft(
+            cv, [&](V2 p) { return tile(p - V2{0, 4}); }, Col{0, 0, 0.05f, 0.45f}, 5);
+        fill(cv, tile, [](V2 p) {
+            float t = clamp01((p.y - 8) / 240);
+            return mixRgb(hex(0x2b3488), hex(0x11153a), t);
+        });
+        fill(
+            cv, [&](V2 p) { return std::max(streaks(p), tile(p)); },
+            [](V2 p) { return mixRgb(hex(0x19d3ff), hex(0xff2fb4), clamp01((p.x - 22) / 90)); });
+        fillCol(
+            cv, [&](V2 p) { return vf(p) - 10; }, hex(0x0b0e2a));
+        fillCol(
+            cv, [&](V2 p) { return vf(p) - 6; }, hex(0xffffff));
+        fill(
+            cv, [&](V2 p) { return vf(p); },
+            [&](V2 p) {
+                float t = clamp01((p.y - 30) / 200);
+                Col c = t < 0.5f ? mixRgb(hex(0xfff17a), hex(0xffa41c), t * 2)
+                                 : mixRgb(hex(0xffa41c), hex(0xff3b3b), t * 2 - 1);
+                return bevelShade(c, vf(p), gradient(vf, p, 0.5f), 8, 0.8f, 16);
+            });
+        save(out, cv, "icon_app");
+    }
     {  // Speech cloud.
         Canvas cv(600, 400, 2);
         auto sd = [](V2 p) {

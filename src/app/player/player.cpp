@@ -7,11 +7,14 @@
 
 #include "app/player/recorder.h"
 #include "app/scenario.h"
+#include "app/scene_dump.h"
 #include "app/session.h"
 #include "platform/engine.h"
 #include "platform/quit_signal.h"
+#include "platform/scene.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_system.h"
+#include "platform/sdl/web_page.h"
 
 namespace vel {
 
@@ -156,6 +159,16 @@ int runPlayer(const PlayerOptions& options) {
         return kExitWriteFailed;
     }
     host.attach(session.engine());
+    Engine& engine = session.engine();
+    // The browser page reads the game's state through this (its tests do); elsewhere it is unused.
+    sdl::web::setInspector([&engine](const std::string& what) -> std::string {
+        if (what == "store") return dumpStore(engine.store);
+        if (what == "scene") return dumpScene(engine.scene());
+        if (what.rfind("entity ", 0) == 0 && engine.scene()) {
+            if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
+        }
+        return "null";
+    });
     const uint64_t seed = so.seed.value_or(kDefaultSeed);
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
                             : playInteractive(host, session, recorder, seed);

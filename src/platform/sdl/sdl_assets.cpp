@@ -7,7 +7,7 @@
 
 namespace vel::sdl {
 
-std::string findAssetDir(const char* env, const std::string& beside, const std::string& builtIn,
+std::string findAssetDir(const char* env, const std::string& beside, const std::string& installed,
                          std::string& message) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -25,15 +25,15 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
     std::string found;
     if (gameFolder(beside)) {
         found = beside;
-    } else if (gameFolder(builtIn)) {
-        found = builtIn;
+    } else if (gameFolder(installed)) {
+        found = installed;
     }
     if (!found.empty()) {
         if (!refused.empty()) message = "velmora: " + refused + "; using the assets in " + found;
         return found;
     }
     std::string looked = env && *env ? std::string(env) : "";
-    for (const std::string& d : {beside, builtIn})
+    for (const std::string& d : {beside, installed})
         if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
     message = "velmora: no assets folder found (looked in " + looked +
               "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR";
@@ -42,13 +42,17 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
 
 const std::string& assetDir() {
     static const std::string dir = [] {
-        std::string beside;
+        // The build tree links assets/ beside the executable; an installed game keeps them in its data
+        // folder, found from the executable (bin/../share/velmora), wherever the prefix is.
+        std::string beside, installed;
         if (char* base = SDL_GetBasePath()) {
-            beside = (std::filesystem::path(base) / "assets").string();
+            const std::filesystem::path exe(base);
             SDL_free(base);
+            beside = (exe / "assets").string();
+            installed = (exe / VELMORA_DATA_FROM_BIN).lexically_normal().string();
         }
         std::string message;
-        std::string d = findAssetDir(SDL_getenv("VELMORA_ASSETS"), beside, VELMORA_ASSET_DIR, message);
+        std::string d = findAssetDir(SDL_getenv("VELMORA_ASSETS"), beside, installed, message);
 #ifndef __ANDROID__
         // On a phone the package holds the assets and an empty folder is the normal case.
         if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());

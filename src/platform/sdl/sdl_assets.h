@@ -8,14 +8,15 @@
 
 namespace vel::sdl {
 
-// The asset folder: $VELMORA_ASSETS, else assets/ beside the executable, else the source tree's assets/
-// (each only when it has sprites/ or fonts/ in it), else empty (names relative to the application's
+// The asset folder: $VELMORA_ASSETS, else assets/ beside the executable (the build tree links it there),
+// else the installed data folder found from the executable, bin/../share/velmora (each only when it has
+// sprites/ or fonts/ in it), else empty (names relative to the application's
 // package, as on Android). A $VELMORA_ASSETS that is not used, and finding no folder at all, are each said
 // once in one line.
 const std::string& assetDir();
 // The choice behind assetDir(), for any candidates: `env` ($VELMORA_ASSETS, may be null), the folder
-// beside the executable and the built-in one. `message` gets the one line to print (empty: none).
-std::string findAssetDir(const char* env, const std::string& beside, const std::string& builtIn,
+// beside the executable and the installed one. `message` gets the one line to print (empty: none).
+std::string findAssetDir(const char* env, const std::string& beside, const std::string& installed,
                          std::string& message);
 // Opens `relative` (e.g. "sprites/road.png") for reading; null when it does not exist.
 SDL_RWops* openAsset(const std::string& relative);

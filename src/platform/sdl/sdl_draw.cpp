@@ -183,7 +183,7 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     const float rotation = sr.entity().rotation;
     const TextureCache::Entry& tex = textures_.get(sr.sprite);
     ++stats_.sprites;
-    if (!tex.texture) {
+    if (!tex.loaded()) {
         // No art: a tinted box of the sprite's size keeps the world readable.
         blit_.copy(blit_.white(), nullptr, dst, sr.color, 0, -rotation);
         return;
@@ -213,10 +213,10 @@ void Drawer::drawWorld(Engine& engine) {
     clipToWindow();
     blit_.fill({0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)}, cam->background);
     items_.clear();
-    const auto& comps = scene->components_;
+    const auto& comps = scene->components();
     for (size_t i = 0; i < comps.size(); ++i) {
         auto* sr = dynamic_cast<const SpriteRenderer*>(comps[i]);
-        if (!sr || sr->destroyed_ || !sr->sprite || !sr->isActiveAndEnabled()) continue;
+        if (!sr || sr->destroyed() || !sr->sprite || !sr->isActiveAndEnabled()) continue;
         if (sr->entity().destroyPending() || canvasOf(sr->entity())) continue;
         items_.push_back({sr, sr->sortingOrder, i});
     }
@@ -280,7 +280,7 @@ void Drawer::drawBackdrop(const Scene& scene) {
 void Drawer::drawImage(const Image& img, const Rect& rect, Color c) {
     if (c.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
     const TextureCache::Entry* tex = img.sprite ? &textures_.get(img.sprite) : nullptr;
-    if (tex && !tex->texture) tex = nullptr;
+    if (tex && !tex->loaded()) tex = nullptr;
     Rect r = rect;
     if (tex && img.preserveAspect && tex->width > 0 && tex->height > 0) {
         const float aspect = static_cast<float>(tex->width) / static_cast<float>(tex->height);
@@ -419,7 +419,7 @@ class UiDrawVisitor : public UiVisitor {
 
 void Drawer::drawShape(const char* spriteName, const Rect& r, Color c) {
     const TextureCache::Entry& tex = textures_.get(sprite(spriteName));
-    if (!tex.texture) {
+    if (!tex.loaded()) {
         fillRect(r, c);
     } else if (tex.sliced()) {
         drawSliced(tex, r, c);

@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -18,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/quit_signal.h"
 #include "platform/sdl/sdl_screenshot.h"
+#include "platform/sdl/web_page.h"
 
 namespace vel::sdl {
 
@@ -44,6 +49,12 @@ Host::~Host() {
 
 bool Host::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
+#if defined(__GLIBC__)
+    // Pixel buffers (baked images, frames) come and go at a few hundred kilobytes each. glibc raises
+    // its threshold for giving such blocks their own pages after the first one is freed, and then keeps
+    // them in the heap, where freed ones are seldom returned: fixed, they go back when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
     // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -114,6 +125,7 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
+    web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
@@ -170,6 +182,10 @@ bool Host::poll(Engine& engine) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev, lb);
     if (input_->toggleFullscreen) window_->toggleFullscreen();
+#ifdef __EMSCRIPTEN__
+    // The page stops calling steps while it is hidden; it flushes the save itself on the way out.
+    input_->background = false;
+#endif
     if (input_->background && !suspended_) {
         // A phone cannot draw in the background: save and go quiet; wait() then sleeps until the
         // foreground.
@@ -297,6 +313,11 @@ double Host::period(const Engine& engine) {
 }
 
 void Host::paceFixed(double frameSeconds) {
+#ifdef __EMSCRIPTEN__
+    // The page cannot wait inside a frame: a scripted replay there runs at the browser's frame rate.
+    (void)frameSeconds;
+    return;
+#endif
     waitWhileHidden();
     const double now = seconds();
     if (fixedDue_ == 0 || now - fixedDue_ > 0.25) fixedDue_ = now;
@@ -342,8 +363,11 @@ void browserIteration(void* arg) {
     if (!loop->host->step(*loop->engine, dt, loop->frame)) {
         emscripten_cancel_main_loop();
         loop->finish();
+        web::closed(*loop->engine);
         delete loop;
+        return;
     }
+    web::afterStep(*loop->engine);
 }
 }  // namespace
 #endif

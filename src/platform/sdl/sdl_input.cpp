@@ -244,6 +244,7 @@ Vec3 SdlInput::tilt(float dt) {
     // The frame's share is the mean over the frame, so the travel does not depend on how the ramp is
     // cut into frames.
     if (steering || before != 0) return {0.5f * (before + eased_) * dt / kReferenceFrame, 0, 0};
+    if (haveDeviceTilt_) return deviceTilt_;
     if (accel_) {
         float d[3] = {0, 0, 0};
         // SDL reports the device's raw reading in m/s^2; the game reads g with gravity pointing down

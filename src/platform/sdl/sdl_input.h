@@ -40,6 +40,12 @@ class SdlInput {
     // frame, their tilt is scaled by dt / kReferenceFrame: a held key moves the car as far per second
     // at any frame rate. Call once per frame.
     Vec3 tilt(float dt);
+    // A motion reading from outside SDL (the browser page's device motion), in g as tilt() returns it;
+    // used as the accelerometer from then on.
+    void setDeviceTilt(Vec3 g) {
+        deviceTilt_ = g;
+        haveDeviceTilt_ = true;
+    }
 
     // Events of the back key since the last frame; cleared by takeFrameEvents().
     bool backDown = false, backUp = false;
@@ -75,6 +81,8 @@ class SdlInput {
     float eased_ = 0;  // the tilt of keys and stick as it eases towards what they hold, in g
     std::vector<SDL_GameController*> pads_;
     SDL_Sensor* accel_ = nullptr;
+    Vec3 deviceTilt_;
+    bool haveDeviceTilt_ = false;
 };
 
 }  // namespace vel::sdl

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 #include "platform/sdl/sdl_assets.h"
 #include "platform/sdl/sdl_rasteriser.h"
 
@@ -16,6 +20,16 @@ Window::~Window() {
 
 bool Window::open(const WindowOptions& o, std::string& error) {
     int w = o.width, h = o.height;
+#ifdef __EMSCRIPTEN__
+    // In the page the window is the canvas, sized by the page's layout.
+    if (w <= 0 || h <= 0) {
+        double cw = 0, ch = 0;
+        if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw >= 1 && ch >= 1) {
+            w = static_cast<int>(cw);
+            h = static_cast<int>(ch);
+        }
+    }
+#endif
     if (w <= 0 || h <= 0) {
         // Portrait 9:16 at most 90% of the usable desktop height.
         SDL_Rect usable{0, 0, 1280, 800};

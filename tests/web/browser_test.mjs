@@ -1,0 +1,226 @@
+// Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
+// overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
+// reload shows the same saved values, a second tab is refused, and a scenario plays in the page.
+//   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [webDir, scenarioDir, shotDir] = process.argv.slice(2).map((p) => p && path.resolve(p));
+if (!webDir || !scenarioDir || !shotDir) {
+  console.error('usage: node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR');
+  process.exit(2);
+}
+const chromium = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(chromium)) {
+  console.error(`browser test: no Chromium at ${chromium} (Debian package 'chromium'); cannot test the page`);
+  process.exit(1);
+}
+
+let passed = 0, failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) { passed++; console.log(`ok   ${what}`); }
+  else { failed++; console.log(`FAIL ${what}${detail ? ': ' + detail : ''}`); }
+  return ok;
+}
+
+// --- a static server for build/web (and the scenarios, under /scenarios/, for scripted playback) ----
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.scn': 'text/plain' };
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, 'http://x');
+  let rel = decodeURIComponent(url.pathname);
+  let base = webDir;
+  if (rel.startsWith('/scenarios/')) { base = scenarioDir; rel = rel.slice('/scenarios'.length); }
+  if (rel.endsWith('/')) rel += 'index.html';
+  const file = path.join(base, path.normalize(rel));
+  if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404); res.end(); return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  // WebGL on the CPU: headless machines have no GPU.
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, userDataDir: profile,
+  protocolTimeout: 120000 });
+
+const phone = { viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shot = (page, name) => page.screenshot({ path: path.join(shotDir, `web-${name}.png`) });
+
+// The device motion every page sees: the phone upright, leaning `lean` m/s^2 of gravity sideways
+// (W3C axes: a phone leaning left reports +x).
+async function phonePage(context) {
+  await context.overridePermissions(origin, ['accelerometer', 'gyroscope']);
+  const page = await context.newPage();
+  await page.emulate(phone);
+  const cdp = await page.createCDPSession();
+  for (const type of ['accelerometer', 'linear-acceleration', 'gyroscope']) {
+    await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type });
+  }
+  page.lean = async (lean) => {
+    const y = Math.sqrt(Math.max(0, 9.80665 ** 2 - lean * lean));
+    await cdp.send('Emulation.setSensorOverrideReadings', { type: 'accelerometer', reading: { xyz: { x: lean, y, z: 0 } } });
+    await cdp.send('Emulation.setSensorOverrideReadings', { type: 'linear-acceleration', reading: { xyz: { x: 0, y: 0, z: 0 } } });
+    await cdp.send('Emulation.setSensorOverrideReadings', { type: 'gyroscope', reading: { xyz: { x: 0, y: 0, z: 0 } } });
+  };
+  await page.lean(0);
+  page.logs = [];
+  page.on('console', (m) => page.logs.push(m.text()));
+  page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
+  return page;
+}
+const inspect = (page, what) => page.evaluate((w) => {
+  if (!window.Module || !Module._velmora_web_inspect) return null;
+  return JSON.parse(Module.UTF8ToString(Module.ccall('velmora_web_inspect', 'number', ['string'], [w])));
+}, what);
+const sceneName = async (page) => (await inspect(page, 'scene'))?.scene ?? null;
+const store = async (page) => (await inspect(page, 'store')) ?? {};
+const carX = async (page) => {
+  const e = await inspect(page, 'entity PlayerCar');
+  return e && e.position ? e.position[0] : NaN;
+};
+async function waitFor(page, what, fn, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) { check(false, what, 'timed out; page said: ' + page.logs.slice(-5).join(' | ')); return null; }
+    await sleep(100);
+  }
+}
+// Different colours in a screenshot: a blank or single-colour frame has very few.
+async function colours(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, png);
+}
+const allSynced = (page) => page.evaluate(() => window.velmora.syncs === window.velmora.syncRequests);
+
+let exitCode = 1;
+try {
+  const context = browser.defaultBrowserContext();
+  const page = await phonePage(context);
+  const started = Date.now();
+  await page.goto(origin + '/', { waitUntil: 'load' });
+  await waitFor(page, 'the first frame is drawn', () => page.evaluate(() => window.velmora.firstFrameAt > 0 || window.velmora.phase === 'failed'), 60000);
+  check(await page.evaluate(() => window.velmora.phase) === 'running', 'the page runs the game',
+        await page.evaluate(() => document.getElementById('message').textContent));
+  await waitFor(page, 'the main menu comes after the splash', async () => (await sceneName(page)) === 'mainmenu', 30000);
+  const menuAt = Date.now() - started;
+  await sleep(500);
+  const menuColours = await colours(page);
+  check(menuColours > 200, 'the menu frame is not blank', `${menuColours} colours`);
+  await shot(page, 'menu');
+  const firstFrame = await page.evaluate(() => window.velmora.firstFrameAt);
+  console.log(`figures: first frame ${firstFrame.toFixed(0)} ms after navigation, main menu ${menuAt} ms after load began`);
+  const before = await store(page);
+
+  // PLAY sits in the middle of the canvas, a little below its centre.
+  await page.touchscreen.tap(270, 568);
+  await waitFor(page, 'tapping PLAY starts a run', async () => (await sceneName(page)) === 'game', 10000);
+  await waitFor(page, 'the run is live', async () => (await store(page)).playeralive === 1, 15000);
+  // Steer: right first, then left; the car must follow each way (once its drive-in is over).
+  const x0 = await carX(page);
+  await page.lean(-4);
+  const xRight = await waitFor(page, 'leaning the phone right steers the car right',
+    async () => { const x = await carX(page); return x > x0 + 0.5 ? x : null; }, 8000);
+  if (xRight !== null) check(true, `leaning right moved the car from x ${x0} to ${xRight}`);
+  await shot(page, 'run');
+  await page.lean(4);
+  const xLeft = await waitFor(page, 'leaning the phone left steers the car left',
+    async () => { const x = await carX(page); return x < (xRight ?? x0) - 0.5 ? x : null; }, 8000);
+  if (xLeft !== null) check(true, `leaning left moved the car from x ${xRight} to ${xLeft}`);
+  // Keep still in a lane until the traffic ends the run.
+  await page.lean(0);
+  const crashed = await waitFor(page, 'a crash ends the run', async () => (await store(page)).playeralive === 0, 180000);
+  if (crashed) {
+    check(true, 'a crash ended the run');
+    await sleep(1500);
+    await shot(page, 'crash');
+  }
+  // The values the reload must show: once the game has stopped changing them and they are synced.
+  let after = await store(page);
+  for (let still = 0, tries = 0; still < 4 && tries < 100; tries++) {
+    await sleep(250);
+    const now = await store(page);
+    still = JSON.stringify(now) === JSON.stringify(after) ? still + 1 : 0;
+    after = now;
+  }
+  check((after.stats_games_played ?? 0) === (before.stats_games_played ?? 0) + 1, 'the run was counted',
+        JSON.stringify({ before: before.stats_games_played, after: after.stats_games_played }));
+  await waitFor(page, 'every save reached IndexedDB', () => allSynced(page), 10000);
+  check(JSON.stringify(await store(page)) === JSON.stringify(after), 'nothing changed while the save was synced');
+
+  // Reload: what was saved is there again.
+  await page.reload({ waitUntil: 'load' });
+  await waitFor(page, 'the reloaded page draws', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000);
+  await waitFor(page, 'the reloaded page reaches the menu', async () => (await sceneName(page)) === 'mainmenu', 30000);
+  const reloaded = await store(page);
+  for (const key of ['highscore', 'alltotality', 'stats_games_played', 'stats_all_scores']) {
+    check(reloaded[key] === after[key], `the reload keeps ${key}`, `${after[key]} before, ${reloaded[key]} after`);
+  }
+  check((reloaded.stats_games_played ?? 0) >= 1, 'the saved game holds the run');
+  await sleep(500);
+  await shot(page, 'reload');
+
+  // A second tab on the same save is refused with one line.
+  const second = await phonePage(context);
+  await second.goto(origin + '/', { waitUntil: 'load' });
+  await waitFor(second, 'the second tab decides', () => second.evaluate(() => window.velmora.phase !== 'loading'), 20000);
+  const phase = await second.evaluate(() => window.velmora.phase);
+  const line = await second.evaluate(() => document.getElementById('message').textContent);
+  check(phase === 'refused' && /already running in another tab/.test(line), 'a second tab is refused', `${phase}: ${line}`);
+  check(!(await second.evaluate(() => !!(window.Module && Module.calledRun))), 'the second tab does not start the game');
+  await shot(second, 'second-tab');
+  await second.close();
+
+  // Offline after the first visit: the service worker has every file.
+  await page.setOfflineMode(true);
+  await page.reload({ waitUntil: 'load' });
+  if (await waitFor(page, 'the game loads offline', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000))
+    check(true, 'the game loads offline after the first visit');
+  await page.setOfflineMode(false);
+  await page.close();
+
+  // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
+  const other = await browser.createBrowserContext();
+  const scripted = await phonePage(other);
+  await scripted.goto(origin + '/?sw=0&script=scenarios/menu_play.scn', { waitUntil: 'load' });
+  const tally = await waitFor(scripted, 'the scenario runs in the page',
+    () => scripted.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
+  check(tally && /^\d+ passed, 0 failed$/.test(tally), 'the page plays the scenario as the game does', tally);
+  await other.close();
+  exitCode = failed === 0 ? 0 : 1;
+} catch (e) {
+  check(false, 'the browser test ran to its end', e.stack || String(e));
+} finally {
+  await browser.close().catch(() => {});
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`web browser: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? exitCode : 1);

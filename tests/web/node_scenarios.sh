@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The browser build is the same game: its Node build (build/web-node/velmora.js) plays every scenario
+# with the native build's results (exit status and everything printed on standard output), and the
+# autopilot plays the same runs from the same seed.
+#   tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR
+set -uo pipefail
+[ $# -eq 3 ] || { echo "usage: tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR" >&2; exit 2; }
+# Both games run from a scratch folder, so the paths are made absolute first.
+native="$(realpath "$1")" js="$(realpath "$2")" src="$(realpath "$3")"
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+node_run() { node --no-experimental-fetch --stack-size=4000 "$js" "$@"; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+pass=0 fail=0
+
+# Runs every scenario with both builds, a few at a time.
+run_one() {
+  local scn="$1" name
+  name="$(basename "$scn" .scn)"
+  (cd "$work" && "$native" --headless --script "$scn" >"$work/$name.native.out" 2>"$work/$name.native.err"
+   echo $? >"$work/$name.native.rc")
+  (cd "$work" && node_run --headless --script "$scn" >"$work/$name.node.out" 2>"$work/$name.node.err"
+   echo $? >"$work/$name.node.rc")
+}
+export -f run_one node_run
+export native js work
+ls "$src"/tests/scenarios/*.scn | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
+
+for scn in "$src"/tests/scenarios/*.scn; do
+  name="$(basename "$scn" .scn)"
+  n_rc="$(cat "$work/$name.native.rc")" w_rc="$(cat "$work/$name.node.rc")"
+  if [ "$n_rc" = "$w_rc" ] && cmp -s "$work/$name.native.out" "$work/$name.node.out" &&
+     [ -s "$work/$name.node.out" ]; then
+    echo "ok   $name: $(tail -n 1 "$work/$name.node.out")"
+    pass=$((pass + 1))
+  else
+    echo "FAIL $name: native exit $n_rc, node exit $w_rc"
+    diff "$work/$name.native.out" "$work/$name.node.out" | head -n 20
+    tail -n 5 "$work/$name.node.err"
+    fail=$((fail + 1))
+  fi
+done
+
+# The autopilot: the same runs (the summary line's wall-clock and memory figures differ by nature).
+(cd "$work" && "$native" --headless --autoplay --seconds 120 --seed 7 >"$work/ap.native" 2>&1)
+(cd "$work" && node_run --headless --autoplay --seconds 120 --seed 7 >"$work/ap.node" 2>&1)
+grep '^run ' "$work/ap.native" >"$work/ap.native.runs"
+grep '^run ' "$work/ap.node" >"$work/ap.node.runs"
+if [ -s "$work/ap.native.runs" ] && cmp -s "$work/ap.native.runs" "$work/ap.node.runs"; then
+  echo "ok   autoplay --seconds 120 --seed 7: $(wc -l <"$work/ap.node.runs") identical runs"
+  pass=$((pass + 1))
+else
+  echo "FAIL autoplay --seconds 120 --seed 7 differs:"
+  diff "$work/ap.native" "$work/ap.node" | head -n 20
+  fail=$((fail + 1))
+fi
+echo "web node: $pass passed, $fail failed"
+[ "$fail" -eq 0 ]

@@ -1,0 +1,262 @@
+// The page around the game: checks what the browser can do, shows the loading bar, takes the save's
+// lock, mounts the save folder from IndexedDB, starts the game, and passes the page's events on to it
+// (going to the background, Back, first-tap permissions, the safe area, the wake lock).
+'use strict';
+
+(function () {
+  const overlay = document.getElementById('overlay');
+  const fill = document.getElementById('fill');
+  const message = document.getElementById('message');
+  const canvas = document.getElementById('canvas');
+  const params = new URLSearchParams(location.search);
+
+  // What the page shows about itself, for people and for the browser test.
+  const state = (window.velmora = {
+    phase: 'loading',   // loading, running, refused, failed, closed
+    syncs: 0,           // saves written to IndexedDB so far
+    syncRequests: 0,    // saves asked for so far
+    lastSyncError: '',
+    firstFrameAt: 0,    // performance.now() of the first frame drawn
+    wakeLock: false,
+    motionPermission: 'not asked',
+  });
+
+  function show(text, isError) {
+    overlay.classList.remove('hidden');
+    overlay.classList.toggle('error', !!isError);
+    message.textContent = text;
+  }
+  function fail(text) {
+    state.phase = 'failed';
+    show(text, true);
+  }
+
+  // --- what the browser must have -------------------------------------------------------------------
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('VELMORA cannot run in this browser: it has no WebAssembly. Try a current Chrome, Firefox or Safari.');
+    return;
+  }
+  const probe = document.createElement('canvas');
+  if (!(probe.getContext('webgl2') || probe.getContext('webgl'))) {
+    fail('VELMORA cannot run in this browser: WebGL (graphics) is off or missing. Turn on hardware acceleration or try another browser.');
+    return;
+  }
+
+  // --- the game's command line from the address (only these parameters, only these forms) -----------
+  // A scenario runs in a fresh folder of its own; play uses the saved game.
+  const args = [];
+  const seed = params.get('seed');
+  if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
+  if (params.get('mute') === '1') args.push('--mute');
+  // A scenario from this site, played visibly (tests drive the real page this way).
+  const script = params.get('script');
+  const scriptOk = script !== null && /^[A-Za-z0-9_][A-Za-z0-9_./-]*\.scn$/.test(script) && !script.includes('..');
+  if (script !== null && !scriptOk) {
+    fail('The script "' + script + '" is not a scenario file of this site (NAME.scn, a relative path).');
+    return;
+  }
+
+  // --- saving: the save folder lives in IndexedDB ---------------------------------------------------
+  // One write to IndexedDB at a time; a request during one is served right after it, so the last
+  // flushed state always reaches the database.
+  let syncing = false, syncAgain = false;
+  function sync() {
+    state.syncRequests++;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    const upTo = state.syncRequests;
+    Module.FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) {
+        state.lastSyncError = String(err);
+        console.error('velmora: the save could not be written to the browser storage (' + err + ')');
+      }
+      state.syncs = upTo;
+      if (syncAgain) { syncAgain = false; state.syncRequests--; sync(); }
+    });
+  }
+  function background() {
+    if (state.phase !== 'running') return;
+    if (Module._velmora_web_background) Module._velmora_web_background();  // flushes; the game asks for the sync
+    sync();
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') background();
+    else if (wakeWanted) takeWakeLock();
+  });
+  window.addEventListener('pagehide', background);
+
+  // --- the safe area --------------------------------------------------------------------------------
+  // CSS pixels of the screen edges covered by notches and bars; ?safe=top,right,bottom,left overrides
+  // them (for trying a notched layout on a desktop browser).
+  let forcedInsets = null;
+  const safe = params.get('safe');
+  if (safe && /^\d{1,3}(,\d{1,3}){3}$/.test(safe)) forcedInsets = safe.split(',').map(Number);
+  function insets() {
+    if (forcedInsets) return forcedInsets;
+    const cs = getComputedStyle(document.documentElement);
+    return ['--safe-top', '--safe-right', '--safe-bottom', '--safe-left'].map(function (n) {
+      return parseFloat(cs.getPropertyValue(n)) || 0;
+    });
+  }
+
+  // --- wake lock ------------------------------------------------------------------------------------
+  let wakeWanted = false, wakeSentinel = null;
+  function takeWakeLock() {
+    if (!('wakeLock' in navigator) || wakeSentinel || document.visibilityState !== 'visible') return;
+    navigator.wakeLock.request('screen').then(function (s) {
+      wakeSentinel = s;
+      state.wakeLock = true;
+      s.addEventListener('release', function () { wakeSentinel = null; state.wakeLock = false; });
+      if (!wakeWanted) s.release();
+    }, function () { /* refused (no user gesture yet, or battery saver): the screen may dim */ });
+  }
+  function setWakeLock(on) {
+    wakeWanted = !!on;
+    if (wakeWanted) takeWakeLock();
+    else if (wakeSentinel) wakeSentinel.release();
+  }
+
+  // --- first tap: full screen, portrait, motion permission ------------------------------------------
+  let firstTapDone = false;
+  function firstTap() {
+    if (firstTapDone) return;
+    firstTapDone = true;
+    const el = document.documentElement;
+    const fs = el.requestFullscreen || el.webkitRequestFullscreen;
+    if (fs && !document.fullscreenElement && params.get('fullscreen') !== '0') {
+      try {
+        const p = fs.call(el, { navigationUI: 'hide' });
+        if (p && p.then) p.then(function () {
+          if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(function () {});
+        }, function () {});
+      } catch (e) { /* not allowed here */ }
+    }
+    // iOS asks once, inside a gesture, before it sends any motion.
+    if (typeof DeviceMotionEvent !== 'undefined' && typeof DeviceMotionEvent.requestPermission === 'function') {
+      state.motionPermission = 'asked';
+      DeviceMotionEvent.requestPermission().then(function (r) { state.motionPermission = r; },
+                                                  function (e) { state.motionPermission = 'error: ' + e; });
+    }
+    if (wakeWanted) takeWakeLock();
+  }
+  window.addEventListener('touchend', firstTap, { passive: true });
+  window.addEventListener('mouseup', firstTap);
+  window.addEventListener('keyup', firstTap);
+  // No page scrolling, pinch zoom, double-tap zoom or long-press menus on the game.
+  document.addEventListener('touchmove', function (e) { e.preventDefault(); }, { passive: false });
+  document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
+  document.addEventListener('dblclick', function (e) { e.preventDefault(); });
+
+  // --- the browser's Back button is the game's back key ---------------------------------------------
+  function armBack() { history.pushState({ velmora: true }, ''); }
+  window.addEventListener('popstate', function () {
+    if (state.phase !== 'running') return;
+    armBack();
+    if (Module._velmora_web_back) Module._velmora_web_back();
+  });
+
+  // --- the game -------------------------------------------------------------------------------------
+  let lastProgress = 0;
+  function progress(done, total) {
+    const f = total > 0 ? Math.min(1, done / total) : 0;
+    if (f < lastProgress) return;
+    lastProgress = f;
+    fill.style.width = (f * 100).toFixed(1) + '%';
+  }
+
+  var Module = (window.Module = {
+    canvas: canvas,
+    arguments: [],
+    print: function (t) { console.log(t); },
+    printErr: function (t) { console.warn(t); },
+    setStatus: function (t) {
+      // The data packager reports "Downloading data... (done/total)".
+      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(t || '');
+      if (m) progress(Number(m[1]), Number(m[2]));
+    },
+    onAbort: function (what) { fail('VELMORA stopped: ' + what + '. Reload the page to try again.'); },
+    preRun: [function () {
+      Module.FS.mkdir('/save');
+      Module.FS.mount(Module.IDBFS, {}, '/save');
+      Module.addRunDependency('velmora-save');
+      Module.FS.syncfs(true, function (err) {
+        if (err) console.error('velmora: the saved game could not be read from the browser storage (' + err + ')');
+        Module.removeRunDependency('velmora-save');
+      });
+    }],
+    onRuntimeInitialized: function () {
+      // The game's hooks into the page.
+      Module.velmoraSync = sync;
+      Module.velmoraInsets = insets;
+      Module.velmoraSetWakeLock = setWakeLock;
+      Module.velmoraFirstFrame = function () {
+        if (state.firstFrameAt) return;
+        state.firstFrameAt = performance.now();
+        overlay.classList.add('hidden');
+      };
+      Module.velmoraClosed = function () {
+        state.phase = 'closed';
+        setWakeLock(false);
+        sync();
+        show('VELMORA has closed. Reload the page to play again.', false);
+      };
+      startGame();
+    },
+  });
+
+  function startGame() {
+    const run = function (scriptPath) {
+      state.phase = 'running';
+      armBack();
+      const a = args.slice();
+      if (scriptPath) a.push('--script', scriptPath);
+      else a.push('--data-dir', '/save');
+      Module.callMain(a);
+    };
+    if (!scriptOk) { run(null); return; }
+    fetch(script).then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.text();
+    }).then(function (text) {
+      Module.FS.writeFile('/play.scn', text);
+      run('/play.scn');
+    }, function (e) { fail('The script "' + script + '" could not be loaded (' + e.message + ').'); });
+  }
+
+  function load() {
+    show('Loading…', false);
+    const s = document.createElement('script');
+    s.src = 'velmora.js';
+    s.onerror = function () { fail('The game could not be downloaded. Check the connection and reload.'); };
+    document.body.appendChild(s);
+  }
+
+  // Caches the game for offline play; the page waits briefly for it so the first download is cached.
+  function withServiceWorker(next) {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext || params.get('sw') === '0') { next(); return; }
+    let started = false;
+    const go = function () { if (!started) { started = true; next(); } };
+    navigator.serviceWorker.register('sw.js').then(function () {
+      if (navigator.serviceWorker.controller) { go(); return; }
+      navigator.serviceWorker.addEventListener('controllerchange', go);
+    }, go);
+    setTimeout(go, 3000);
+  }
+
+  // One game per save: a second tab is refused, as a second copy of the desktop game is.
+  function withSaveLock(next) {
+    if (!navigator.locks || !navigator.locks.request) { next(); return; }
+    navigator.locks.request('velmora-save', { ifAvailable: true }, function (lock) {
+      if (!lock) {
+        state.phase = 'refused';
+        show('VELMORA is already running in another tab or window of this browser; close it to play here.', true);
+        return undefined;
+      }
+      next();
+      return new Promise(function () {});  // held for as long as this page lives
+    });
+  }
+
+  withSaveLock(function () { withServiceWorker(load); });
+})();
