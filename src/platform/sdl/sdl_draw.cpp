@@ -263,7 +263,7 @@ void Drawer::drawBackdrop(const Scene& scene) {
                        r.anchoredPosition == Vec2{0, 0};
     if (!img || !img->enabled || !img->sprite || !fills || img->color.a <= 0) return;
     const TextureCache::Entry& tex = textures_.get(img->sprite);
-    if (!tex.texture) return;
+    if (!tex.loaded()) return;
     // The canvas-sized picture, scaled about its centre until it covers the window.
     const float k = std::max(static_cast<float>(lb_.outW) / Letterbox::kCanvasW,
                              static_cast<float>(lb_.outH) / Letterbox::kCanvasH);
