@@ -29,7 +29,7 @@ float fold(float deg) {
     return d < 0 ? d + 360.0f : d;
 }
 
-// Unity's default button colours: pressed and disabled darken the button's image.
+// The button's stock tints: pressed and disabled darken its image.
 constexpr Color kPressedTint{0.784f, 0.784f, 0.784f, 1};
 constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.5f};
 
