@@ -170,6 +170,45 @@ TEST_P(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
     EXPECT_EQ(pixel(static_cast<int>(lb.x) + 2, 2), kRed);
 }
 
+TEST_P(DrawFixture, TheBarsShowTheWorldOrTheBackdropBehindTheCanvas) {
+    open(1000, 1000);
+    // A canvas-filling backdrop (stretched over its canvas) reaches into the bars, scaled to cover them.
+    Entity* back = scene().createEntity("Backdrop", canvas);
+    layout(*back, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Image* img = back->addComponent<Image>();
+    img->sprite = vel::sprite("test_backdrop");
+    drawer->textures().set(img->sprite, pixels(1, 1, {0xff0000ffu}), false);
+    draw();
+    EXPECT_EQ(pixel(5, 500), kBlue);
+    EXPECT_EQ(pixel(995, 500), kBlue);
+    // A backdrop that does not fill the canvas stays inside it.
+    back->rect.sizeDelta = {-10, -10};
+    draw();
+    EXPECT_EQ(pixel(5, 500), kBlack);
+    back->SetActive(false);
+
+    // The world goes on beyond the canvas's edges: a wide road and the camera's background.
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* c = cam->addComponent<Camera>();
+    c->orthographicSize = 9.6f;
+    c->background = Color{0, 1, 0, 1};
+    Entity* road = scene().createEntity("Road");
+    SpriteRenderer* sr = road->addComponent<SpriteRenderer>();
+    sr->sprite = vel::sprite("test_road");
+    drawer->textures().set(sr->sprite, pixels(1, 1, {0xffff0000u}), false);
+    sr->size = {14, 30};  // 1400 canvas units wide: 160 beyond each side of the canvas
+    draw();
+    const sdl::Letterbox& lb = drawer->letterbox();
+    const int justOutside = static_cast<int>(lb.x) - 20;
+    EXPECT_EQ(pixel(justOutside, 500), kRed);
+    EXPECT_EQ(pixel(2, 500), (Rgb{0, 255, 0}));
+    // An ad covers the bars too.
+    engine.simulatedAds().show("video");
+    draw();
+    EXPECT_FALSE(pixel(justOutside, 500) == kRed);
+    EXPECT_FALSE(pixel(2, 500) == (Rgb{0, 255, 0}));
+}
+
 TEST_P(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     Entity* cam = scene().createEntity("Main Camera");
     Camera* c = cam->addComponent<Camera>();
@@ -397,6 +436,25 @@ TEST_P(DrawFixture, AFadeKeepsTheBakedImagesWithinAFewFrames) {
     }
     EXPECT_LE(most, sdl::Blitter::kBudgetFrames * frameBytes);
     EXPECT_LE(drawer->blitter().bakedBytes(), drawer->blitter().budgetBytes());
+}
+
+// A sprite's pixels are held once: as a texture for a GPU renderer, or as the pixels composed frames
+// bake from (a texture beside them would be a second copy that nothing draws).
+TEST_P(DrawFixture, EachSpriteIsHeldOnce) {
+    const Sprite* s = sprite("test_once");
+    drawer->textures().set(s, pixels(2, 2, {0xffff0000u, 0xffff0000u, 0xffff0000u, 0xffff0000u}));
+    const sdl::TextureCache::Entry& e = drawer->textures().get(s);
+    ASSERT_TRUE(e.loaded());
+    if (GetParam() == sdl::Drawer::Baking::On) {
+        EXPECT_EQ(e.texture, nullptr);
+        EXPECT_NE(e.surface, nullptr);
+    } else {
+        EXPECT_NE(e.texture, nullptr);
+        EXPECT_EQ(e.surface, nullptr);
+    }
+    box("Held", canvas, {0, 0, 1080, 1920}, Color::white())->sprite = s;
+    draw();
+    EXPECT_EQ(at(540, 960), kRed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,

@@ -324,9 +324,7 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
                    int flip, double angle, float radial) {
     ++bakes_;
     Pixels px = readRegion(tex.surface, src);
-    SDL_ScaleMode mode = SDL_ScaleModeLinear;
-    if (tex.texture) SDL_GetTextureScaleMode(tex.texture, &mode);
-    const bool nearest = mode == SDL_ScaleModeNearest || (px.w == dw && px.h == dh && angle == 0);
+    const bool nearest = !tex.smooth || (px.w == dw && px.h == dh && angle == 0);
     if (!nearest)
         while (px.w >= 2 * dw || px.h >= 2 * dh) px = halve(px, px.w >= 2 * dw, px.h >= 2 * dh);
     const float sx = static_cast<float>(px.w) / static_cast<float>(dw);

@@ -23,6 +23,7 @@ struct TexRef {
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
     uint64_t id = 0;  // unique per image made (a freed image's memory may be reused by a new one)
+    bool smooth = true;  // filtered when scaled (false: nearest texel), for composed frames
 };
 
 // A fresh id for TexRef::id.
@@ -75,7 +76,7 @@ class Blitter {
 
     static constexpr uint64_t kKeepFrames = 120;
     static constexpr size_t kBudgetFrames = 6;
-    static constexpr size_t kMinBudgetBytes = 16u << 20;
+    static constexpr size_t kMinBudgetBytes = 4u << 20;
     static constexpr size_t kMaxBudgetBytes = 256u << 20;
 
   private:

@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -45,6 +49,12 @@ Host::~Host() {
 
 bool Host::openWindow(const HostOptions& options, std::string& error) {
     options_ = options;
+#if defined(__GLIBC__)
+    // Pixel buffers (baked images, frames) come and go at a few hundred kilobytes each. glibc raises
+    // its threshold for giving such blocks their own pages after the first one is freed, and then keeps
+    // them in the heap, where freed ones are seldom returned: fixed, they go back when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
     // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -24,16 +24,16 @@ TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
     if (!argb) return e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
     e.width = argb->w;
     e.height = argb->h;
     e.id = nextImageId();
-    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    if (keepSurfaces_ && e.texture) {
+    if (keepSurfaces_) {
         e.surface = argb;
-    } else {
-        SDL_FreeSurface(argb);
+        return e;
     }
+    e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
+    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(argb);
     return e;
 }
 
@@ -65,6 +65,7 @@ void TextureCache::loadBorders() {
 void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
     if (!sprite) return;
     Entry e = make(pixels);
+    e.smooth = smooth;
     if (e.texture && !smooth) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
     auto it = entries_.find(sprite);
     if (it != entries_.end()) {
@@ -91,7 +92,7 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     // Without an assets folder that was said once already.
-    if (!e.texture && !assetDir().empty())
+    if (!e.loaded() && !assetDir().empty())
         std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n", sprite->name.c_str(),
                      assetDir().c_str(), sprite->file.c_str(), surface ? "cannot be drawn" : why.c_str());
     return entries_.emplace(sprite, e).first->second;

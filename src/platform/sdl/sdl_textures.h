@@ -1,4 +1,6 @@
-// Sprite textures, loaded on first use and kept by sprite (one texture per sprite name).
+// Sprite images, loaded on first use and kept by sprite (one per sprite name): a texture for a GPU
+// renderer, or only the pixels when the frames are composed by the game (a texture would be a second
+// copy of the same pixels that nothing draws).
 #pragma once
 
 #include <SDL.h>
@@ -17,19 +19,21 @@ namespace vel::sdl {
 
 class TextureCache {
   public:
-    // A loaded sprite: `texture` is null when its file is missing or unreadable.
+    // A loaded sprite: neither `texture` nor `surface` when its file is missing or unreadable.
     struct Entry {
-        SDL_Texture* texture = nullptr;
-        SDL_Surface* surface = nullptr;  // ARGB8888 pixels, kept only for baking
+        SDL_Texture* texture = nullptr;  // GPU renderer only
+        SDL_Surface* surface = nullptr;  // ARGB8888 pixels, composed frames only
         int width = 0, height = 0;
         uint64_t id = 0;
-        TexRef ref() const { return {texture, surface, width, height, id}; }
+        bool smooth = true;
+        bool loaded() const { return texture || surface; }
+        TexRef ref() const { return {texture, surface, width, height, id, smooth}; }
         // Nine-slice borders in texels (left, bottom, right, top) from sprites/borders.txt; all 0: none.
         int border[4] = {0, 0, 0, 0};
         bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
     };
 
-    // `keepSurfaces`: also keep each sprite's pixels (the software renderer bakes from them).
+    // `keepSurfaces`: keep each sprite's pixels instead of a texture (composed frames bake from them).
     TextureCache(SDL_Renderer* renderer, bool keepSurfaces)
         : renderer_(renderer), keepSurfaces_(keepSurfaces) {}
     ~TextureCache();
