@@ -13,11 +13,11 @@
 #include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
+#include "must.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
-#include "must.h"
 
 namespace vel {
 namespace {
