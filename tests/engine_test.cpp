@@ -9,7 +9,9 @@
 
 #include "platform/entity.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "state/bg_music.h"
+#include "state/game_data.h"
 #include "state/singleton.h"
 
 namespace vel {
@@ -427,6 +429,68 @@ static_assert(EnabledVisible<Component>);  // the check does see a public member
 static_assert(!OwnerVisible<Component> && !DestroyedFlagVisible<Probe>);
 static_assert(!SceneListsVisible<Scene> && !RoutineOwnersVisible<Engine> && !EntitySceneVisible<Entity>);
 static_assert(!BodyLinkVisible<Rigidbody2D> && !FixtureVisible<BoxCollider2D>);
+
+// The game's statics belong to the engine that runs: they last across scene loads, and every new
+// engine starts from their start values, whatever the one before left in them.
+TEST_F(EngineTest, GameStateStartsFreshInEveryEngineAndSurvivesSceneLoads) {
+    auto play = [] {
+        GameData::firstTimeBoot = true;
+        GameData::score = 42;
+        GameData::displayScore = 40;
+        GameData::highScore = 99;
+        GameData::displayScoreSpeed = 0.25f;
+        GameData::isPlayerAlive = true;
+        GameData::score_bounce_anim = true;
+        GameData::allTotality = 1234;
+        GameData::totalityFromAds = 56;
+        GameData::totalAdsWatched = 3;
+    };
+    auto fresh = [] {
+        return !GameData::firstTimeBoot && GameData::score == 0 && GameData::displayScore == 0 &&
+               GameData::highScore == 0 && GameData::displayScoreSpeed == 0 && !GameData::isPlayerAlive &&
+               !GameData::score_bounce_anim && GameData::allTotality == 0 && GameData::totalityFromAds == 0 &&
+               GameData::totalAdsWatched == 0;
+    };
+    {
+        Engine first;
+        first.loadSceneNow("test_empty");
+        play();
+        first.loadSceneNow("test_probe");
+        first.frame(1 / 60.0f);
+        EXPECT_EQ(GameData::score, 42);
+        EXPECT_EQ(GameData::totalAdsWatched, 3);
+        EXPECT_FALSE(fresh());
+    }
+    Engine second;
+    EXPECT_TRUE(fresh());
+}
+
+TEST_F(EngineTest, TheMainCameraIsAskedOfTheEngineThatRuns) {
+    registerScene("test_camera", [](Scene& s) { s.createEntity("Camera")->addComponent<Camera>(); });
+    {
+        Engine first;
+        first.loadSceneNow("test_camera");
+        ASSERT_NE(Camera::main(), nullptr);
+        EXPECT_EQ(&Camera::main()->entity(), first.scene()->find("Camera"));
+    }
+    EXPECT_EQ(Camera::main(), nullptr);  // no engine
+    Engine second;
+    second.loadSceneNow("test_empty");
+    EXPECT_EQ(Camera::main(), nullptr);
+    second.loadSceneNow("test_camera");
+    ASSERT_NE(Camera::main(), nullptr);
+    EXPECT_EQ(&Camera::main()->entity(), second.scene()->find("Camera"));
+}
+
+TEST(EngineDeathTest, ASecondEngineWhileOneRunsStopsTheProcessSayingSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Engine first;
+            Engine second;
+        },
+        "a second engine was created while one exists");
+}
 
 TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {
     Engine e;

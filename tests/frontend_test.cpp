@@ -150,8 +150,8 @@ Entity* entityOf(Object* o) {
 // The shared statics start fresh for each scene test and are left fresh behind it.
 class MainMenuScene : public ::testing::Test {
   protected:
-    void SetUp() override { GameData::resetForTests(); }
-    void TearDown() override { GameData::resetForTests(); }
+    void SetUp() override { GameData::reset(); }
+    void TearDown() override { GameData::reset(); }
 };
 
 TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {

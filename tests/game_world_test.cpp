@@ -13,11 +13,11 @@
 #include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
+#include "must.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
-#include "must.h"
 
 namespace vel {
 namespace {
@@ -92,7 +92,9 @@ TEST_F(GameWorld, ObjectsTakeTheirBodiesAndLayersFromTheGameTable) {
         ASSERT_NE(e, nullptr);
         const auto* body = e->getComponent<Rigidbody2D>();
         ASSERT_EQ(body != nullptr, c.kind.hasBody);
-        if (body) EXPECT_EQ(body->bodyType, c.kind.body);
+        if (body) {
+            EXPECT_EQ(body->bodyType, c.kind.body);
+        }
         std::vector<ColliderLayers> expected{c.kind.collider};
         if (c.kind.area.category) expected.push_back(c.kind.area);
         std::vector<ColliderLayers> got;

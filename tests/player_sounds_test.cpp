@@ -37,7 +37,7 @@ TEST(PlayerSounds, EveryNamedClipDecodes) {
             session.engine().frame(1.0f / 60);
         }
     }
-    GameData::resetForTests();
+    GameData::reset();
     std::set<std::string> names;
     for (const AudioClip* clip : allAudioClips()) {
         SCOPED_TRACE(clip->file);

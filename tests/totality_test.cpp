@@ -14,8 +14,8 @@ namespace {
 
 class TotalityTest : public ::testing::Test {
   protected:
-    void SetUp() override { GameData::resetForTests(); }
-    void TearDown() override { GameData::resetForTests(); }
+    void SetUp() override { GameData::reset(); }
+    void TearDown() override { GameData::reset(); }
     Engine engine_;
 };
 

@@ -2,15 +2,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/render.h"
 
 namespace vel {
 namespace {
 Engine* g_current = nullptr;
+
+std::vector<void (*)()>& freshStarts() {
+    static std::vector<void (*)()> r;
+    return r;
+}
+}  // namespace
+
+void registerFreshStart(void (*reset)()) {
+    auto& r = freshStarts();
+    if (std::find(r.begin(), r.end(), reset) == r.end()) r.push_back(reset);
 }
 
-Engine::Engine() : previous_(g_current) {
+Engine::Engine() {
+    if (g_current) {
+        std::fprintf(stderr, "velmora: a second engine was created while one exists; one runs at a time\n");
+        std::abort();
+    }
+    for (auto reset : freshStarts()) reset();
     g_current = this;
 }
 
@@ -20,7 +37,7 @@ Engine::~Engine() {
         delete old;
     }
     store.close();
-    g_current = previous_;
+    g_current = nullptr;
 }
 
 Engine& Engine::current() {

@@ -31,6 +31,16 @@ struct Time {
     uint64_t frameCount = 0;
 };
 
+// Process-wide state. A process runs one engine at a time: creating a second one while one exists is a
+// programming error and stops the process with a line saying so. What lives outside the engine is
+// process-wide on purpose and holds across engines:
+//   - the object slot table behind handles: generations tell a dead object from a live one, so a handle
+//     into an engine that is gone reads as missing;
+//   - registrations that are the same for every engine: scene builders, statics descriptions;
+//   - the game's singleton caches: handles, whose targets go with their engine;
+//   - the game's own statics (GameData and the like): they register a reset with registerFreshStart,
+//     and every new engine runs those resets first, so nothing of one engine's game reaches the next.
+// The main camera's cache is the engine's own.
 class Engine {
   public:
     Engine();
@@ -38,7 +48,7 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the game code runs in (the most recently created one that still exists).
+    // The engine the game code runs in.
     static Engine& current();
     static bool exists();
 
@@ -98,7 +108,9 @@ class Engine {
 
   private:
     friend class Component;  // lists itself in routineOwners_ when it starts a routine
+    friend class Camera;     // keeps the main camera's last answer in mainCamera_
     std::vector<Handle<Component>> routineOwners_;
+    Handle<Component> mainCamera_;
     void runStartsAndUpdates();
     void runRoutines();
     void runDestroys();
@@ -112,8 +124,11 @@ class Engine {
     AdService* ads_ = &simAds_;
     bool inFrame_ = false;
     int sceneLoads_ = 0;
-    Engine* previous_ = nullptr;
 };
+
+// Registers a reset of process-wide game state, run by every engine as it is created (before anything
+// else of it). Registering the same reset twice runs it once.
+void registerFreshStart(void (*reset)());
 
 // Shorthand for Engine::current().
 inline Engine& engine() {

@@ -35,15 +35,15 @@ void SpriteRenderer::describe(Describer& d) {
 
 Camera* Camera::main() {
     if (!Engine::exists()) return nullptr;
-    // Asked for every frame (drawing, touch steering): keep the last answer while it still holds
-    // instead of scanning every component of the scene.
-    static Handle<Camera> cached;
+    // Asked for every frame (drawing, touch steering): the engine keeps the last answer while it still
+    // holds instead of scanning every component of the scene.
     Engine& e = engine();
-    if (Camera* c = cached.get(); c && !c->destroyed() && c->entity().scene() == e.scene() &&
-                                  c->entity().activeInHierarchy())
+    if (auto* c = static_cast<Camera*>(e.mainCamera_.get());
+        c && !c->destroyed() && c->entity().scene() == e.scene() && c->entity().activeInHierarchy())
         return c;
-    cached = e.findComponent<Camera>();
-    return cached.get();
+    Camera* found = e.findComponent<Camera>();
+    e.mainCamera_ = found;
+    return found;
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {

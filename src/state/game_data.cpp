@@ -1,10 +1,27 @@
 #include "state/game_data.h"
 
+#include "platform/engine.h"
 #include "platform/reflect.h"
 
 namespace vel {
 
-void GameData::resetForTests() {
+bool GameData::firstTimeBoot = false;
+int32_t GameData::score = 0;
+int32_t GameData::displayScore = 0;
+int32_t GameData::highScore = 0;
+float GameData::displayScoreSpeed = 0;
+bool GameData::isPlayerAlive = false;
+bool GameData::score_bounce_anim = false;
+int32_t GameData::allTotality = 0;
+int32_t GameData::totalityFromAds = 0;
+int32_t GameData::totalAdsWatched = 0;
+
+namespace {
+// Linked in with the statics above, so every program that uses them has every engine reset them.
+const bool kFreshStartRegistered = (registerFreshStart(&GameData::reset), true);
+}  // namespace
+
+void GameData::reset() {
     firstTimeBoot = false;
     score = displayScore = highScore = 0;
     displayScoreSpeed = 0;

@@ -1,4 +1,5 @@
-// The process-wide game state shared by every scene. Only the statics are used; nothing creates one.
+// The game state shared by every scene, in statics (nothing creates a GameData). Process-wide, and reset
+// to the start values by every new engine: one engine's run never reaches the next.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +12,21 @@ class GameData {
   public:
     GameData() = delete;
 
-    static inline bool firstTimeBoot = false;
+    static bool firstTimeBoot;
     // Run score: "ingamescore" + "shieldscore" + "rocketscore".
-    static inline int32_t score = 0;
+    static int32_t score;
     // Score shown on the HUD; climbs one step at a time towards `score`.
-    static inline int32_t displayScore = 0;
-    static inline int32_t highScore = 0;
+    static int32_t displayScore;
+    static int32_t highScore;
     // Seconds between two steps of `displayScore`.
-    static inline float displayScoreSpeed = 0;
+    static float displayScoreSpeed;
     // The player car has not crashed.
-    static inline bool isPlayerAlive = false;
-    static inline bool score_bounce_anim = false;
+    static bool isPlayerAlive;
+    static bool score_bounce_anim;
     // Totality points in memory, and the two ad counters that are terms of the sum.
-    static inline int32_t allTotality = 0;
-    static inline int32_t totalityFromAds = 0;
-    static inline int32_t totalAdsWatched = 0;
+    static int32_t allTotality;
+    static int32_t totalityFromAds;
+    static int32_t totalAdsWatched;
 
     // Set once before first use (constant initialisation), in this order.
     static constexpr int32_t defaultScoreIncrease = 2;  // points of the trigger-leave bonus
@@ -34,8 +35,8 @@ class GameData {
     static constexpr Color32 shadowOrange{255, 147, 0, 128};
     static constexpr Color32 shadowGreen{31, 255, 0, 128};
 
-    // Resets the statics to their start values (a fresh process, for tests).
-    static void resetForTests();
+    // Resets the statics to their start values (what a new engine starts from).
+    static void reset();
 };
 
 }  // namespace vel
