@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <string>
 
 #include "platform/store.h"
 #include "state/keys.h"
@@ -15,8 +18,58 @@
 namespace vel {
 namespace {
 
+// The report, line by line: numbered run lines (only the last may be cut short by the time running out),
+// then one summary line whose count, time, frames, mean and best agree with them.
+struct Report {
+    int runs = 0;
+    bool lastTimeUp = false;
+};
+Report checkReport(const std::string& out, double seconds, float dt) {
+    const std::regex runLine(
+        R"(run (\d+): score (\d+), cars passed (\d+), pickups (\d+), rockets fired (\d+), frames (\d+)( \(time up\))?)");
+    const std::regex summary(
+        R"(autopilot: (\d+) runs, ([\d.]+) s simulated in (\d+) frames, [\d.]+ s wall clock, [\d.]+x real time; )"
+        R"(mean score ([\d.]+), best (\d+); live entities at most (\d+); memory [\d.]+ MB after the first run, )"
+        R"([\d.]+ MB at most)");
+    Report r;
+    long long scoreSum = 0, best = 0, frames = 0;
+    bool summarised = false;
+    std::istringstream in(out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(summarised) << "a line after the summary";
+        if (std::regex_match(line, m, runLine)) {
+            EXPECT_FALSE(r.lastTimeUp) << "a run after one the time cut short";
+            EXPECT_EQ(std::stoi(m[1]), ++r.runs);
+            const long long score = std::stoll(m[2]);
+            scoreSum += score;
+            best = std::max(best, score);
+            EXPECT_GT(std::stoll(m[6]), 0);
+            frames += std::stoll(m[6]);
+            r.lastTimeUp = m[7].matched;
+        } else if (std::regex_match(line, m, summary)) {
+            summarised = true;
+            EXPECT_EQ(std::stoi(m[1]), r.runs);
+            EXPECT_NEAR(std::stod(m[2]), seconds, 0.05 + dt);
+            const long long total = std::stoll(m[3]);
+            EXPECT_NEAR(static_cast<double>(total), seconds / dt, 0.05 / dt + 1);  // seconds shown to 0.1
+            EXPECT_LE(frames, total);  // the runs' frames are frames of the whole
+            EXPECT_NEAR(std::stod(m[4]), r.runs ? static_cast<double>(scoreSum) / r.runs : 0.0, 0.05);
+            EXPECT_EQ(std::stoll(m[5]), best);
+            EXPECT_GT(std::stoi(m[6]), 0);
+        } else {
+            ADD_FAILURE() << "not a line of the report";
+        }
+    }
+    EXPECT_TRUE(summarised) << out;
+    return r;
+}
+
 TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
     for (int preset : {0, 2}) {
+        SCOPED_TRACE("control preset " + std::to_string(preset));
         AutopilotOptions o;
         o.seconds = 150;
         o.seed = 7;
@@ -25,9 +78,29 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
         EXPECT_EQ(runAutopilot(o), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         std::printf("%s", out.c_str());
-        EXPECT_NE(out.find("run 2:"), std::string::npos) << out;
-        EXPECT_NE(out.find("autopilot: "), std::string::npos) << out;
+        const Report r = checkReport(out, o.seconds, o.dt);
+        EXPECT_GE(r.runs, 2) << out;    // crashed and replayed
+        EXPECT_TRUE(r.lastTimeUp) << out;  // no run limit: the time ends the last one
     }
+}
+
+TEST(Autopilot, StopsAfterTheRunsAskedFor) {
+    AutopilotOptions o;
+    o.seconds = 600;
+    o.seed = 7;
+    o.runs = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runAutopilot(o), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The summary's time is what the one run took, well short of the limit.
+    const std::regex simulated(R"(autopilot: 1 runs, ([\d.]+) s simulated)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, simulated)) << out;
+    const double seconds = std::stod(m[1]);
+    EXPECT_LT(seconds, o.seconds);
+    const Report r = checkReport(out, seconds, o.dt);
+    EXPECT_EQ(r.runs, 1) << out;
+    EXPECT_FALSE(r.lastTimeUp) << out;
 }
 
 // A save whose pickup and rocket counters stand at the int32 limit: the counters saturate, and the

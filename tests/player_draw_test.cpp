@@ -170,6 +170,45 @@ TEST_P(DrawFixture, TheCanvasIsLetterboxedIntoAnyWindow) {
     EXPECT_EQ(pixel(static_cast<int>(lb.x) + 2, 2), kRed);
 }
 
+TEST_P(DrawFixture, TheBarsShowTheWorldOrTheBackdropBehindTheCanvas) {
+    open(1000, 1000);
+    // A canvas-filling backdrop (stretched over its canvas) reaches into the bars, scaled to cover them.
+    Entity* back = scene().createEntity("Backdrop", canvas);
+    layout(*back, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Image* img = back->addComponent<Image>();
+    img->sprite = vel::sprite("test_backdrop");
+    drawer->textures().set(img->sprite, pixels(1, 1, {0xff0000ffu}), false);
+    draw();
+    EXPECT_EQ(pixel(5, 500), kBlue);
+    EXPECT_EQ(pixel(995, 500), kBlue);
+    // A backdrop that does not fill the canvas stays inside it.
+    back->rect.sizeDelta = {-10, -10};
+    draw();
+    EXPECT_EQ(pixel(5, 500), kBlack);
+    back->SetActive(false);
+
+    // The world goes on beyond the canvas's edges: a wide road and the camera's background.
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* c = cam->addComponent<Camera>();
+    c->orthographicSize = 9.6f;
+    c->background = Color{0, 1, 0, 1};
+    Entity* road = scene().createEntity("Road");
+    SpriteRenderer* sr = road->addComponent<SpriteRenderer>();
+    sr->sprite = vel::sprite("test_road");
+    drawer->textures().set(sr->sprite, pixels(1, 1, {0xffff0000u}), false);
+    sr->size = {14, 30};  // 1400 canvas units wide: 160 beyond each side of the canvas
+    draw();
+    const sdl::Letterbox& lb = drawer->letterbox();
+    const int justOutside = static_cast<int>(lb.x) - 20;
+    EXPECT_EQ(pixel(justOutside, 500), kRed);
+    EXPECT_EQ(pixel(2, 500), (Rgb{0, 255, 0}));
+    // An ad covers the bars too.
+    engine.simulatedAds().show("video");
+    draw();
+    EXPECT_FALSE(pixel(justOutside, 500) == kRed);
+    EXPECT_FALSE(pixel(2, 500) == (Rgb{0, 255, 0}));
+}
+
 TEST_P(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     Entity* cam = scene().createEntity("Main Camera");
     Camera* c = cam->addComponent<Camera>();

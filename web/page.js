@@ -17,7 +17,8 @@
     syncRequests: 0,    // saves asked for so far
     lastSyncError: '',
     firstFrameAt: 0,    // performance.now() of the first frame drawn
-    wakeLock: false,
+    wakeLock: false,      // the screen is held awake now
+    wakeWanted: false,    // the game asks for it (a run is going)
     motionPermission: 'not asked',
   });
 
@@ -112,7 +113,7 @@
     }, function () { /* refused (no user gesture yet, or battery saver): the screen may dim */ });
   }
   function setWakeLock(on) {
-    wakeWanted = !!on;
+    wakeWanted = state.wakeWanted = !!on;
     if (wakeWanted) takeWakeLock();
     else if (wakeSentinel) wakeSentinel.release();
   }

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "game/game_ui_manager.h"
-#include "game/hud_backing.h"
+#include "game/backing_plates.h"
 #include "game/notification_slide.h"
 #include "platform/actions.h"
 #include "platform/entity.h"
@@ -49,7 +49,7 @@ void buildGameHud(Scene& s) {
     Component* player = findComponentNamed(s, "PlayerControl");
 
     Entity* root = canvas(s, "HUDCanvas", 0);
-    // Drawn before everything else of the HUD (see HudBacking); its plates line up with the HUD below.
+    // Drawn before everything else of the HUD (see BackingPlates); its plates line up with the HUD below.
     Entity* plates = panel(s, "HUDPlates", root);
     Image* scorePlate = plate(s, "ScorePlate", plates, kTop, {0, -140}, {300, 150});
     Image* pickupPlate = plate(s, "PickupPlate", plates, kTop, {0, -252}, {200, 96});
@@ -157,7 +157,7 @@ void buildGameHud(Scene& s) {
     gui->PickupText = text(s, "PickupText", safe, "", 88, kTop, {0, -252}, {900, 110});
 
     // The plates follow what they back; made after the HUD's own components, so in the same frame.
-    auto* backing = s.createEntity("HUDBacking")->addComponent<HudBacking>();
+    auto* backing = s.createEntity("HUDBacking")->addComponent<BackingPlates>();
     backing->plates = {
         {scorePlate, &gui->ScoreText->entity(), gui->ScoreText.get(), 200, 110},
         {pickupPlate, &gui->PickupText->entity(), gui->PickupText.get(), 150, 50},

@@ -15,6 +15,7 @@
 #include "frontend/scroll_row.h"
 #include "frontend/settings_ui_manager.h"
 #include "frontend/stats_ui_manager.h"
+#include "game/backing_plates.h"
 #include "platform/actions.h"
 #include "platform/entity.h"
 #include "platform/render.h"
@@ -117,9 +118,16 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     onClick(ad, ads, "ShowRewardedVideo");
     onClick(ad, ads, "DisableAdButton");
     ads->RewardedAdButton = ad;
+    // The ad's message lies over the road art: a plate behind it, shown with it.
+    Image* messagePlate = image(s, "RewardedAdMessagePlate", safe, "panel", kBottom, {0, 310}, {700, 76},
+                                Color{0.03f, 0.03f, 0.09f, 0.85f});
+    messagePlate->raycastTarget = false;
+    messagePlate->entity().SetActive(false);
     Text* message = text(s, "RewardedAdMessageText", safe, "", 38, kBottom, {0, 310}, {1000, 70});
     message->entity().SetActive(false);
     menu->RewardedAdMessageText = message;
+    s.createEntity("RewardedAdMessageBacking")->addComponent<BackingPlates>()->plates = {
+        {messagePlate, &message->entity(), message, 300, 70}};
 
     text(s, "VersionText", safe, "", 30, kBottomLeft, {230, 70}, {420, 50}, Color{1, 1, 1, 0.6f},
          TextAlign::Left)
@@ -381,13 +389,14 @@ Entity* buildSettings(Scene& s, Entity* root) {
 }
 
 void buildQuitDialog(Scene& s, Entity* root, MenuUIManager* menu) {
-    Entity* card = overlayCard(s, "quitDialog", root, {860, 560});
+    // Sized to the question and the two answers, with no empty band between them.
+    Entity* card = overlayCard(s, "quitDialog", root, {860, 420});
     Entity* dialog = card->parent()->parent();
-    text(s, "QuitText", card, "QUIT VELMORA?", 70, kTop, {0, -130}, {800, 100});
-    onClick(button(s, "QuitYesButton", card, "YES", kBottom, {-200, 130}, {320, 130},
+    text(s, "QuitText", card, "QUIT VELMORA?", 70, kTop, {0, -105}, {800, 100});
+    onClick(button(s, "QuitYesButton", card, "YES", kBottom, {-200, 115}, {320, 130},
                    Color{0.75f, 0.15f, 0.15f, 1}, 52),
             menu, "ConfirmExit");
-    onClick(button(s, "QuitNoButton", card, "NO", kBottom, {200, 130}, {320, 130}, kAccent, 52), menu,
+    onClick(button(s, "QuitNoButton", card, "NO", kBottom, {200, 115}, {320, 130}, kAccent, 52), menu,
             "HideQuitDialog");
     dialog->SetActive(false);
     menu->quitDialog = dialog;

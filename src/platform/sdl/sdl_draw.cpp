@@ -172,9 +172,10 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
     const Vec2 c = lb_.toPixels(canvasCentre);
     const float w = std::fabs(sr.size.x) * ppu * lb_.scale, h = std::fabs(sr.size.y) * ppu * lb_.scale;
     if (w < 0.01f || h < 0.01f || sr.color.a <= 0) return;
-    // Cull what cannot touch the canvas, whatever its rotation.
+    // Cull what cannot touch the window (the world reaches into the letterbox bars), whatever its
+    // rotation.
     const float radius = 0.5f * std::sqrt(w * w + h * h);
-    const Rect v = lb_.viewport();
+    const Rect v{0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)};
     if (c.x + radius < v.x || c.x - radius > v.x + v.width || c.y + radius < v.y ||
         c.y - radius > v.y + v.height)
         return;
@@ -209,7 +210,8 @@ void Drawer::drawWorld(Engine& engine) {
     Scene* scene = engine.scene();
     Camera* cam = Camera::main();
     if (!scene || !cam) return;
-    fillRect({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}, cam->background);
+    clipToWindow();
+    blit_.fill({0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)}, cam->background);
     items_.clear();
     const auto& comps = scene->components();
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -231,6 +233,46 @@ void Drawer::drawWorld(Engine& engine) {
                     (p.y - cp.y) * ppu + Letterbox::kCanvasH * 0.5f},
                    ppu);
     }
+    setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
+}
+
+void Drawer::clipToWindow() {
+    clip_ = {0, 0, lb_.outW, lb_.outH};
+    blit_.setClip(&clip_);
+}
+
+void Drawer::drawBackdrop(const Scene& scene) {
+    if (lb_.x < 0.5f && lb_.y < 0.5f) return;  // no bars
+    const Entity* root = nullptr;
+    int order = 0;
+    for (const Entity* e : scene.entities()) {
+        if (e->destroyPending() || e->parent() || !e->activeSelf()) continue;
+        const Canvas* c = e->getComponent<Canvas>();
+        if (c && (!root || c->sortingOrder < order)) root = e, order = c->sortingOrder;
+    }
+    if (!root) return;
+    const Entity* first = nullptr;
+    for (const Entity* k : root->children())
+        if (k->activeSelf() && !k->destroyPending()) {
+            first = k;
+            break;
+        }
+    const Image* img = first ? first->getComponent<Image>() : nullptr;
+    const RectTransform& r = first ? first->rect : RectTransform{};
+    const bool fills = r.anchorMin == Vec2{0, 0} && r.anchorMax == Vec2{1, 1} && r.sizeDelta == Vec2{0, 0} &&
+                       r.anchoredPosition == Vec2{0, 0};
+    if (!img || !img->enabled || !img->sprite || !fills || img->color.a <= 0) return;
+    const TextureCache::Entry& tex = textures_.get(img->sprite);
+    if (!tex.loaded()) return;
+    // The canvas-sized picture, scaled about its centre until it covers the window.
+    const float k = std::max(static_cast<float>(lb_.outW) / Letterbox::kCanvasW,
+                             static_cast<float>(lb_.outH) / Letterbox::kCanvasH);
+    const float w = Letterbox::kCanvasW * k, h = Letterbox::kCanvasH * k;
+    clipToWindow();
+    blit_.copy(tex.ref(), nullptr,
+               {(static_cast<float>(lb_.outW) - w) * 0.5f, (static_cast<float>(lb_.outH) - h) * 0.5f, w, h},
+               img->color);
+    setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
 }
 
 // ---- UI ------------------------------------------------------------------------------------------
@@ -390,8 +432,10 @@ void Drawer::drawShape(const char* spriteName, const Rect& r, Color c) {
 void Drawer::drawAd(Engine& engine) {
     SimulatedAdService* ad = AdOverlay::showing(engine);
     if (!ad) return;
+    // The whole window, bars included: the game behind an ad shows nowhere.
+    clipToWindow();
+    blit_.fill({0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)}, Color{0.04f, 0.05f, 0.09f, 1});
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
-    fillRect({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}, Color{0.04f, 0.05f, 0.09f, 1});
     const Color dim{0.7f, 0.75f, 0.9f, 1};
     drawString("ADVERTISEMENT", {0, 1560, 1080, 120}, 72, Color{1, 1, 1, 1}, TextAlign::Center);
     drawString("Simulated ad \xE2\x80\x94 " + ad->showingPlacement(), {0, 1470, 1080, 70}, 40, dim,
@@ -429,6 +473,7 @@ void Drawer::compose(Engine& engine, int outW, int outH) {
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
     if (Scene* scene = engine.scene()) {
         drawWorld(engine);
+        drawBackdrop(*scene);
         UiDrawVisitor v(*this);
         walker_.walk(*scene, v);
     }

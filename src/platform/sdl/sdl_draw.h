@@ -59,6 +59,10 @@ class Drawer {
     friend class UiDrawVisitor;
     void compose(Engine& engine, int outW, int outH);
     void drawWorld(Engine& engine);
+    // Where the window is not 9:16, the bars beside the canvas show what lies behind it: the world
+    // reaches into them (drawWorld), and so does a backdrop image that fills a root canvas.
+    void drawBackdrop(const Scene& scene);
+    void clipToWindow();
     void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
     void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling,
                    Vec2 offset);

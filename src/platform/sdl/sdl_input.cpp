@@ -82,7 +82,8 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 focusLost = true;
                 cancelAll();
-                left_ = right_ = padLeft_ = padRight_ = false;
+                leftKeys_ = rightKeys_ = 0;
+                padLeft_ = padRight_ = false;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -152,8 +153,11 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
                 else
                     backUp = true;
             }
-            if (sc == SDL_SCANCODE_LEFT || sc == SDL_SCANCODE_A) left_ = down;
-            if (sc == SDL_SCANCODE_RIGHT || sc == SDL_SCANCODE_D) right_ = down;
+            auto hold = [down](unsigned& keys, unsigned bit) { keys = down ? (keys | bit) : (keys & ~bit); };
+            if (sc == SDL_SCANCODE_LEFT) hold(leftKeys_, 1u);
+            if (sc == SDL_SCANCODE_A) hold(leftKeys_, 2u);
+            if (sc == SDL_SCANCODE_RIGHT) hold(rightKeys_, 1u);
+            if (sc == SDL_SCANCODE_D) hold(rightKeys_, 2u);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -229,7 +233,7 @@ void SdlInput::cancelAll() {
 
 Vec3 SdlInput::tilt(float dt) {
     dt = std::max(dt, 0.0f);
-    const bool l = left_ || padLeft_, r = right_ || padRight_;
+    const bool l = leftKeys_ != 0 || padLeft_, r = rightKeys_ != 0 || padRight_;
     float target = 0;
     bool steering = true;
     if (l != r)

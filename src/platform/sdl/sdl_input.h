@@ -76,7 +76,10 @@ class SdlInput {
     void openDevices();
 
     std::array<Finger, Input::kMaxTouches> fingers_{};
-    bool left_ = false, right_ = false, padLeft_ = false, padRight_ = false;
+    // The steering keys held for each side, one bit per key (the arrow, the letter): the side steers
+    // while any of its keys is down.
+    unsigned leftKeys_ = 0, rightKeys_ = 0;
+    bool padLeft_ = false, padRight_ = false;
     float stickX_ = 0;
     float eased_ = 0;  // the tilt of keys and stick as it eases towards what they hold, in g
     std::vector<SDL_GameController*> pads_;

@@ -1,7 +1,8 @@
-// Dark plates behind the HUD's readouts, so that score, multiplier, timer bars and rocket count stay
-// readable over any passing car. A plate shows while what it backs is shown; one that backs a label
-// widens with the label's text. The plates live outside the readouts' own panels: those reorder their
-// children (a bar moved to the front), and a plate must always stay behind.
+// Dark plates behind readouts that lie over busy art: the HUD's score, multiplier, timer bars and rocket
+// count over passing cars, the menu's ad message over the road. A plate shows while what it backs is
+// shown; one that backs a label widens with the label's text. The HUD's plates live outside the
+// readouts' own panels: those reorder their children (a bar moved to the front), and a plate must always
+// stay behind.
 #pragma once
 
 #include <vector>
@@ -11,8 +12,8 @@
 
 namespace vel {
 
-class HudBacking : public Behaviour {
-    VEL_COMPONENT(HudBacking)
+class BackingPlates : public Behaviour {
+    VEL_COMPONENT(BackingPlates)
   public:
     struct Plate {
         Handle<Image> plate;

@@ -1,4 +1,4 @@
-#include "game/hud_backing.h"
+#include "game/backing_plates.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ int glyphs(const std::string& s) {
 
 }  // namespace
 
-void HudBacking::Update() {
+void BackingPlates::Update() {
     for (Plate& p : plates) {
         Image* img = p.plate.get();
         if (!img) continue;
@@ -31,7 +31,7 @@ void HudBacking::Update() {
     }
 }
 
-void HudBacking::describe(Describer& d) {
+void BackingPlates::describe(Describer& d) {
     (void)d;  // the plates are scene wiring only
 }
 
