@@ -184,8 +184,8 @@ TEST(ScenarioParser, BrokenLoopsAreReportedOncePerLine) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.script).errors, c.errors) << c.script;
 }
 
-// Nested loops multiply: a few lines may stand for more steps than memory holds. Up to 100000 unrolled
-// lines parse; beyond that it is one error, and parsing ends (also for 10^9).
+// Nested loops multiply: a few lines may stand for more steps than memory holds. Loops unrolling to up to
+// 100000 lines parse; beyond that it is one error, and parsing ends (also for 10^9).
 TEST(ScenarioParser, LoopsUnrollToAtMostAHundredThousandLines) {
     // Loops nested to the depth of `counts`, one value per row each, around one line (line depth + 1).
     auto nested = [](const std::vector<int>& counts) {
@@ -202,6 +202,12 @@ TEST(ScenarioParser, LoopsUnrollToAtMostAHundredThousandLines) {
     const Script fits = parse(nested({100, 1000}));
     EXPECT_TRUE(fits.errors.empty()) << fits.errors[0];
     EXPECT_EQ(fits.steps.size(), 100000u);
+    // Lines outside loops do not count: a long recording has more.
+    std::string plain;
+    for (int i = 0; i < 150000; ++i) plain += "frames 1\n";
+    const Script recording = parse(plain + nested({100, 1000}));
+    EXPECT_TRUE(recording.errors.empty()) << recording.errors[0];
+    EXPECT_EQ(recording.steps.size(), 250000u);
     const std::vector<int> tooMany[] = {{100, 1001}, {100, 100, 100}, {1000, 1000, 1000}};
     for (const std::vector<int>& counts : tooMany) {
         const Script s = parse(nested(counts));

@@ -263,8 +263,9 @@ class Parser {
                 i = loop(i, stop);
                 continue;
             }
-            if (++unrolled_ > kMaxLines) {
-                // Nested loops multiply: a few lines can stand for more than memory holds.
+            if (!bindings_.empty() && ++unrolled_ > kMaxLines) {
+                // Nested loops multiply: a few lines can stand for more than memory holds. (Lines outside
+                // loops are bounded by the file: a long recording has hundreds of thousands.)
                 report(line.number, "the for loops unroll to more than " + std::to_string(kMaxLines) +
                                         " lines; no scenario needs that many");
                 tooMany_ = true;
@@ -380,7 +381,7 @@ class Parser {
     std::vector<Line> lines_;
     std::vector<std::map<std::string, Token>> bindings_;
     std::set<std::string> reported_;
-    static constexpr size_t kMaxLines = 100000;  // lines once the loops are unrolled
+    static constexpr size_t kMaxLines = 100000;  // lines the loops unroll to, all loops together
     size_t unrolled_ = 0;
     bool tooMany_ = false;
 };
