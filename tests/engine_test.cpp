@@ -300,6 +300,44 @@ TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
     EXPECT_EQ(x->name, "");
 }
 
+// A component whose method reaches further components of its own type through dead handles.
+class Nester : public Component {
+    VEL_COMPONENT(Nester)
+  public:
+    std::string note = "default";
+    std::vector<int> marks;
+    Handle<Nester> other;
+    // Writes its own state, goes through `depth` more dead handles of its type, reads its state back.
+    std::string run(int depth) {
+        note = "mine";
+        note += std::to_string(depth);
+        marks.assign(3, depth);
+        if (depth > 0) other->run(depth - 1);
+        std::string seen = note;
+        for (int m : marks) {
+            seen += ':';
+            seen += std::to_string(m);
+        }
+        return seen;
+    }
+};
+
+TEST_F(EngineTest, ADeadHandleObjectKeepsItsStateWhileItsOwnMethodRuns) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Handle<Nester> dead;
+    for (int depth : {1, 3}) {
+        SCOPED_TRACE(depth);
+        std::string expected = "mine";
+        for (int i = 0; i < 4; ++i) {
+            if (i) expected += ':';
+            expected += std::to_string(depth);
+        }
+        EXPECT_EQ(dead->run(depth), expected);
+        EXPECT_EQ(dead->note, "default");  // and the next use starts afresh
+    }
+}
+
 TEST_F(EngineTest, DestroyTakesWhatIsUnderTheEntityWhenTheFrameEnds) {
     Engine e;
     e.loadSceneNow("test_empty");

@@ -157,6 +157,19 @@ TEST_F(RecorderTest, AnAdTheViewerClosedEndsTheSameWay) {
     }
 }
 
+// A script's write between the same two frames as the viewer's Skip or Close replays too.
+TEST_F(RecorderTest, AScriptWriteBesideTheViewersSkipReplays) {
+    for (bool close : {false, true}) {
+        play(20, close, [](Engine& e, int after) {
+            if (after == 20) e.store.SetInt("scripted", 5), e.store.SetInt("finished_count", 40);
+        });
+        std::string out;
+        EXPECT_EQ(replay(out), 0) << (close ? "close" : "skip") << "\n" << out;
+        EXPECT_EQ(liveStore, replayStore) << (close ? "close" : "skip");
+        EXPECT_EQ(replayStore["scripted"], 5);
+    }
+}
+
 TEST_F(RecorderTest, EveryTouchOfAFrameReplays) {
     play(0);
     std::string out;

@@ -4,7 +4,8 @@
 # every input that once found a fault. New inputs go to build/fuzz/corpus (not into the tree); a fault
 # leaves its input in build/fuzz/crashes and makes this script fail: fix it, then add the input to
 # tests/fuzz/corpus/TARGET so that every later run replays it.
-#   tools/fuzz.sh [SECONDS]      e.g. tools/fuzz.sh 600 for ten minutes per target
+#   tools/fuzz.sh [SECONDS]      e.g. tools/fuzz.sh 600 for ten minutes per target; 0 only replays
+# VELMORA_FUZZ_BUILD=DIR builds elsewhere (for a long run beside the test command's short one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -12,8 +13,9 @@ bash "$root/tools/deps.sh"
 cxx="$(command -v clang++-14 || command -v clang++)"
 dir="${VELMORA_FUZZ_BUILD:-$root/build/fuzz}"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-    -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
-cmake --build "$dir" -j8 >/dev/null
+    -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_TOOLS=OFF >/dev/null
+mkdir -p "$dir/logs"
+cmake --build "$dir" -j8 >"$dir/logs/build.log" 2>&1 || { tail -n 40 "$dir/logs/build.log"; exit 1; }
 bin="$dir/tests/fuzz"
 targets=(save_file save_pair settings command_line scenario_parse scenario_run recorder)
 mkdir -p "$dir/crashes" "$dir/logs"
@@ -35,6 +37,8 @@ for t in "${targets[@]}"; do
         status=1
     fi
 done
+
+[ "$seconds" = 0 ] && { [ $status -eq 0 ] && echo "fuzz: every kept input passes"; exit $status; }
 
 # 2. Fuzz all targets at once, each for the time given.
 pids=()

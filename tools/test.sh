@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer), with
-# every warning an error, installing what is missing, and runs every test in both builds.
+# every warning an error, installing what is missing, and runs every test in both builds; then replays the
+# kept fuzz inputs and fuzzes every parser for a short while (VELMORA_FUZZ_SECONDS each, default 20; 0
+# only replays).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
@@ -19,4 +21,6 @@ done
 # The browser build (Emscripten and Chromium from Debian), kept as its own step.
 echo "== web build and tests"
 bash "$root/tests/web/run.sh" "$root/build/release/velmora" || status=1
+echo "== fuzzing"
+bash "$root/tools/fuzz.sh" "${VELMORA_FUZZ_SECONDS:-20}" || status=1
 exit $status

@@ -17,7 +17,8 @@
     syncRequests: 0,    // saves asked for so far
     lastSyncError: '',
     firstFrameAt: 0,    // performance.now() of the first frame drawn
-    wakeLock: false,
+    wakeLock: false,      // the screen is held awake now
+    wakeWanted: false,    // the game asks for it (a run is going)
     motionPermission: 'not asked',
   });
 
@@ -48,7 +49,9 @@
   const seed = params.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
   if (params.get('mute') === '1') args.push('--mute');
-  // A scenario from this site, played visibly (tests drive the real page this way).
+  // A scenario from this site, played by the page's game (tests drive the real page this way). The page
+  // cannot wait inside a call, so the script runs through in one go: the tally goes to the console and
+  // the canvas keeps its last frame.
   const script = params.get('script');
   const scriptOk = script !== null && /^[A-Za-z0-9_][A-Za-z0-9_./-]*\.scn$/.test(script) && !script.includes('..');
   if (script !== null && !scriptOk) {
@@ -112,7 +115,7 @@
     }, function () { /* refused (no user gesture yet, or battery saver): the screen may dim */ });
   }
   function setWakeLock(on) {
-    wakeWanted = !!on;
+    wakeWanted = state.wakeWanted = !!on;
     if (wakeWanted) takeWakeLock();
     else if (wakeSentinel) wakeSentinel.release();
   }

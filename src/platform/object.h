@@ -29,15 +29,24 @@ namespace detail {
 Object* lookupObject(uint32_t slot, uint32_t generation);
 // A discard object of type T: what a dead handle hands out so that using it never crashes. It is built
 // afresh on every call, so it always reads as a default and nothing written through one dead handle is
-// seen through another. One per type lives in static storage (no allocation for the storage itself);
-// what the previous call handed out is replaced in place, so a reference to it stays usable.
+// seen through another. The objects live in static storage, a few per type taken in turn (the oldest is
+// rebuilt), so an object stays itself while its own methods reach further dead handles of its type, and a
+// reference to one always points at a live object of that type.
 template <class T>
 T* discard() {
-    alignas(T) static unsigned char storage[sizeof(T)];
-    static bool built = false;
-    if (built) std::launder(reinterpret_cast<T*>(storage))->~T();
-    T* t = ::new (static_cast<void*>(storage)) T();
-    built = true;
+    constexpr int kTurns = 8;  // deeper nesting than this through dead handles of one type is unheard of
+    struct Storage {
+        alignas(T) unsigned char bytes[kTurns][sizeof(T)];
+        bool built[kTurns];
+        int next;
+    };
+    static Storage s{};
+    const int i = s.next;
+    s.next = (i + 1) % kTurns;
+    if (s.built[i]) std::launder(reinterpret_cast<T*>(s.bytes[i]))->~T();
+    s.built[i] = false;
+    T* t = ::new (static_cast<void*>(s.bytes[i])) T();
+    s.built[i] = true;
     return t;
 }
 }  // namespace detail

@@ -15,13 +15,11 @@
 #include <chrono>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -418,9 +416,9 @@ void KeyTable::grow() {
 }
 
 // The save file's writer. It keeps its own copy of every key's value, numbered by slot, so that composing
-// the file never touches the game's map: the game hands over only what changed. The game's thread fills
-// the job while the writer is idle; the writer works on it while busy; each side reads the other's data
-// only after seeing the hand-over (`busy_` set, then cleared) through the mutex or the atomic.
+// the file never touches the game's table: the game hands over only what changed. The game's thread
+// fills the job while the writer is idle; the writer works on it while busy; each side reads the other's
+// data only after seeing the hand-over through `state_`.
 class Store::Writer {
   public:
     struct Change {
@@ -440,12 +438,10 @@ class Store::Writer {
 
     ~Writer() {
         if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();  // after the write in progress, if any
+        wait();  // the write in progress, if any, ends first
+        state_.store(kStop, std::memory_order_release);
+        state_.notify_one();
+        thread_.join();
     }
 
     // Starts the background thread (once the slots are filled). Without one, jobs run on the caller.
@@ -490,17 +486,13 @@ class Store::Writer {
             run();
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            busy_.store(true, std::memory_order_relaxed);
-        }
-        wake_.notify_one();
+        // No lock is shared with the writer, so the game's thread never waits for it here.
+        state_.store(kJob, std::memory_order_release);
+        state_.notify_one();
     }
-    bool busy() const { return busy_.load(std::memory_order_acquire); }
+    bool busy() const { return state_.load(std::memory_order_acquire) == kJob; }
     void wait() {
-        if (!busy()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return !busy_.load(std::memory_order_relaxed); });
+        for (int s; (s = state_.load(std::memory_order_acquire)) == kJob;) state_.wait(s, std::memory_order_acquire);
     }
 
     // Outcome of the last job (read while idle).
@@ -516,15 +508,13 @@ class Store::Writer {
         (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
         (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
 #endif
-        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stop_ || busy_.load(std::memory_order_relaxed); });
-            if (!busy_.load(std::memory_order_relaxed)) return;  // stopped while idle
-            lock.unlock();
+            int s;
+            while ((s = state_.load(std::memory_order_acquire)) == kIdle) state_.wait(kIdle, std::memory_order_acquire);
+            if (s == kStop) return;
             run();
-            lock.lock();
-            busy_.store(false, std::memory_order_release);
-            done_.notify_all();
+            state_.store(kIdle, std::memory_order_release);
+            state_.notify_all();
         }
     }
 
@@ -647,10 +637,10 @@ class Store::Writer {
     std::vector<uint32_t> merged_;          // room for merging new keys into order_
     std::string image_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::atomic<bool> busy_{false};
-    bool stop_ = false;  // guarded by mutex_
+    // The hand-over: kJob is set by the game's thread once the job is filled, kIdle by the writer once it
+    // is done (release, then acquire by the other side), kStop by the destructor while idle.
+    static constexpr int kIdle = 0, kJob = 1, kStop = 2;
+    std::atomic<int> state_{kIdle};
     std::thread thread_;
 };
 

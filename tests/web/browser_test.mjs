@@ -83,7 +83,8 @@ async function phonePage(context) {
   return page;
 }
 const inspect = (page, what) => page.evaluate((w) => {
-  if (!window.Module || !Module._velmora_web_inspect) return null;
+  // Only once the game draws: before that the module's exports exist but cannot be called yet.
+  if (!window.Module || !Module._velmora_web_inspect || !(window.velmora.firstFrameAt > 0)) return null;
   return JSON.parse(Module.UTF8ToString(Module.ccall('velmora_web_inspect', 'number', ['string'], [w])));
 }, what);
 const sceneName = async (page) => (await inspect(page, 'scene'))?.scene ?? null;
@@ -96,7 +97,7 @@ async function waitFor(page, what, fn, timeoutMs) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await fn();
-    if (v) return v;
+    if (v) { check(true, what); return v; }
     if (Date.now() > end) { check(false, what, 'timed out; page said: ' + page.logs.slice(-5).join(' | ')); return null; }
     await sleep(100);
   }
@@ -143,22 +144,24 @@ try {
   await page.touchscreen.tap(270, 568);
   await waitFor(page, 'tapping PLAY starts a run', async () => (await sceneName(page)) === 'game', 10000);
   await waitFor(page, 'the run is live', async () => (await store(page)).playeralive === 1, 15000);
+  // The game keeps the screen awake (from its menu on); the page asks the browser for the wake lock then
+  // (headless Chromium may still refuse the lock itself).
+  await waitFor(page, 'the game asks the page for the wake lock', () => page.evaluate(() => window.velmora.wakeWanted), 5000);
   // Steer: right first, then left; the car must follow each way (once its drive-in is over).
   const x0 = await carX(page);
   await page.lean(-4);
   const xRight = await waitFor(page, 'leaning the phone right steers the car right',
     async () => { const x = await carX(page); return x > x0 + 0.5 ? x : null; }, 8000);
-  if (xRight !== null) check(true, `leaning right moved the car from x ${x0} to ${xRight}`);
+  if (xRight !== null) console.log(`     the car went from x ${x0} to ${xRight}`);
   await shot(page, 'run');
   await page.lean(4);
   const xLeft = await waitFor(page, 'leaning the phone left steers the car left',
     async () => { const x = await carX(page); return x < (xRight ?? x0) - 0.5 ? x : null; }, 8000);
-  if (xLeft !== null) check(true, `leaning left moved the car from x ${xRight} to ${xLeft}`);
+  if (xLeft !== null) console.log(`     the car went from x ${xRight} to ${xLeft}`);
   // Keep still in a lane until the traffic ends the run.
   await page.lean(0);
   const crashed = await waitFor(page, 'a crash ends the run', async () => (await store(page)).playeralive === 0, 180000);
   if (crashed) {
-    check(true, 'a crash ended the run');
     await sleep(1500);
     await shot(page, 'crash');
   }
@@ -184,6 +187,17 @@ try {
     check(reloaded[key] === after[key], `the reload keeps ${key}`, `${after[key]} before, ${reloaded[key]} after`);
   }
   check((reloaded.stats_games_played ?? 0) >= 1, 'the saved game holds the run');
+
+  // The browser's Back is the game's back key (in the menu it opens the quit dialog), and so is Escape
+  // (it closes the dialog again); neither leaves the page.
+  const quitDialog = async () => (await inspect(page, 'entity quitDialog'))?.active ?? null;
+  check(await quitDialog() === false, 'the menu starts without the quit dialog');
+  await page.goBack({ timeout: 2000 }).catch(() => {});
+  await waitFor(page, "the browser's Back opens the quit dialog", async () => (await quitDialog()) === true, 5000);
+  await page.keyboard.press('Escape');
+  await waitFor(page, 'Escape closes the quit dialog', async () => (await quitDialog()) === false, 5000);
+  check(new URL(page.url()).origin === origin && await page.evaluate(() => window.velmora.phase) === 'running',
+        'Back and Escape keep the page and the game', page.url());
   await sleep(500);
   await shot(page, 'reload');
 
@@ -201,10 +215,19 @@ try {
   // Offline after the first visit: the service worker has every file.
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
-  if (await waitFor(page, 'the game loads offline', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000))
-    check(true, 'the game loads offline after the first visit');
+  await waitFor(page, 'the game loads offline after the first visit', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000);
   await page.setOfflineMode(false);
   await page.close();
+
+  // A notched phone: the page's insets (forced through the address, as CSS env() cannot be emulated)
+  // become the game's safe area in canvas units (two per CSS pixel at 540x960).
+  const notched = await browser.createBrowserContext();
+  const notch = await phonePage(notched);
+  await notch.goto(origin + '/?sw=0&safe=44,0,34,0', { waitUntil: 'load' });
+  const wantSafe = JSON.stringify([0, 68, 1080, 1920 - 88 - 68]);
+  await waitFor(notch, 'the safe area of a notched phone reaches the game',
+    async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
+  await notched.close();
 
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();

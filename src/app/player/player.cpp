@@ -164,6 +164,12 @@ int runPlayer(const PlayerOptions& options) {
     sdl::web::setInspector([&engine](const std::string& what) -> std::string {
         if (what == "store") return dumpStore(engine.store);
         if (what == "scene") return dumpScene(engine.scene());
+        if (what == "safearea") {
+            const Rect& r = engine.screen.safeArea;
+            char text[128];
+            std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
+            return text;
+        }
         if (what.rfind("entity ", 0) == 0 && engine.scene()) {
             if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
         }

@@ -129,12 +129,17 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, 
         storeChanges(engine, false);
         loadsSeen_ = engine.sceneLoads();
     } else {
-        // Between frames only a script changes the store or loads a scene, or the viewer's Skip or Close
-        // of an ad, whose effects the replayed command brings about by itself.
-        storeChanges(engine, !viewer);
+        // Between frames a script changes the store or loads a scene, and the viewer may Skip or Close an
+        // ad. The viewer's command is replayed first; every value that then differs is written after it,
+        // so the replay holds the live values whichever of the two changed them.
+        if (viewer) {
+            line(viewerAd_);
+            viewerAd_.clear();
+        }
+        storeChanges(engine, true);
         outsideLoad_ = !viewer && engine.loadPending();
     }
-    if (viewer) {
+    if (!viewerAd_.empty()) {
         line(viewerAd_);
         viewerAd_.clear();
     }
@@ -211,9 +216,8 @@ bool Recorder::finish(Engine& engine, std::string& error) {
     // What happened after the last frame (a script's last store commands, the viewer's last Skip).
     frameLines_.clear();
     if (!first_) {
-        const bool viewer = !viewerAd_.empty();
-        storeChanges(engine, !viewer);
-        if (viewer) line(viewerAd_);
+        if (!viewerAd_.empty()) line(viewerAd_);
+        storeChanges(engine, true);
         write(frameLines_);
     }
     std::string tail = "# where the session ended\nexpect scene " + engine.sceneName() + "\n";

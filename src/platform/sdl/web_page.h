@@ -38,8 +38,8 @@ void attach(Engine& engine, SdlInput& input);
 void afterStep(Engine& engine);
 // The loop ended (the game quit): the last save is synced and the page says the game has closed.
 void closed(Engine& engine);
-// What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME"),
-// as JSON; set by the player, which knows how the game describes itself.
+// What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
+// "safearea"), as JSON; set by the player, which knows how the game describes itself.
 void setInspector(std::function<std::string(const std::string& what)> inspector);
 
 }  // namespace web
