@@ -49,7 +49,9 @@
   const seed = params.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
   if (params.get('mute') === '1') args.push('--mute');
-  // A scenario from this site, played visibly (tests drive the real page this way).
+  // A scenario from this site, played by the page's game (tests drive the real page this way). The page
+  // cannot wait inside a call, so the script runs through in one go: the tally goes to the console and
+  // the canvas keeps its last frame.
   const script = params.get('script');
   const scriptOk = script !== null && /^[A-Za-z0-9_][A-Za-z0-9_./-]*\.scn$/.test(script) && !script.includes('..');
   if (script !== null && !scriptOk) {
