@@ -5,7 +5,8 @@
 # without a word of complaint, nothing may have been set aside as damaged, and no counter may be lower
 # than it was after the kill before (a killed game loses at most what it had not saved yet).
 # Usage: kill_restart.sh VELMORA SOURCE_DIR [KILLS]
-#   KILLS (or $VELMORA_KILLS): kills of the autopilot (default 30); the player gets a third as many.
+#   KILLS (or $VELMORA_KILLS): kills of the autopilot (default 30); the player gets a third as many, or
+#   $VELMORA_PLAYER_KILLS.
 #   e.g. tests/kill_restart.sh build/release/velmora . 3000
 set -uo pipefail
 velmora="$1"
@@ -112,7 +113,7 @@ if "$velmora" --help | grep -q -- '--windowed' && command -v xvfb-run >/dev/null
     export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
     # The system libraries SDL loads and unloads at run time (X11, D-Bus) leak a little at exit.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    pkills=$(((kills + 2) / 3))
+    pkills="${VELMORA_PLAYER_KILLS:-$(((kills + 2) / 3))}"
     result="$(VELMORA_KILL_PLAYER=inside timeout 1800 xvfb-run -a -s "-screen 0 640x1000x24" \
         bash "$0" "$velmora" "$work/auto" "$pkills")" || fail "the player: $result"
     read -r prewrites pmid <<<"$result"

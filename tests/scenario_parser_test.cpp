@@ -184,6 +184,35 @@ TEST(ScenarioParser, BrokenLoopsAreReportedOncePerLine) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.script).errors, c.errors) << c.script;
 }
 
+// Nested loops multiply: a few lines may stand for more steps than memory holds. Up to 100000 unrolled
+// lines parse; beyond that it is one error, and parsing ends (also for 10^9).
+TEST(ScenarioParser, LoopsUnrollToAtMostAHundredThousandLines) {
+    // Loops nested to the depth of `counts`, one value per row each, around one line (line depth + 1).
+    auto nested = [](const std::vector<int>& counts) {
+        std::ostringstream text;
+        for (size_t k = 0; k < counts.size(); ++k) {
+            text << "for " << static_cast<char>('A' + k) << " in";
+            for (int i = 0; i < counts[k]; ++i) text << ' ' << i;
+            text << '\n';
+        }
+        text << "frames 1\n";
+        for (size_t k = 0; k < counts.size(); ++k) text << "end\n";
+        return text.str();
+    };
+    const Script fits = parse(nested({100, 1000}));
+    EXPECT_TRUE(fits.errors.empty()) << fits.errors[0];
+    EXPECT_EQ(fits.steps.size(), 100000u);
+    const std::vector<int> tooMany[] = {{100, 1001}, {100, 100, 100}, {1000, 1000, 1000}};
+    for (const std::vector<int>& counts : tooMany) {
+        const Script s = parse(nested(counts));
+        const std::vector<std::string> want = {"t.scn:" + std::to_string(counts.size() + 1) +
+                                               ": the for loops unroll to more than 100000 lines; no scenario "
+                                               "needs that many"};
+        EXPECT_EQ(s.errors, want) << counts.size() << " loops";
+        EXPECT_LE(s.steps.size(), 100000u);
+    }
+}
+
 TEST(ScenarioParser, PositionsAbsoluteRelativeAndUnchecked) {
     const Script s = parse(
         "place Car 1.5 -2\n"

@@ -14,7 +14,8 @@ cxx="$(command -v clang++-14 || command -v clang++)"
 dir="${VELMORA_FUZZ_BUILD:-$root/build/fuzz}"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
     -DVELMORA_FUZZ=ON -DVELMORA_SDL=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_TOOLS=OFF >/dev/null
-cmake --build "$dir" -j8 >/dev/null
+mkdir -p "$dir/logs"
+cmake --build "$dir" -j8 >"$dir/logs/build.log" 2>&1 || { tail -n 40 "$dir/logs/build.log"; exit 1; }
 bin="$dir/tests/fuzz"
 targets=(save_file save_pair settings command_line scenario_parse scenario_run recorder)
 mkdir -p "$dir/crashes" "$dir/logs"

@@ -245,7 +245,7 @@ class Parser {
   private:
     // Parses lines from `i` until an `end` (returned) or `stop`.
     size_t block(size_t i, size_t stop, bool inLoop) {
-        while (i < stop) {
+        while (i < stop && !tooMany_) {
             const Line& line = lines_[i];
             if (!line.error.empty()) {
                 report(line.number, line.error);
@@ -262,6 +262,13 @@ class Parser {
             if (isKeyword(line.words[0], "for")) {
                 i = loop(i, stop);
                 continue;
+            }
+            if (++unrolled_ > kMaxLines) {
+                // Nested loops multiply: a few lines can stand for more than memory holds.
+                report(line.number, "the for loops unroll to more than " + std::to_string(kMaxLines) +
+                                        " lines; no scenario needs that many");
+                tooMany_ = true;
+                return stop;
             }
             step(line);
             ++i;
@@ -301,7 +308,7 @@ class Parser {
             report(head.number, "for: " + error);
             return end + 1;
         }
-        for (size_t row = 0; row < values / vars.size(); ++row) {
+        for (size_t row = 0; row < values / vars.size() && !tooMany_; ++row) {
             std::map<std::string, Token> frame;
             for (size_t v = 0; v < vars.size(); ++v)
                 frame[vars[v]] = head.words[k + 1 + row * vars.size() + v];
@@ -373,6 +380,9 @@ class Parser {
     std::vector<Line> lines_;
     std::vector<std::map<std::string, Token>> bindings_;
     std::set<std::string> reported_;
+    static constexpr size_t kMaxLines = 100000;  // lines once the loops are unrolled
+    size_t unrolled_ = 0;
+    bool tooMany_ = false;
 };
 
 }  // namespace
