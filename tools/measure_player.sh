@@ -46,6 +46,12 @@ if [ "${1:-}" = "--inside" ]; then
     pid=$!
     sleep 8  # the splash, then the menu settles
     kill -0 "$pid" 2>/dev/null || { echo "the player did not start: $(cat "$work/menu.log")"; exit 1; }
+    # Without its sprites and sounds the figures would say nothing (a player copied away from them).
+    if grep -q "no assets folder" "$work/menu.log"; then
+        kill -TERM "$pid" 2>/dev/null || true
+        echo "not measured: $(grep -m1 "no assets folder" "$work/menu.log")"
+        exit 1
+    fi
     sample menu "$pid" "$VELMORA_PRESENTS_FILE" 10
     if command -v xdotool >/dev/null; then
         wins="$(xdotool search --pid "$pid" 2>/dev/null || true)"

@@ -46,7 +46,6 @@ namespace {
 // The road and the tilt as the player car knows them.
 constexpr float kRoadLeft = PlayerControl::kRoadLeft, kRoadRight = PlayerControl::kRoadRight;
 constexpr float kTiltGain = PlayerControl::kTiltGain;
-constexpr float kPlanStep = AutopilotDriver::kPlanStep;
 constexpr float kLane = AutopilotDriver::kLaneWidth;
 // The mark of a blocked lane in the plan: adds up to "out of reach" in any sum.
 constexpr float kBlocked = -std::numeric_limits<float>::infinity();
