@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/counter_watch.h"
 #include "app/scenario.h"
@@ -217,20 +218,27 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
         // way is as bad as another and the lane's own steps decide.
         float best[kPlanCells], sweptLeft[kPlanCells], sweptRight[kPlanCells];
         for (int i = 0; i < kPlanCells; ++i) best[i] = std::max(-1e9f, value_[t + 1][i]);
-        std::fill(std::begin(sweptLeft), std::end(sweptLeft), 0.0f);
-        std::fill(std::begin(sweptRight), std::end(sweptRight), 0.0f);
-        for (int d = 1; d <= reach; ++d) {
+        // One offset: the sweeps take in one more lane each way. The first offset starts the sweeps
+        // (there is nothing to add to yet), so no pass zeroes them.
+        auto offset = [&](int d, auto first) {
             const float cost = 0.02f * static_cast<float>(d);
             const float *markL = mark + kPad - d, *markR = mark + kPad + d;
             const float *nextL = ahead + kPad - d, *nextR = ahead + kPad + d;
             for (int i = 0; i < kPlanCells; ++i) {
-                sweptLeft[i] += markL[i];
-                sweptRight[i] += markR[i];
+                if constexpr (decltype(first)::value) {
+                    sweptLeft[i] = markL[i];
+                    sweptRight[i] = markR[i];
+                } else {
+                    sweptLeft[i] += markL[i];
+                    sweptRight[i] += markR[i];
+                }
                 const float l = (nextL[i] - cost) + sweptLeft[i];
                 const float r = (nextR[i] - cost) + sweptRight[i];
                 best[i] = std::max(best[i], std::max(l, r));
             }
-        }
+        };
+        if (reach >= 1) offset(1, std::true_type{});
+        for (int d = 2; d <= reach; ++d) offset(d, std::false_type{});
         // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
         const float doom = -1e6f * static_cast<float>(kPlanSteps + 1 - t);
         for (int i = 0; i < kPlanCells; ++i) {
