@@ -12,16 +12,21 @@
 namespace vel {
 namespace {
 
-void BM_GameSceneFrame(benchmark::State& state) {
-    Session session;
+// A quiet headless session, or the benchmark skipped with the reason.
+Engine* openQuiet(Session& session, benchmark::State& state) {
     std::string error;
     SessionOptions options;
     options.quietLog = true;
-    if (!session.open(options, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Engine& e = session.engine();
+    if (session.open(options, error)) return &session.engine();
+    state.SkipWithError(error.c_str());
+    return nullptr;
+}
+
+void BM_GameSceneFrame(benchmark::State& state) {
+    Session session;
+    Engine* engine = openQuiet(session, state);
+    if (!engine) return;
+    Engine& e = *engine;
     e.loadScene("game");
     for (int i = 0; i < 120; ++i) e.frame(1.0f / 60.0f);  // past the intro
     for (auto _ : state) e.frame(1.0f / 60.0f);
@@ -33,14 +38,9 @@ BENCHMARK(BM_GameSceneFrame);
 // of game time has a periodic save due. Prints the mean and the worst frame, and the saves per second.
 void BM_GameSceneFrameWithSaves(benchmark::State& state) {
     Session session;
-    std::string error;
-    SessionOptions options;
-    options.quietLog = true;
-    if (!session.open(options, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Engine& e = session.engine();
+    Engine* engine = openQuiet(session, state);
+    if (!engine) return;
+    Engine& e = *engine;
     char key[16];
     for (int32_t i = 0; i < state.range(0); ++i) {
         std::snprintf(key, sizeof key, "k%06d", i);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "game/player_control.h"
+#include "game_scene_test.h"
 #include "platform/entity.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -14,16 +14,8 @@
 namespace vel {
 namespace {
 
-class GameHud : public ::testing::Test {
+class GameHud : public testing_support::GameSceneTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        SessionOptions o;
-        o.quietLog = true;
-        ASSERT_TRUE(session.open(o, error)) << error;
-        engine().loadSceneNow("game");
-    }
-    Engine& engine() { return session.engine(); }
     Entity* find(const char* name) { return engine().scene()->find(name); }
     // The canvas rectangle a sprite of the world covers.
     Rect onCanvas(const Entity& e) {
@@ -36,7 +28,6 @@ class GameHud : public ::testing::Test {
         const float x = (e.position.x - c.x) * ppu + 540, y = (e.position.y - c.y) * ppu + 960;
         return {x - w / 2, y - h / 2, w, h};
     }
-    Session session;
 };
 
 bool overlap(const Rect& a, const Rect& b) {

@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "app/session.h"
 #include "game/car_spawner.h"
 #include "game/collision_layers.h"
 #include "game/game_ui_manager.h"
@@ -13,6 +12,7 @@
 #include "game/pup_spawner.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
+#include "game_scene_test.h"
 #include "must.h"
 #include "platform/entity.h"
 #include "platform/physics.h"
@@ -22,25 +22,13 @@
 namespace vel {
 namespace {
 
-class GameWorld : public ::testing::Test {
+class GameWorld : public testing_support::GameSceneTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        SessionOptions o;
-        o.quietLog = true;
-        ASSERT_TRUE(session.open(o, error)) << error;
-        engine().loadSceneNow("game");
-    }
-    Engine& engine() { return session.engine(); }
-    void frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) engine().frame(dt);
-    }
     Entity* find(const char* name) { return testing_support::must(engine().scene()->find(name), name); }
     template <class T>
     T* get(const char* name) {
         return testing_support::must(find(name)->template getComponent<T>(), name);
     }
-    Session session;
 };
 
 // Names each sprite field reports, in order.
