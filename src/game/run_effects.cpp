@@ -77,6 +77,24 @@ Entity* RunEffects::justPassed(float lineY) const {
     return best;
 }
 
+Entity* RunEffects::newestUnseenExplosion() {
+    // Explosions go up with the wrecks that score, so looking when the kills rise sees every one; the
+    // newest not seen before is where the latest wreck happened.
+    explosions_.erase(std::remove_if(explosions_.begin(), explosions_.end(),
+                                     [](const Handle<Entity>& h) { return !h.get(); }),
+                      explosions_.end());
+    Entity* fresh = nullptr;
+    if (Scene* s = entity().scene()) {
+        for (Entity* e : s->entities()) {
+            if (e->destroyPending() || e->tag != "explosion") continue;
+            const bool seen = std::any_of(explosions_.begin(), explosions_.end(),
+                                          [e](const Handle<Entity>& h) { return h.get() == e; });
+            if (!seen) explosions_.emplace_back(e), fresh = e;
+        }
+    }
+    return fresh;
+}
+
 void RunEffects::Update() {
     const float dt = engine().time.deltaTime;  // stands still while paused or under an ad
     const bool alive = prefGet(keys::playeralive) == 1;
@@ -99,20 +117,8 @@ void RunEffects::Update() {
         const float x = passed ? passed->position.x : carX + (carX > 0 ? -1.2f : 1.2f);
         pop({x, lineY + 1.6f}, line - line_, kLinePop);
     }
-    // An explosion nobody has seen yet is where the latest wreck happened.
-    Entity* fresh = nullptr;
-    explosions_.erase(std::remove_if(explosions_.begin(), explosions_.end(),
-                                     [](const Handle<Entity>& h) { return !h.get(); }),
-                      explosions_.end());
-    if (Scene* s = entity().scene()) {
-        for (Entity* e : s->entities()) {
-            if (e->destroyPending() || e->tag != "explosion") continue;
-            const bool seen = std::any_of(explosions_.begin(), explosions_.end(),
-                                          [e](const Handle<Entity>& h) { return h.get() == e; });
-            if (!seen) explosions_.emplace_back(e), fresh = e;
-        }
-    }
     if (kills > kills_) {
+        Entity* fresh = newestUnseenExplosion();
         const Vec2 at = fresh ? flat(fresh->position) : (car ? flat(car->position) + Vec2{0, 2} : Vec2{});
         pop(at, kills - kills_, kKillPop);
     }

@@ -57,6 +57,7 @@ class RunEffects : public Behaviour {
     void startCountdown();
     Entity* nearestTraffic(Vec2 to, float within) const;
     Entity* justPassed(float lineY) const;
+    Entity* newestUnseenExplosion();
     Vec2 toCanvas(Vec2 world) const;
 
     bool watching_ = false;  // the baseline below is read
