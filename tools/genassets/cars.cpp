@@ -689,6 +689,22 @@ std::vector<NamedCar> playerCars(const Font& font) {
     return cars;
 }
 
+// A roof light bar: a red and a blue lamp with their glow on a dark base, at height y.
+void lightBar(Canvas& cv, float y, float redX, float blueX, V2 lampHalf, V2 baseHalf) {
+    auto red = [&](V2 p) { return sdBox(p, {redX, y}, lampHalf, 3); };
+    auto blue = [&](V2 p) { return sdBox(p, {blueX, y}, lampHalf, 3); };
+    fillSoft(
+        cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
+    fillSoft(
+        cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
+    auto base = [&](V2 p) { return sdBox(p, {64, y}, baseHalf, 4); };
+    fill(cv, base, [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
+    fill(cv, red, [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
+    fill(cv, blue, [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
+    fillCol(
+        cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
+}
+
 std::vector<NamedCar> trafficCars() {
     std::vector<NamedCar> cars;
     auto plain = [](Col c) { return [c](V2) { return c; }; };
@@ -737,21 +753,7 @@ std::vector<NamedCar> trafficCars() {
         l.roofPaint = [](V2) { return hex(0xf3f4f6); };
         l.over = [](Canvas& cv, const CarGeom& g) {
             float y = g.roofC.y - 14;
-            auto red = [y](V2 p) { return sdBox(p, {50, y}, {13, 5}, 3); };
-            auto blue = [y](V2 p) { return sdBox(p, {78, y}, {13, 5}, 3); };
-            fillSoft(
-                cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
-            fillSoft(
-                cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
-            auto base = [y](V2 p) { return sdBox(p, {64, y}, {30, 6.5f}, 4); };
-            fill(cv, base,
-                 [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
-            fill(cv, red,
-                 [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
-            fill(cv, blue,
-                 [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
-            fillCol(
-                cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
+            lightBar(cv, y, 50, 78, {13, 5}, {30, 6.5f});
             // Gold star badge on the bonnet.
             Poly st = starPoly({64, 46}, 9, 4, 5, 0);
             auto sd = [&](V2 p) { return sdPoly(st, p) - 0.6f; };
@@ -784,21 +786,7 @@ std::vector<NamedCar> trafficCars() {
         };
         l.over = [](Canvas& cv, const CarGeom& g) {
             float y = g.roofC.y - g.roofH.y + 9;
-            auto red = [y](V2 p) { return sdBox(p, {48, y}, {13, 4.5f}, 3); };
-            auto blue = [y](V2 p) { return sdBox(p, {80, y}, {13, 4.5f}, 3); };
-            fillSoft(
-                cv, [&](V2 p) { return red(p) - 3; }, Col{1, 0.1f, 0.1f, 0.45f}, 7);
-            fillSoft(
-                cv, [&](V2 p) { return blue(p) - 3; }, Col{0.15f, 0.35f, 1, 0.45f}, 7);
-            auto base = [y](V2 p) { return sdBox(p, {64, y}, {33, 6}, 4); };
-            fill(cv, base,
-                 [&](V2 p) { return bevelShade(hex(0x2b2d33), base(p), gradient(base, p), 2, 0.6f, 10); });
-            fill(cv, red,
-                 [&](V2 p) { return bevelShade(hex(0xff2424), red(p), gradient(red, p), 3, 1.0f, 8); });
-            fill(cv, blue,
-                 [&](V2 p) { return bevelShade(hex(0x2a64ff), blue(p), gradient(blue, p), 3, 1.0f, 8); });
-            fillCol(
-                cv, [&](V2 p) { return std::fabs(base(p)) - 0.5f; }, hex(0x0d0e11));
+            lightBar(cv, y, 48, 80, {13, 4.5f}, {33, 6});
             for (float sx : {-1.f, 1.f}) {  // amber markers at the back corners
                 V2 c{64 + sx * 40, 236};
                 auto am = [c](V2 p) { return sdCircle(p, c, 3); };
