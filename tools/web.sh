@@ -53,7 +53,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages ------------------------------------------------------------------------------
-pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools vorbis-tools optipng)
+pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools optipng)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -219,25 +219,32 @@ echo "web.sh: libraries in $libdir"
 prefix="$libdir/prefix"
 emflags=(-DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -Wno-dev)
 
+# Configures and builds one Emscripten build in build/NAME, its logs beside it: em_build NAME WHAT ARGS...
+em_build() {
+  local name="$1" what="$2"
+  shift 2
+  emcmake cmake -S "$root" -B "$root/build/$name" -DCMAKE_BUILD_TYPE=Release "$@" "${emflags[@]}" \
+    >"$root/build/$name.configure.log" 2>&1 || {
+    tail -n 30 "$root/build/$name.configure.log" >&2
+    exit 1
+  }
+  cmake --build "$root/build/$name" -j"$jobs" >"$root/build/$name.build.log" 2>&1 || {
+    grep -E -A5 'error|Error' "$root/build/$name.build.log" | head -n 40 >&2
+    echo "web.sh: $what failed (full log: build/$name.build.log)" >&2
+    exit 1
+  }
+}
+
 # --- the headless game for Node (tests) -----------------------------------------------------------
 if [ "$node" = 1 ]; then
   echo "web.sh: building the headless game for Node into build/web-node/"
-  emcmake cmake -S "$root" -B "$root/build/web-node" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WEB_NODE=ON \
-    "${emflags[@]}" >"$root/build/web-node.configure.log" 2>&1 || {
-    tail -n 30 "$root/build/web-node.configure.log" >&2
-    exit 1
-  }
-  cmake --build "$root/build/web-node" -j"$jobs" >"$root/build/web-node.build.log" 2>&1 || {
-    grep -E -A5 'error|Error' "$root/build/web-node.build.log" | head -n 40 >&2
-    echo "web.sh: the Node build failed (full log: build/web-node.build.log)" >&2
-    exit 1
-  }
+  em_build web-node "the Node build" -DVELMORA_WEB_NODE=ON
 fi
 
 # --- the page's assets: the game's assets made small ----------------------------------------------
-# Sounds become OGG Vorbis (the mixer reads them by content, so the names stay), the fonts keep only
-# the characters the game writes, the sprites are recompressed losslessly. Redone when an asset or
-# this recipe changes.
+# The sounds are OGG Vorbis already (the asset generator writes them so); the fonts keep only the
+# characters the game writes, the sprites are recompressed losslessly. Redone when an asset or this
+# recipe changes.
 stage="$root/build/web-assets"
 stage_assets() {
   local out="$1"
@@ -245,16 +252,6 @@ stage_assets() {
   mkdir -p "$out"
   cp -r "$root/assets/." "$out/"
   local f
-  for f in "$out"/sounds/*.wav; do
-    [ -e "$f" ] || continue
-    # Already OGG (the asset generator may write OGG under these names): kept as it is.
-    [ "$(head -c 4 "$f")" = "OggS" ] && continue
-    oggenc -Q -q 3 -o "$f.ogg" "$f" || {
-      echo "web.sh: encoding the sound $f as OGG failed" >&2
-      return 1
-    }
-    mv "$f.ogg" "$f"
-  done
   # Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows and the math signs the texts use.
   local chars="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-205E,U+2190-2199,U+2212,U+2248,U+2260,U+2264,U+2265,U+FFFD"
   for f in "$out"/fonts/*.ttf; do
@@ -271,10 +268,9 @@ stage_assets() {
 stage_key="$({
   cd "$root/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum
   declare -f stage_assets
-  oggenc --version
 } | sha256sum | cut -c1-16)"
 if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
-  echo "web.sh: preparing the assets for the page (OGG sounds, font subsets, optimised sprites)"
+  echo "web.sh: preparing the assets for the page (font subsets, optimised sprites)"
   stage_assets "$stage.new" || exit 1
   rm -rf "$stage"
   mv "$stage.new" "$stage"
@@ -283,16 +279,7 @@ fi
 
 # --- the page's game ------------------------------------------------------------------------------
 echo "web.sh: building the game for the page"
-emcmake cmake -S "$root" -B "$root/build/web-cmake" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WEB_NODE=OFF \
-  -DVELMORA_WEB_ASSETS="$stage" "${emflags[@]}" >"$root/build/web-cmake.configure.log" 2>&1 || {
-  tail -n 30 "$root/build/web-cmake.configure.log" >&2
-  exit 1
-}
-cmake --build "$root/build/web-cmake" -j"$jobs" >"$root/build/web-cmake.build.log" 2>&1 || {
-  grep -E -A5 'error|Error' "$root/build/web-cmake.build.log" | head -n 40 >&2
-  echo "web.sh: the page build failed (full log: build/web-cmake.build.log)" >&2
-  exit 1
-}
+em_build web-cmake "the page build" -DVELMORA_WEB_NODE=OFF -DVELMORA_WEB_ASSETS="$stage"
 
 # --- build/web/: exactly what a static host serves ------------------------------------------------
 out="$root/build/web"
