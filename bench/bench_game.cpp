@@ -20,7 +20,7 @@
 #include "game/game_ui_manager.h"
 #include "game/rocket_spawner.h"
 #include "game/shield_orb.h"
-#include "platform/entity.h"
+#include "engine/entity.h"
 #include "state/keys.h"
 
 namespace {

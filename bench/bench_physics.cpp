@@ -14,9 +14,9 @@
 
 #include "alloc_counter.h"
 #include "game/collision_layers.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/physics.h"
 
 namespace {
 std::atomic<size_t> gBox2DAllocs{0};

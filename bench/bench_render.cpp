@@ -10,10 +10,10 @@
 
 #include "app/autopilot.h"
 #include "app/session.h"
-#include "platform/actions.h"
-#include "platform/entity.h"
-#include "platform/render.h"
-#include "platform/sdl/sdl_draw.h"
+#include "engine/actions.h"
+#include "engine/entity.h"
+#include "services/render.h"
+#include "host/sdl/sdl_draw.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@ option(VELMORA_WEB_NODE "Build the headless game for Node instead of the page" O
 set(VELMORA_WEB_ASSETS "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Asset folder packed into the page's data file")
 
 # Emscripten's standard library lacks <coroutine> and the floating-point charconv functions.
-include_directories(BEFORE "${CMAKE_SOURCE_DIR}/src/platform/web_compat")
+include_directories(BEFORE "${CMAKE_SOURCE_DIR}/src/compat/web")
 set(VELMORA_BENCH OFF CACHE BOOL "" FORCE)
 set(VELMORA_TESTS OFF CACHE BOOL "" FORCE)
 if(VELMORA_WEB_NODE)

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 namespace {

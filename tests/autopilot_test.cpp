@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/store.h"
+#include "services/store.h"
 #include "state/keys.h"
 
 namespace vel {

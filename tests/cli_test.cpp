@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/scenario.h"
-#include "platform/engine.h"
-#include "platform/reflect.h"
+#include "engine/engine.h"
+#include "engine/reflect.h"
 
 namespace vel {
 namespace {

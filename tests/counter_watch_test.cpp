@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

@@ -1,5 +1,5 @@
 // The engine's frame, lifecycle, routines, handles and scene loading.
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/entity.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/entity.h"
+#include "services/physics.h"
+#include "services/render.h"
 #include "state/bg_music.h"
 #include "state/game_data.h"
 #include "state/singleton.h"

@@ -1,8 +1,8 @@
 // Numbers are printed and read the same way in every build: the browser build's standard library lacks
-// the floating-point std::to_chars/std::from_chars and gets them from platform/float_chars.h. The
+// the floating-point std::to_chars/std::from_chars and gets them from engine/float_chars.h. The
 // table tests run in both builds against std::; the sweep compares the fallback with the native
 // library over many values.
-#include "platform/float_chars.h"
+#include "engine/float_chars.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // sleeps to its own deadlines or lets the display hold it, whatever the renderer claims.
 #ifdef VELMORA_HAVE_SDL
 
-#include "platform/sdl/frame_pacer.h"
+#include "host/sdl/frame_pacer.h"
 
 #include <gtest/gtest.h>
 

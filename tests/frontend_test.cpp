@@ -11,8 +11,8 @@
 #include "frontend/percent_text.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
-#include "platform/entity.h"
-#include "platform/reflect.h"
+#include "engine/entity.h"
+#include "engine/reflect.h"
 #include "state/game_data.h"
 
 namespace vel {

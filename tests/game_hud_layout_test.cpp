@@ -6,10 +6,10 @@
 
 #include "game/player_control.h"
 #include "game_scene_test.h"
-#include "platform/entity.h"
-#include "platform/render.h"
-#include "platform/ui.h"
-#include "platform/ui_pointer.h"
+#include "engine/entity.h"
+#include "services/render.h"
+#include "services/ui.h"
+#include "services/ui_pointer.h"
 
 namespace vel {
 namespace {

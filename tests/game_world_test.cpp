@@ -14,8 +14,8 @@
 #include "game/tags.h"
 #include "game_scene_test.h"
 #include "must.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
+#include "engine/entity.h"
+#include "services/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"
 

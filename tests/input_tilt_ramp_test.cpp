@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "platform/sdl/sdl_input.h"
+#include "host/sdl/sdl_input.h"
 
 namespace vel::sdl {
 namespace {

@@ -1,5 +1,5 @@
 // The layers of src/, checked on the include graph: each folder includes only the folders below it, and
-// only the platform reaches Box2D, SDL or Emscripten. A wrong include fails this test.
+// only the services reach Box2D and only the host SDL or Emscripten. A wrong include fails this test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,21 +25,24 @@ struct Rule {
     std::set<std::string> reaches;
 };
 
-// app -> scenes -> (game, frontend, ads) -> state -> platform; the SDL backend and the player's loop
+// app -> scenes -> (game, frontend, ads) -> state -> services + engine; the SDL host and the player's loop
 // beside them. The ad manager drives two front-end screens.
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> r{
-        {"platform", {"platform"}, {"box2d"}, {"box2d"}},
-        {"platform/sdl", {"platform", "platform/sdl"}, {"SDL", "emscripten"}, {"SDL", "emscripten"}},
-        {"state", {"platform", "state"}, {}, {}},
-        {"game", {"platform", "state", "game"}, {}, {}},
-        {"frontend", {"platform", "state", "frontend"}, {}, {}},
-        {"ads", {"platform", "state", "frontend", "ads"}, {}, {}},
-        {"scenes", {"platform", "state", "game", "frontend", "ads", "scenes"}, {}, {}},
-        {"app", {"platform", "state", "game", "frontend", "ads", "scenes", "app"}, {}, {}},
+        // The engine core and the services it runs form one library: the frame owns the services, and
+        // services are components of the core.
+        {"engine", {"engine", "services"}, {}, {}},
+        {"services", {"engine", "services"}, {"box2d"}, {"box2d"}},
+        {"host/sdl", {"engine", "services", "host/sdl"}, {"SDL", "emscripten"}, {"SDL", "emscripten"}},
+        {"state", {"engine", "services", "state"}, {}, {}},
+        {"game", {"engine", "services", "state", "game"}, {}, {}},
+        {"frontend", {"engine", "services", "state", "frontend"}, {}, {}},
+        {"ads", {"engine", "services", "state", "frontend", "ads"}, {}, {}},
+        {"scenes", {"engine", "services", "state", "game", "frontend", "ads", "scenes"}, {}, {}},
+        {"app", {"engine", "services", "state", "game", "frontend", "ads", "scenes", "app"}, {}, {}},
         // The player's loop runs in the SDL host: it includes the host's header, never SDL's.
         {"app/player",
-         {"platform", "platform/sdl", "state", "game", "frontend", "ads", "scenes", "app", "app/player"},
+         {"engine", "services", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app", "app/player"},
          {},
          {"SDL"}},
     };
@@ -49,7 +52,7 @@ const std::vector<Rule>& rules() {
 // The layer of a file given relative to src/: its folder, with the SDL backend and the player apart.
 std::string layerOf(const fs::path& rel) {
     const std::string s = rel.generic_string();
-    for (const char* sub : {"platform/sdl/", "app/player/"})
+    for (const char* sub : {"host/sdl/", "app/player/"})
         if (s.rfind(sub, 0) == 0) return std::string(sub, std::char_traits<char>::length(sub) - 1);
     const auto slash = s.find('/');
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
@@ -170,7 +173,7 @@ std::vector<std::string> layerViolations(const fs::path& src) {
 
 TEST(Layers, TheSourceTreeKeepsItsLayers) {
     const fs::path src = fs::path(VELMORA_SOURCE_DIR) / "src";
-    ASSERT_TRUE(fs::is_directory(src / "platform")) << src;
+    ASSERT_TRUE(fs::is_directory(src / "engine")) << src;
     const std::vector<std::string> v = layerViolations(src);
     std::string all;
     for (const std::string& s : v) all += s + "\n";
@@ -186,42 +189,42 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
         std::ofstream(root / rel) << body;
     };
     fs::remove_all(root.parent_path());
-    // The clean tree: a platform header reaching Box2D, one that does not, an SDL backend header, a game
+    // The clean tree: a services header reaching Box2D, one that does not, an SDL backend header, a game
     // header including its own folder by a bare name, a scene using the game, the player using the host.
-    write("platform/world.h", "#include <box2d/box2d.h>\n#include <vector>\n");
-    write("platform/entity.h", "#pragma once\n#include <string>\n");
-    write("platform/sdl/host.h", "#include <SDL.h>\n#include \"platform/entity.h\"\n");
-    write("platform/physics.cpp", "#include \"platform/world.h\"\n");
-    write("state/data.h", "#include \"platform/entity.h\"\n");
+    write("services/world.h", "#include <box2d/box2d.h>\n#include <vector>\n");
+    write("engine/entity.h", "#pragma once\n#include <string>\n");
+    write("host/sdl/host.h", "#include <SDL.h>\n#include \"engine/entity.h\"\n");
+    write("services/physics.cpp", "#include \"services/world.h\"\n");
+    write("state/data.h", "#include \"engine/entity.h\"\n");
     write("frontend/menu.h", "#include \"state/data.h\"\n");
     write("game/car.h", "#include \"state/data.h\"\n#include \"tags.h\"\n");
     write("game/tags.h", "// #include \"scenes/world.h\" is only a comment\n");
     write("scenes/world.cpp", "#include \"game/car.h\"\n#include \"../game/tags.h\"\n");
-    write("app/player/player.cpp", "#include \"platform/sdl/host.h\"\n#include \"app/main.h\"\n");
+    write("app/player/player.cpp", "#include \"host/sdl/host.h\"\n#include \"app/main.h\"\n");
     write("app/main.h", "#include \"scenes/../game/car.h\"\n");
     ASSERT_EQ(layerViolations(root), std::vector<std::string>{});
 
     struct Case {
         std::string file, body, expected;
     } cases[] = {
-        {"platform/bad.cpp", "#include \"game/car.h\"\n",
-         "platform/bad.cpp:1: platform may not include \"game/car.h\" (game)"},
+        {"services/bad.cpp", "#include \"game/car.h\"\n",
+         "services/bad.cpp:1: services may not include \"game/car.h\" (game)"},
         {"state/bad.h", "\n#include \"frontend/menu.h\"\n",
          "state/bad.h:2: state may not include \"frontend/menu.h\" (frontend)"},
         {"game/bad.cpp", "#include \"scenes/world.cpp\"\n",
          "game/bad.cpp:1: game may not include \"scenes/world.cpp\" (scenes)"},
         {"game/bad.cpp", "#include <box2d/box2d.h>\n",
          "game/bad.cpp:1: game may not include <box2d/box2d.h> (box2d)"},
-        {"game/bad.cpp", "#include \"platform/world.h\"\n",
-         "game/bad.cpp: game reaches box2d through platform/world.h"},
+        {"game/bad.cpp", "#include \"services/world.h\"\n",
+         "game/bad.cpp: game reaches box2d through services/world.h"},
         {"game/bad.cpp", "  #  include <SDL_mixer.h>\n",
          "game/bad.cpp:1: game may not include <SDL_mixer.h> (SDL)"},
-        {"platform/bad.cpp", "#include <SDL2/SDL.h>\n",
-         "platform/bad.cpp:1: platform may not include <SDL2/SDL.h> (SDL)"},
-        {"platform/bad.cpp", "#include \"platform/sdl/host.h\"\n",
-         "platform/bad.cpp:1: platform may not include \"platform/sdl/host.h\" (platform/sdl)"},
-        {"app/bad.cpp", "#include \"platform/sdl/host.h\"\n",
-         "app/bad.cpp:1: app may not include \"platform/sdl/host.h\" (platform/sdl)"},
+        {"services/bad.cpp", "#include <SDL2/SDL.h>\n",
+         "services/bad.cpp:1: services may not include <SDL2/SDL.h> (SDL)"},
+        {"services/bad.cpp", "#include \"host/sdl/host.h\"\n",
+         "services/bad.cpp:1: services may not include \"host/sdl/host.h\" (host/sdl)"},
+        {"app/bad.cpp", "#include \"host/sdl/host.h\"\n",
+         "app/bad.cpp:1: app may not include \"host/sdl/host.h\" (host/sdl)"},
         {"app/player/bad.cpp", "#include <SDL.h>\n",
          "app/player/bad.cpp:1: app/player may not include <SDL.h> (SDL)"},
         {"frontend/bad.cpp", "#include \"../game/car.h\"\n",

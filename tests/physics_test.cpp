@@ -1,5 +1,5 @@
 // Physics: bodies, fixed steps on scaled time, transform exchange, frozen axes and contact events.
-#include "platform/physics.h"
+#include "services/physics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/collision_layers.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "must.h"
 
 namespace vel {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_assets.h"
-#include "platform/sdl/sdl_text.h"
+#include "host/sdl/sdl_assets.h"
+#include "host/sdl/sdl_text.h"
 
 namespace vel {
 namespace {

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/render.h"
-#include "platform/sdl/sdl_draw.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/render.h"
+#include "host/sdl/sdl_draw.h"
+#include "services/ui.h"
 
 namespace vel {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "host/sdl/sdl_host.h"
+#include "services/ui.h"
 
 namespace vel {
 namespace {

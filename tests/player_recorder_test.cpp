@@ -12,8 +12,8 @@
 
 #include "app/player/recorder.h"
 #include "app/scenario.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 
 namespace vel {
 namespace {

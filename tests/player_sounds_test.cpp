@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/session.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/sdl/sdl_assets.h"
-#include "platform/sdl/sdl_audio.h"
+#include "services/audio.h"
+#include "engine/engine.h"
+#include "host/sdl/sdl_assets.h"
+#include "host/sdl/sdl_audio.h"
 #include "state/game_data.h"
 
 namespace vel {

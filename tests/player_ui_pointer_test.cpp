@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
-#include "platform/ui_pointer.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/ui.h"
+#include "services/ui_pointer.h"
 #include "must.h"
 
 namespace vel {

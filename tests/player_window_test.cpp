@@ -15,8 +15,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "platform/sdl/sdl_rasteriser.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_rasteriser.h"
+#include "host/sdl/sdl_window.h"
 
 namespace vel {
 namespace {

@@ -10,13 +10,13 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "services/audio.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/physics.h"
+#include "services/render.h"
+#include "services/store.h"
+#include "services/ui.h"
 
 namespace vel {
 namespace {

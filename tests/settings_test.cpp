@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "services/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

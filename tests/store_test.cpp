@@ -1,4 +1,4 @@
-#include "platform/store.h"
+#include "services/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

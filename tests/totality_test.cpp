@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 

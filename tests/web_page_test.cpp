@@ -2,7 +2,7 @@
 // screen's safe area. Both are plain conversions, compiled and checked in the native build too.
 #ifdef VELMORA_HAVE_SDL
 
-#include "platform/sdl/web_page.h"
+#include "host/sdl/web_page.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "frontend/menu_ui_manager.h"
 #include "frontend/stats_ui_manager.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

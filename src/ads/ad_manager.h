@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "services/ads.h"
+#include "engine/component.h"
+#include "services/ui.h"
 
 namespace vel {
 

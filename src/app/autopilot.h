@@ -9,7 +9,7 @@
 
 #include "app/session.h"
 #include "game/player_control.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

@@ -11,7 +11,7 @@
 #include "app/player.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
-#include "platform/quit_signal.h"
+#include "services/quit_signal.h"
 
 namespace vel {
 

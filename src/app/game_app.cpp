@@ -1,7 +1,7 @@
 #include "app/game_app.h"
 
-#include "platform/engine.h"
-#include "platform/reflect.h"
+#include "engine/engine.h"
+#include "engine/reflect.h"
 #include "scenes/common.h"
 
 namespace vel {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/entity.h"
-#include "platform/render.h"
-#include "platform/scene.h"
+#include "engine/entity.h"
+#include "services/render.h"
+#include "engine/scene.h"
 
 namespace vel {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/script_syntax.h"
-#include "platform/component.h"
-#include "platform/reflect.h"
+#include "engine/component.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

@@ -3,12 +3,12 @@
 #include <sstream>
 
 #include "app/scenario_command.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "services/audio.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/render.h"
+#include "engine/scene.h"
+#include "services/ui.h"
 
 namespace vel {
 

@@ -1,9 +1,9 @@
 // Scenario commands that play the player's part: tilt, touches, the back key and fingers on buttons.
 // Buttons are pressed through the engine's UI pointer, the path a finger takes.
 #include "app/scenario_command.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 
 namespace vel {
 

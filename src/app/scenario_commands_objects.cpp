@@ -2,9 +2,9 @@
 // the ones that print (dumps, echo).
 #include "app/scenario_command.h"
 #include "app/scene_dump.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/scene.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/scene.h"
 
 namespace vel {
 

@@ -6,12 +6,12 @@
 #include "app/counter_watch.h"
 #include "app/scenario_command.h"
 #include "app/session.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/quit_signal.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/quit_signal.h"
+#include "services/render.h"
+#include "engine/scene.h"
+#include "services/ui.h"
 
 namespace vel {
 

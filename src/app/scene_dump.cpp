@@ -2,10 +2,10 @@
 
 #include "app/reflection_access.h"
 #include "app/script_syntax.h"
-#include "platform/entity.h"
-#include "platform/scene.h"
-#include "platform/store.h"
-#include "platform/ui.h"
+#include "engine/entity.h"
+#include "engine/scene.h"
+#include "services/store.h"
+#include "services/ui.h"
 
 namespace vel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/reflect.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 // Marks the credits panel; the panel's content is all scene configuration.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include "frontend/game_ver.h"
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 
 namespace vel {
 

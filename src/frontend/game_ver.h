@@ -1,7 +1,7 @@
 // Writes the title and the application version into the text label on its own entity.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "platform/component.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frontend/stats_ui_manager.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "state/car_catalogue.h"
 #include "state/game_assets.h"
 #include "state/game_data.h"

@@ -2,9 +2,9 @@
 // the sub-panels on the back key, asks before quitting and applies the stored sound setting.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 
 namespace vel {
 

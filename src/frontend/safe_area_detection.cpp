@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

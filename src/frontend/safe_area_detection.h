@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "engine/component.h"
+#include "engine/math.h"
 
 namespace vel {
 

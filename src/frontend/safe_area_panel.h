@@ -1,8 +1,8 @@
 // Fits its own UI rectangle to the screen's safe area: at creation and on every change notification.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/entity.h"
+#include "engine/component.h"
+#include "engine/entity.h"
 
 namespace vel {
 

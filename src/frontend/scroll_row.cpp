@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 
 namespace vel {
 

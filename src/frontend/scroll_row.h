@@ -2,8 +2,8 @@
 // row to the view's normalised position (fingers drag the view through the engine's UI pointer).
 #pragma once
 
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "services/ui.h"
 
 namespace vel {
 

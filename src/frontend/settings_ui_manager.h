@@ -1,9 +1,9 @@
 // The settings screen: control preset, sound on/off and the tutorial flag, each stored at once.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "services/render.h"
+#include "services/ui.h"
 
 namespace vel {
 

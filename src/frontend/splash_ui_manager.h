@@ -1,7 +1,7 @@
 // The splash scene: waits splashLength seconds, then opens the main menu.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

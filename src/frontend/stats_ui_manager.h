@@ -2,9 +2,9 @@
 // the small cloud that explains Totality points. Also home of the menu's Totality sum.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/entity.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/entity.h"
+#include "services/ui.h"
 #include "state/totality.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #include "game/ad_time_hold.h"
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/entity.h"
+#include "engine/entity.h"
 
 namespace vel {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "services/ui.h"
 
 namespace vel {
 

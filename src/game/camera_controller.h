@@ -2,8 +2,8 @@
 // in every frame.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/entity.h"
+#include "engine/component.h"
+#include "engine/entity.h"
 
 namespace vel {
 

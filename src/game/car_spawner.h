@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/reflect.h"
+#include "engine/component.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

@@ -29,11 +29,11 @@
 
 #include <cstdint>
 
-#include "platform/physics.h"
+#include "services/physics.h"
 
 namespace vel {
 
-// The game's categories, beside the platform's kDefault and kAll.
+// The game's categories, beside the engine's kDefault and kAll.
 namespace layer {
 constexpr uint16_t kPlayer = 0x0002;       // the player car's solid collider
 constexpr uint16_t kTraffic = 0x0004;      // traffic cars and what counts as traffic in wrecks

@@ -2,9 +2,9 @@
 // its second bump with other traffic.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/physics.h"
-#include "platform/reflect.h"
+#include "engine/component.h"
+#include "services/physics.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

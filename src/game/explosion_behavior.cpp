@@ -1,7 +1,7 @@
 #include "game/explosion_behavior.h"
 
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

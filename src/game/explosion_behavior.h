@@ -2,8 +2,8 @@
 // has played through.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/render.h"
+#include "engine/component.h"
+#include "services/render.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include "game/game_object_destroy.h"
 
 #include "game/tags.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 // A despawn barrier: removes whatever leaves the play area through it.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

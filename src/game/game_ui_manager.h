@@ -7,9 +7,9 @@
 #include <string>
 
 #include "game/ad_time_hold.h"
-#include "platform/component.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "services/render.h"
+#include "services/ui.h"
 #include "state/totality.h"
 
 namespace vel {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 
 namespace vel {
 

@@ -2,7 +2,7 @@
 // The box stays shown (active) afterwards; only a fresh show plays the slide again.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "game/pickup_speed.h"
 
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 
 namespace vel {
 

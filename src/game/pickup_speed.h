@@ -1,7 +1,7 @@
 // Moves a pickup along its own +y axis.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include "game/rocket_spawner.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "platform/component.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
+#include "engine/component.h"
+#include "engine/entity.h"
+#include "services/physics.h"
+#include "engine/reflect.h"
+#include "services/render.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
 #include "game/road_move.h"
 
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "services/render.h"
 #include "state/game_data.h"
 
 namespace vel {

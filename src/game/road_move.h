@@ -1,7 +1,7 @@
 // Scrolls the road texture with the scaled clock while the player car is intact.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -2,8 +2,8 @@
 
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

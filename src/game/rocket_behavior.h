@@ -1,9 +1,9 @@
 // A rocket: flies along its own +y axis and destroys the first traffic car it hits for rocket points.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/physics.h"
-#include "platform/reflect.h"
+#include "engine/component.h"
+#include "services/physics.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

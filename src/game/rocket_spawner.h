@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/reflect.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "engine/reflect.h"
+#include "services/ui.h"
 
 namespace vel {
 

@@ -7,9 +7,9 @@
 
 #include "game/car_spawner.h"
 #include "game/tags.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
-#include "platform/scene.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/scene.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/component.h"
+#include "services/render.h"
+#include "services/ui.h"
 
 namespace vel {
 

@@ -2,8 +2,8 @@
 
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
-#include "platform/entity.h"
-#include "platform/store.h"
+#include "engine/entity.h"
+#include "services/store.h"
 #include "state/audio_manager.h"
 #include "state/keys.h"
 #include "state/prefs.h"

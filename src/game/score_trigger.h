@@ -2,7 +2,7 @@
 // active score multipliers.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

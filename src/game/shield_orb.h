@@ -2,9 +2,9 @@
 // and runs out after `shieldDuration` seconds. Hidden whenever the shield is not active.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/physics.h"
-#include "platform/reflect.h"
+#include "engine/component.h"
+#include "services/physics.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "scenes/common.h"
 
-#include "platform/audio.h"
-#include "platform/entity.h"
+#include "services/audio.h"
+#include "engine/entity.h"
 #include "state/audio_manager.h"
 #include "state/bg_music.h"
 

@@ -1,7 +1,7 @@
 // Scene pieces shared by several scenes.
 #pragma once
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace vel {
 

@@ -4,8 +4,8 @@
 
 #include "game/car_spawner.h"
 #include "game/run_effects.h"
-#include "platform/entity.h"
-#include "platform/render.h"
+#include "engine/entity.h"
+#include "services/render.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
 

@@ -5,9 +5,9 @@
 #include "game/game_ui_manager.h"
 #include "game/backing_plates.h"
 #include "game/notification_slide.h"
-#include "platform/actions.h"
-#include "platform/entity.h"
-#include "platform/render.h"
+#include "engine/actions.h"
+#include "engine/entity.h"
+#include "services/render.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
 

@@ -26,10 +26,10 @@
 #include "game/score_trigger.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
-#include "platform/entity.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/entity.h"
+#include "services/physics.h"
+#include "services/render.h"
+#include "services/ui.h"
 #include "scenes/common.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
 #include "frontend/splash_ui_manager.h"
-#include "platform/entity.h"
+#include "engine/entity.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
 

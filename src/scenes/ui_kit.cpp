@@ -1,8 +1,8 @@
 #include "scenes/ui_kit.h"
 
-#include "platform/actions.h"
-#include "platform/entity.h"
-#include "platform/render.h"
+#include "engine/actions.h"
+#include "engine/entity.h"
+#include "services/render.h"
 
 namespace vel::ui {
 

@@ -1,8 +1,8 @@
 // The scene's bank of the game's 18 sound sources. It does nothing itself; callers play and stop them.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/component.h"
+#include "services/audio.h"
+#include "engine/component.h"
 
 namespace vel {
 

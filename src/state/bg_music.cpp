@@ -1,8 +1,8 @@
 #include "state/bg_music.h"
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/entity.h"
+#include "services/audio.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 
 namespace vel {
 

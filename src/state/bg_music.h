@@ -1,7 +1,7 @@
 // Keeps one background-music entity alive across scene loads; later copies remove themselves.
 #pragma once
 
-#include "platform/component.h"
+#include "engine/component.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 // The bank of the 18 car sprites the front end shows, in catalogue order.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/render.h"
+#include "engine/component.h"
+#include "services/render.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

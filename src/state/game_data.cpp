@@ -1,7 +1,7 @@
 #include "state/game_data.h"
 
-#include "platform/engine.h"
-#include "platform/reflect.h"
+#include "engine/engine.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

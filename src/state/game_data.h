@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace vel {
 

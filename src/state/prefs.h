@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

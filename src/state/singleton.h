@@ -1,7 +1,7 @@
 // The find-or-create accessor behind each singleton component's Instance().
 #pragma once
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "state/sound_setting.h"
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "services/ui.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

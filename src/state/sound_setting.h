@@ -2,7 +2,7 @@
 // 1 = muted (global audio pause on), 0 = sound on.
 #pragma once
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 namespace vel {
 

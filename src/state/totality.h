@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/reflect.h"
+#include "engine/reflect.h"
 
 namespace vel {
 

@@ -10,7 +10,7 @@
 #include "app/game_app.h"
 #include "app/scenario.h"
 #include "fuzz_util.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 using namespace vel;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "platform/store.h"
+#include "services/store.h"
 
 using namespace vel;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "platform/store.h"
+#include "services/store.h"
 
 using namespace vel;
 

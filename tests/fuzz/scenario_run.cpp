@@ -6,7 +6,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "fuzz_util.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 using namespace vel;
 

@@ -9,12 +9,12 @@
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/session.h"
-#include "platform/engine.h"
-#include "platform/quit_signal.h"
-#include "platform/scene.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/sdl/sdl_system.h"
-#include "platform/sdl/web_page.h"
+#include "engine/engine.h"
+#include "services/quit_signal.h"
+#include "engine/scene.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_system.h"
+#include "host/sdl/web_page.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/script_syntax.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace vel {
 

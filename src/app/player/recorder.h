@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/math.h"
+#include "services/input.h"
+#include "engine/math.h"
 
 namespace vel {
 

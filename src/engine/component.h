@@ -1,0 +1,86 @@
+// Components: the behaviours and widgets attached to entities, with the engine's lifecycle.
+#pragma once
+
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/reflect.h"
+#include "engine/routine.h"
+
+namespace vel {
+
+class Entity;
+
+// Declares a component's class name for reflection and lookup by name.
+#define VEL_COMPONENT(Name)                         \
+  public:                                           \
+    static constexpr const char* kTypeName = #Name; \
+    const char* typeName() const override {         \
+        return kTypeName;                           \
+    }
+
+// Base of every component. Lifecycle, in the engine's order:
+//   Awake + OnEnable when added to (or first shown on) an active entity, after the scene or template that
+//   made it is fully assembled; Start before its first Update; Update every frame while active and
+//   enabled (also at time scale 0); OnDisable when hidden; OnDestroy at the end of the frame it was
+//   destroyed in. Contact and trigger hooks are called after the physics step, never inside it.
+class Component : public Object {
+  public:
+    ~Component() override;
+    virtual const char* typeName() const = 0;
+    // Lists fields and public actions for tools; one place per component.
+    virtual void describe(Describer&) {}
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // A solid contact with `other` began.
+    virtual void OnCollisionEnter2D(Entity& /*other*/) {}
+    // `other` entered / left one of this entity's trigger areas.
+    virtual void OnTriggerEnter2D(Entity& /*other*/) {}
+    virtual void OnTriggerExit2D(Entity& /*other*/) {}
+
+    // The entity this component is attached to (a discard entity for a stray component).
+    Entity& entity() const;
+    // Active in the hierarchy and enabled.
+    bool isActiveAndEnabled() const;
+
+    // Runs the routine to its first wait now; the engine resumes it after each wait.
+    void StartCoroutine(Routine r);
+    void StopAllCoroutines();
+
+    bool enabled = true;
+
+    // Destroyed: it takes part in nothing more and goes with its entity at the end of the frame.
+    bool destroyed() const { return destroyed_; }
+    // Its creation step (Awake) has run.
+    bool awoken() const { return awoken_; }
+
+  private:
+    // The lifecycle is run by the entity, the scene and the engine; Behaviour marks itself as updating.
+    friend class Behaviour;
+    friend class Entity;
+    friend class Scene;
+    friend class Engine;
+    Entity* owner_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool updates_ = false;  // true for behaviours, which take part in Start/Update
+    bool destroyed_ = false;
+    bool routineOwner_ = false;  // listed in the engine's routine owners
+    std::vector<Routine::Handle> routines_;
+    void resumeRoutines(double now, uint64_t frame);
+    // Resumes one listed routine; false when it is gone afterwards (done or stopped).
+    bool resumeRoutine(Routine::Handle h);
+};
+
+// A component with per-frame behaviour (Start/Update); widgets and renderers derive from Component only.
+class Behaviour : public Component {
+  public:
+    Behaviour() { updates_ = true; }
+};
+
+}  // namespace vel

@@ -1,0 +1,109 @@
+#include "host/sdl/sdl_assets.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace vel::sdl {
+
+std::string findAssetDir(const char* env, const std::string& beside, const std::string& installed,
+                         std::string& message) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    message.clear();
+    // A folder of the game's assets has its sprites or its fonts in it.
+    auto gameFolder = [&](const std::string& d) {
+        return !d.empty() && (fs::is_directory(fs::path(d) / "sprites", ec) || fs::is_directory(fs::path(d) / "fonts", ec));
+    };
+    std::string refused;
+    if (env && *env) {
+        if (gameFolder(env)) return env;
+        refused = "VELMORA_ASSETS=" + std::string(env) +
+                  (fs::is_directory(env, ec) ? " holds neither sprites/ nor fonts/" : " is not a folder");
+    }
+    std::string found;
+    if (gameFolder(beside)) {
+        found = beside;
+    } else if (gameFolder(installed)) {
+        found = installed;
+    }
+    if (!found.empty()) {
+        if (!refused.empty()) message = "velmora: " + refused + "; using the assets in " + found;
+        return found;
+    }
+    std::string looked = env && *env ? std::string(env) : "";
+    for (const std::string& d : {beside, installed})
+        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
+    message = "velmora: no assets folder found (looked in " + looked +
+              "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR";
+    return {};
+}
+
+const std::string& assetDir() {
+    static const std::string dir = [] {
+        // The build tree links assets/ beside the executable; an installed game keeps them in its data
+        // folder, found from the executable (bin/../share/velmora), wherever the prefix is.
+        std::string beside, installed;
+        if (char* base = SDL_GetBasePath()) {
+            const std::filesystem::path exe(base);
+            SDL_free(base);
+            beside = (exe / "assets").string();
+            installed = (exe / VELMORA_DATA_FROM_BIN).lexically_normal().string();
+        }
+        std::string message;
+        std::string d = findAssetDir(SDL_getenv("VELMORA_ASSETS"), beside, installed, message);
+#ifndef __ANDROID__
+        // On a phone the package holds the assets and an empty folder is the normal case.
+        if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+#endif
+        return d;
+    }();
+    return dir;
+}
+
+SDL_RWops* openAsset(const std::string& relative) {
+    const std::string& dir = assetDir();
+    const std::string path = dir.empty() ? relative : dir + "/" + relative;
+    return SDL_RWFromFile(path.c_str(), "rb");
+}
+
+bool assetExists(const std::string& relative) {
+    SDL_RWops* rw = openAsset(relative);
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+
+SDL_Surface* loadPng(SDL_RWops* rw, std::string& why) {
+    if (!rw) {
+        why = "not found or unreadable";
+        return nullptr;
+    }
+    // The signature and the first chunk, which must be IHDR: the size is known before any decoding.
+    unsigned char head[24] = {};
+    const size_t got = SDL_RWread(rw, head, 1, sizeof head);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got != sizeof head || SDL_memcmp(head, kSignature, 8) != 0 || SDL_memcmp(head + 12, "IHDR", 4) != 0) {
+        SDL_RWclose(rw);
+        why = "not a PNG image";
+        return nullptr;
+    }
+    auto be32 = [&](int at) {
+        return (static_cast<uint32_t>(head[at]) << 24) | (static_cast<uint32_t>(head[at + 1]) << 16) |
+               (static_cast<uint32_t>(head[at + 2]) << 8) | static_cast<uint32_t>(head[at + 3]);
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxImageSide) || h > static_cast<uint32_t>(kMaxImageSide)) {
+        SDL_RWclose(rw);
+        why = "claims " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than the " +
+              std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide) + " the game takes";
+        return nullptr;
+    }
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
+    if (!s) why = std::string("does not decode (") + IMG_GetError() + ")";
+    return s;
+}
+
+}  // namespace vel::sdl

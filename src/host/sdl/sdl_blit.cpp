@@ -1,0 +1,563 @@
+#include "host/sdl/sdl_blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vel::sdl {
+
+namespace {
+
+uint32_t pack(Color c) {
+    auto q = [](float v) { return static_cast<uint32_t>(to8bit(v)); };
+    return (q(c.a) << 24) | (q(c.r) << 16) | (q(c.g) << 8) | q(c.b);
+}
+
+// x / 255 for x up to 255 * 255, exact after rounding.
+inline uint32_t div255(uint32_t x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+
+// Premultiplied ARGB pixels of a region, so that filtering never bleeds the colour of transparent texels.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> p;
+    uint32_t at(int x, int y) const {
+        return p[static_cast<size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
+    }
+};
+
+uint32_t premultiply(uint32_t v) {
+    const uint32_t a = v >> 24;
+    return (a << 24) | (div255(((v >> 16) & 0xff) * a) << 16) | (div255(((v >> 8) & 0xff) * a) << 8) |
+           div255((v & 0xff) * a);
+}
+
+Pixels readRegion(SDL_Surface* s, const SDL_Rect& r) {
+    Pixels out;
+    out.w = r.w, out.h = r.h;
+    out.p.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < r.h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + (r.y + y) * s->pitch);
+        for (int x = 0; x < r.w; ++x) out.p[static_cast<size_t>(y * r.w + x)] = premultiply(row[r.x + x]);
+    }
+    SDL_UnlockSurface(s);
+    return out;
+}
+
+// Halves dimensions by averaging pairs (a box filter), before the final bilinear step when shrinking a
+// lot, so small sprites from big art do not sparkle.
+Pixels halve(const Pixels& in, bool hx, bool hy) {
+    Pixels out;
+    out.w = hx ? std::max(1, in.w / 2) : in.w;
+    out.h = hy ? std::max(1, in.h / 2) : in.h;
+    out.p.resize(static_cast<size_t>(out.w) * static_cast<size_t>(out.h));
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) {
+            const int x0 = hx ? 2 * x : x, y0 = hy ? 2 * y : y, x1 = hx ? x0 + 1 : x0, y1 = hy ? y0 + 1 : y0;
+            const uint32_t s[4] = {in.at(x0, y0), in.at(x1, y0), in.at(x0, y1), in.at(x1, y1)};
+            uint32_t v = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                uint32_t sum = 0;
+                for (uint32_t q : s) sum += (q >> sh) & 0xff;
+                v |= ((sum + 2) / 4) << sh;
+            }
+            out.p[static_cast<size_t>(y * out.w + x)] = v;
+        }
+    return out;
+}
+
+// Premultiplied sample at (fx, fy) in pixel units (pixel centres at +0.5); transparent outside.
+uint32_t sample(const Pixels& in, float fx, float fy, bool nearest) {
+    if (fx < 0 || fy < 0 || fx >= static_cast<float>(in.w) || fy >= static_cast<float>(in.h)) return 0;
+    if (nearest) return in.at(static_cast<int>(fx), static_cast<int>(fy));
+    fx -= 0.5f, fy -= 0.5f;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const float ax = fx - static_cast<float>(x0), ay = fy - static_cast<float>(y0);
+    const uint32_t a = in.at(x0, y0), b = in.at(x0 + 1, y0), c = in.at(x0, y0 + 1), d = in.at(x0 + 1, y0 + 1);
+    uint32_t v = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const float top =
+            static_cast<float>((a >> sh) & 0xff) * (1 - ax) + static_cast<float>((b >> sh) & 0xff) * ax;
+        const float bot =
+            static_cast<float>((c >> sh) & 0xff) * (1 - ax) + static_cast<float>((d >> sh) & 0xff) * ax;
+        v |= static_cast<uint32_t>(std::lround(top * (1 - ay) + bot * ay)) << sh;
+    }
+    return v;
+}
+
+// The frame is opaque: d = s * a + d * (1 - a) per channel, alpha kept at 255.
+inline uint32_t over(uint32_t p, uint32_t q) {
+    const uint32_t a = p >> 24, ia = 255 - a;
+    return 0xff000000u | (div255(((p >> 16) & 0xff) * a + ((q >> 16) & 0xff) * ia) << 16) |
+           (div255(((p >> 8) & 0xff) * a + ((q >> 8) & 0xff) * ia) << 8) |
+           div255((p & 0xff) * a + (q & 0xff) * ia);
+}
+
+#if defined(__SSE2__)
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
+// Blends a row of straight-alpha pixels over the frame; four at a time where the CPU allows.
+void blendRow(uint32_t* d, const uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u)), full = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i alpha = _mm_srli_epi32(sp, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) continue;  // all clear
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) == 0xffff) {          // all solid
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+            continue;
+        }
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i slo = _mm_unpacklo_epi8(sp, zero), shi = _mm_unpackhi_epi8(sp, zero);
+        const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
+        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
+        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
+        const __m128i rlo = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
+        const __m128i rhi = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t a = s[i] >> 24;
+        if (a == 255)
+            d[i] = s[i];
+        else if (a)
+            d[i] = over(s[i], d[i]);
+    }
+}
+
+// Blends one colour (straight alpha `v`) over a row of the frame.
+void fillRow(uint32_t* d, int n, uint32_t v) {
+    const uint32_t a = v >> 24, ia = 255 - a;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v)), zero);
+    const __m128i ca = _mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(a)));
+    const __m128i iav = _mm_set1_epi16(static_cast<short>(ia));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), iav), ca));
+        const __m128i hi = div255x8(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), iav), ca));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; i < n; ++i) d[i] = over(v, d[i]);
+}
+
+SDL_Rect intersectRect(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// What each traced call was, so that different calls with equal arguments differ.
+enum class Op : uint32_t { Begin = 1, Clip, NoClip, Fill, Copy, Radial, Geometry };
+
+constexpr SDL_Rect kWholeSource{-1, -1, -1, -1};
+constexpr SDL_FRect kNoKeep{-1, -1, -1, -1};
+
+}  // namespace
+
+template <class... T>
+void Blitter::trace(const T&... values) {
+    // The values' bytes (plain structs of ints and floats without padding), eight at a time, through a
+    // multiply-xorshift mix: cheap, and any changed byte changes the result.
+    unsigned char bytes[(sizeof(T) + ... + 0) + 8] = {};
+    size_t n = 0;
+    auto put = [&](const auto& v) {
+        static_assert(std::is_trivially_copyable_v<std::decay_t<decltype(v)>>);
+        std::memcpy(bytes + n, &v, sizeof v);
+        n += sizeof v;
+    };
+    (put(values), ...);
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        uint64_t h = (signature_ ^ w) * 0x9e3779b97f4a7c15ull;
+        signature_ = h ^ (h >> 29);
+    }
+}
+
+uint64_t nextImageId() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
+size_t Blitter::KeyHash::operator()(const Key& k) const {
+    size_t h = std::hash<uint64_t>()(k.image);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, k.flip, k.angle, k.radial})
+        h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(v));
+    return h * 1000003u ^ k.tint;
+}
+
+Blitter::Blitter(SDL_Renderer* renderer, bool soft) : r_(renderer), soft_(soft) {}
+
+Blitter::~Blitter() {
+    if (pixels_) SDL_UnlockTexture(frame_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (white_.texture) SDL_DestroyTexture(white_.texture);
+    if (white_.surface) SDL_FreeSurface(white_.surface);
+}
+
+const TexRef& Blitter::white() {
+    if (!white_.surface) {
+        white_.surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (white_.surface) {
+            *static_cast<uint32_t*>(white_.surface->pixels) = 0xffffffffu;
+            white_.width = white_.height = 1;
+            white_.id = nextImageId();
+            if (!soft_) {
+                white_.texture = SDL_CreateTextureFromSurface(r_, white_.surface);
+                if (white_.texture) SDL_SetTextureBlendMode(white_.texture, SDL_BLENDMODE_BLEND);
+            }
+        }
+    }
+    return white_;
+}
+
+// ---- frames and fills ----------------------------------------------------------------------------
+
+void Blitter::begin(int w, int h, Color c) {
+    if (tracing_) {
+        signature_ = 0x243f6a8885a308d3ull;
+        trace(Op::Begin, w, h, c);
+        return;
+    }
+    if (!soft_) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, to8bit(c.r), to8bit(c.g), to8bit(c.b), 255);
+        SDL_RenderClear(r_);
+        return;
+    }
+    if (!frame_ || w != fw_ || h != fh_) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        fw_ = w, fh_ = h;
+        if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+    }
+    pixels_ = nullptr;
+    void* p = nullptr;
+    int pitch = 0;
+    if (!frame_ || SDL_LockTexture(frame_, nullptr, &p, &pitch) != 0) return;
+    pixels_ = static_cast<uint32_t*>(p);
+    pitch_ = pitch / 4;
+    clip_ = {0, 0, fw_, fh_};
+    const uint32_t v = 0xff000000u | (pack(c) & 0xffffffu);
+    for (int y = 0; y < fh_; ++y) std::fill_n(pixels_ + static_cast<ptrdiff_t>(y) * pitch_, fw_, v);
+}
+
+void Blitter::end() {
+    if (tracing_ || !soft_ || !pixels_) return;
+    SDL_UnlockTexture(frame_);
+    pixels_ = nullptr;
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderCopy(r_, frame_, nullptr, nullptr);
+}
+
+void Blitter::setClip(const SDL_Rect* clip) {
+    if (tracing_) {
+        if (clip)
+            trace(Op::Clip, *clip);
+        else
+            trace(Op::NoClip);
+        return;
+    }
+    if (!soft_) {
+        SDL_RenderSetClipRect(r_, clip);
+        return;
+    }
+    clip_ = clip ? intersectRect(*clip, {0, 0, fw_, fh_}) : SDL_Rect{0, 0, fw_, fh_};
+}
+
+void Blitter::fill(const SDL_FRect& f, Color c) {
+    if (c.a <= 0 || f.w <= 0 || f.h <= 0) return;
+    if (tracing_) {
+        trace(Op::Fill, f, c);
+        return;
+    }
+    if (!soft_) {
+        // Opaque fills need no blending.
+        SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r_, to8bit(c.r), to8bit(c.g), to8bit(c.b), to8bit(c.a));
+        SDL_RenderFillRectF(r_, &f);
+        return;
+    }
+    if (!pixels_) return;
+    const int x0 = static_cast<int>(std::lround(f.x)), y0 = static_cast<int>(std::lround(f.y));
+    const SDL_Rect r = intersectRect({x0, y0, static_cast<int>(std::lround(f.x + f.w)) - x0,
+                                      static_cast<int>(std::lround(f.y + f.h)) - y0},
+                                     clip_);
+    if (r.w <= 0 || r.h <= 0) return;
+    const uint32_t v = pack(c);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * pitch_ + r.x;
+        if ((v >> 24) == 255)
+            std::fill_n(row, r.w, v);
+        else
+            fillRow(row, r.w, v);
+    }
+}
+
+// ---- baking --------------------------------------------------------------------------------------
+
+void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint,
+                   int flip, double angle, float radial) {
+    ++bakes_;
+    Pixels px = readRegion(tex.surface, src);
+    const bool nearest = !tex.smooth || (px.w == dw && px.h == dh && angle == 0);
+    if (!nearest)
+        while (px.w >= 2 * dw || px.h >= 2 * dh) px = halve(px, px.w >= 2 * dw, px.h >= 2 * dh);
+    const float sx = static_cast<float>(px.w) / static_cast<float>(dw);
+    const float sy = static_cast<float>(px.h) / static_cast<float>(dh);
+    // A turned image fills its bounding box, centred on dst's centre.
+    const double rad = angle * std::numbers::pi / 180.0;
+    const float cs = static_cast<float>(std::cos(rad)), sn = static_cast<float>(std::sin(rad));
+    int w = dw, h = dh;
+    if (angle != 0) {
+        w = static_cast<int>(std::ceil(std::fabs(dw * cs) + std::fabs(dh * sn)));
+        h = static_cast<int>(std::ceil(std::fabs(dw * sn) + std::fabs(dh * cs)));
+    }
+    out.w = w, out.h = h;
+    out.ox = (dw - w) / 2, out.oy = (dh - h) / 2;
+    out.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    const uint32_t ta = tint >> 24, tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
+    const float turn = radial * 2.0f * std::numbers::pi_v<float>;
+    bool opaque = true;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Output pixel centre, relative to the centre, turned back into the unturned image.
+            float u = static_cast<float>(x) + 0.5f - static_cast<float>(w) * 0.5f;
+            float v = static_cast<float>(y) + 0.5f - static_cast<float>(h) * 0.5f;
+            if (angle != 0) {
+                const float uu = u * cs + v * sn, vv = -u * sn + v * cs;
+                u = uu, v = vv;
+            }
+            if (radial >= 0) {
+                // Clockwise on screen from straight down.
+                float t = std::atan2(-u, v);
+                if (t < 0) t += 2.0f * std::numbers::pi_v<float>;
+                if (t > turn) {
+                    opaque = false;
+                    continue;
+                }
+            }
+            float ix = u + static_cast<float>(dw) * 0.5f, iy = v + static_cast<float>(dh) * 0.5f;
+            if (flip & SDL_FLIP_HORIZONTAL) ix = static_cast<float>(dw) - ix;
+            if (flip & SDL_FLIP_VERTICAL) iy = static_cast<float>(dh) - iy;
+            const uint32_t s = sample(px, ix * sx, iy * sy, nearest);
+            // Back to straight alpha, with the tint applied.
+            const uint32_t a = s >> 24;
+            const uint32_t oa = div255(a * ta);
+            opaque = opaque && oa == 255;
+            if (!oa) continue;
+            const uint32_t r = std::min(255u, (((s >> 16) & 0xff) * 255 + a / 2) / a);
+            const uint32_t g = std::min(255u, (((s >> 8) & 0xff) * 255 + a / 2) / a);
+            const uint32_t b = std::min(255u, ((s & 0xff) * 255 + a / 2) / a);
+            out.px[static_cast<size_t>(y * w + x)] =
+                (oa << 24) | (div255(r * tr) << 16) | (div255(g * tg) << 8) | div255(b * tb);
+        }
+    }
+    out.opaque = opaque;
+}
+
+const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, uint32_t tint,
+                                     int flip, double angle, float radial) {
+    const Key key{tex.id,
+                  s.x,
+                  s.y,
+                  s.w,
+                  s.h,
+                  dw,
+                  dh,
+                  tint,
+                  flip,
+                  static_cast<int>(std::lround(angle * 16)),
+                  radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
+    auto it = baked_.find(key);
+    if (it == baked_.end()) {
+        Baked b;
+        bake(b, tex, s, dw, dh, tint, flip, key.angle / 16.0,
+             key.radial < 0 ? -1.0f : static_cast<float>(key.radial) / 1024);
+        bytes_ += b.px.size() * 4;
+        it = baked_.emplace(key, std::move(b)).first;
+    }
+    it->second.lastUsed = frameCount_;
+    return it->second;
+}
+
+void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y) {
+    // part: the region of b to show, placed with its top-left at (x, y) in the frame.
+    const SDL_Rect on = intersectRect({x, y, part.w, part.h}, clip_);
+    if (on.w <= 0 || on.h <= 0) return;
+    const int sx = part.x + (on.x - x), sy = part.y + (on.y - y);
+    for (int row = 0; row < on.h; ++row) {
+        const uint32_t* s = b.px.data() + static_cast<ptrdiff_t>(sy + row) * b.w + sx;
+        uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
+        if (b.opaque)
+            std::memcpy(d, s, static_cast<size_t>(on.w) * 4);
+        else
+            blendRow(d, s, on.w);
+    }
+}
+
+// ---- copies --------------------------------------------------------------------------------------
+
+void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst, Color tint, int flip,
+                   double angle, const SDL_FRect* keep) {
+    if (dst.w <= 0 || dst.h <= 0 || tint.a <= 0) return;
+    const SDL_Rect s = src ? *src : SDL_Rect{0, 0, tex.width, tex.height};
+    if (s.w <= 0 || s.h <= 0) return;
+    if (tracing_) {
+        trace(Op::Copy, tex.id, src ? *src : kWholeSource, dst, tint, flip, angle, keep ? *keep : kNoKeep);
+        return;
+    }
+    if (!soft_) {
+        if (!tex.texture) return;
+        SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
+        SDL_SetTextureAlphaMod(tex.texture, to8bit(tint.a));
+        SDL_Rect ss = s;
+        SDL_FRect dd = dst;
+        SDL_FPoint centre{dst.w * 0.5f, dst.h * 0.5f};
+        if (keep) {
+            // The part of the source under the kept part of the destination.
+            const float kx = keep->x / dst.w, ky = keep->y / dst.h, kw = keep->w / dst.w,
+                        kh = keep->h / dst.h;
+            ss = {s.x + static_cast<int>(std::lround(kx * static_cast<float>(s.w))),
+                  s.y + static_cast<int>(std::lround(ky * static_cast<float>(s.h))),
+                  std::max(1, static_cast<int>(std::lround(kw * static_cast<float>(s.w)))),
+                  std::max(1, static_cast<int>(std::lround(kh * static_cast<float>(s.h))))};
+            dd = {dst.x + keep->x, dst.y + keep->y, keep->w, keep->h};
+            centre = {dst.w * 0.5f - keep->x, dst.h * 0.5f - keep->y};
+        }
+        if (angle == 0 && flip == 0)
+            SDL_RenderCopyF(r_, tex.texture, &ss, &dd);
+        else
+            SDL_RenderCopyExF(r_, tex.texture, &ss, &dd, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    if (!tex.surface || !pixels_) return;
+    // Whole output pixels; neighbours meet exactly.
+    const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+              dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+    if (dw <= 0 || dh <= 0) return;
+    const Baked& b = baked(tex, s, dw, dh, pack(tint), flip, angle, -1);
+    SDL_Rect part{0, 0, b.w, b.h};
+    if (keep && angle == 0) {
+        const int kx = static_cast<int>(std::lround(keep->x)), ky = static_cast<int>(std::lround(keep->y));
+        part = {kx, ky, std::min(dw - kx, static_cast<int>(std::lround(keep->w))),
+                std::min(dh - ky, static_cast<int>(std::lround(keep->h)))};
+        if (part.w <= 0 || part.h <= 0) return;
+    }
+    blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y);
+}
+
+void Blitter::gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color c, float amount) {
+    const SDL_Color col{to8bit(c.r), to8bit(c.g), to8bit(c.b), to8bit(c.a)};
+    const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f, hw = dst.w * 0.5f, hh = dst.h * 0.5f;
+    auto boundary = [&](float theta) {  // clockwise on screen from straight down
+        const float dx = -std::sin(theta), dy = std::cos(theta);
+        const float k = 1.0f / std::max(std::fabs(dx) / hw, std::fabs(dy) / hh);
+        const float x = cx + dx * k, y = cy + dy * k;
+        return SDL_Vertex{{x, y}, col, {(x - dst.x) / dst.w, (y - dst.y) / dst.h}};
+    };
+    const SDL_Vertex centre{{cx, cy}, col, {0.5f, 0.5f}};
+    const float total = amount * 2.0f * std::numbers::pi_v<float>;
+    const int steps = std::max(1, static_cast<int>(std::ceil(amount * 72)));
+    verts_.clear();
+    for (int i = 0; i < steps; ++i) {
+        const float a0 = total * static_cast<float>(i) / static_cast<float>(steps);
+        const float a1 = total * static_cast<float>(i + 1) / static_cast<float>(steps);
+        verts_.insert(verts_.end(), {centre, boundary(a0), boundary(a1)});
+    }
+    if (tex.texture) {
+        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex.texture, 255);
+    }
+    SDL_RenderGeometry(r_, tex.texture, verts_.data(), static_cast<int>(verts_.size()), nullptr, 0);
+}
+
+void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount) {
+    if (amount <= 0 || dst.w <= 0 || dst.h <= 0 || tint.a <= 0) return;
+    if (amount >= 1) {
+        copy(tex, nullptr, dst, tint);
+        return;
+    }
+    if (tracing_) {
+        trace(Op::Radial, tex.id, dst, tint, amount);
+        return;
+    }
+    if (!soft_) {
+        gpuRadial(tex, dst, tint, amount);
+        return;
+    }
+    if (!tex.surface || !pixels_) return;
+    const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+    const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+              dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
+    if (dw <= 0 || dh <= 0) return;
+    const Baked& b = baked(tex, {0, 0, tex.width, tex.height}, dw, dh, pack(tint), 0, 0, amount);
+    blit(b, {0, 0, b.w, b.h}, x0, y0);
+}
+
+void Blitter::geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, Color tint) {
+    if (verts.empty() || tint.a <= 0) return;
+    if (tracing_) {
+        trace(Op::Geometry, tex.id, tint, verts.size());
+        for (const SDL_Vertex& v : verts) trace(v.position, v.color, v.tex_coord);
+        return;
+    }
+    if (soft_ || !tex.texture) return;  // composed frames have no textured triangles
+    SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
+    SDL_SetTextureAlphaMod(tex.texture, to8bit(tint.a));
+    SDL_RenderGeometry(r_, tex.texture, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+}
+
+size_t Blitter::budgetBytes() const {
+    const size_t frame = static_cast<size_t>(std::max(fw_, 0)) * static_cast<size_t>(std::max(fh_, 0)) * 4;
+    return std::clamp(kBudgetFrames * frame, kMinBudgetBytes, kMaxBudgetBytes);
+}
+
+void Blitter::endFrame() {
+    ++frameCount_;
+    const size_t budget = budgetBytes();
+    if (frameCount_ % 30 != 0 && bytes_ <= budget) return;
+    auto drop = [this](uint64_t olderThan) {
+        std::erase_if(baked_, [&](const auto& kv) {
+            if (kv.second.lastUsed >= olderThan) return false;
+            bytes_ -= kv.second.px.size() * 4;
+            return true;
+        });
+    };
+    if (frameCount_ > kKeepFrames) drop(frameCount_ - kKeepFrames);
+    // Over the budget even so (a fade baking an image per step, a window resized many times in a
+    // short while): the oldest go first, never what the last frame used.
+    while (bytes_ > budget && !baked_.empty()) {
+        uint64_t oldest = frameCount_;
+        for (const auto& kv : baked_) oldest = std::min(oldest, kv.second.lastUsed);
+        if (oldest + 1 >= frameCount_) break;
+        drop(oldest + 1);
+    }
+}
+
+}  // namespace vel::sdl

@@ -1,0 +1,129 @@
+// Putting pixels on the screen: clears, fills and texture copies (tinted, flipped, turned, partly shown).
+//
+// With a GPU renderer each call is one SDL render call. SDL's software renderer, though, scales, tints
+// and blends per pixel on every call, far too slowly for full-screen art at 1080x1920. So in "soft" mode
+// the frame is composed here instead: every (image, source, size, tint, flip, angle) is baked once into
+// ready pixels of the final size, and the frame is built in a streaming texture with tight 1:1 loops,
+// then handed to the renderer in one copy. Baked images unused for a while are dropped (memory stays flat).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace vel::sdl {
+
+// A drawable image: the texture (GPU mode) and its pixels as an ARGB8888 surface (soft mode).
+struct TexRef {
+    SDL_Texture* texture = nullptr;
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0;
+    uint64_t id = 0;  // unique per image made (a freed image's memory may be reused by a new one)
+    bool smooth = true;  // filtered when scaled (false: nearest texel), for composed frames
+};
+
+// A fresh id for TexRef::id.
+uint64_t nextImageId();
+
+class Blitter {
+  public:
+    // `soft`: compose frames ourselves (for the software renderer).
+    Blitter(SDL_Renderer* renderer, bool soft);
+    ~Blitter();
+    Blitter(const Blitter&) = delete;
+    Blitter& operator=(const Blitter&) = delete;
+
+    // Starts a frame of `w` x `h` output pixels cleared to `c`; end() hands it to the renderer.
+    void begin(int w, int h, Color c);
+    void end();
+    // Limits drawing to `clip` (output pixels; null: everything).
+    void setClip(const SDL_Rect* clip);
+    // Fills `r` with `c` (blended by its alpha).
+    void fill(const SDL_FRect& r, Color c);
+    // Copies `src` of `tex` (null: all of it) onto `dst` (output pixels), multiplied by `tint`, flipped
+    // by `flip` (SDL_RendererFlip bits) and turned `angle` degrees clockwise about dst's centre. `keep`,
+    // relative to dst's top-left corner, limits what shows of an unturned copy (fill amounts).
+    void copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst, Color tint, int flip = 0,
+              double angle = 0, const SDL_FRect* keep = nullptr);
+    // Copies `tex` onto `dst` showing only the sector from the bottom, clockwise, `amount` of a turn.
+    void copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
+    // Textured triangles (`verts` in output pixels), multiplied by `tint`.
+    void geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, Color tint);
+    // A white pixel, for plain shapes.
+    const TexRef& white();
+
+    // Tracing: while on, the calls from begin() to end() draw nothing and are folded into signature()
+    // instead, a fingerprint of everything they would have drawn (images, places, tints, clips and the
+    // output size). Two frames with the same signature would put the same pixels on the screen.
+    void setTracing(bool on) { tracing_ = on; }
+    bool tracing() const { return tracing_; }
+    uint64_t signature() const { return signature_; }
+    // Ends a frame's bookkeeping: drops baked images unused for kKeepFrames frames (or the oldest,
+    // above budgetBytes(); never one the last frame used).
+    void endFrame();
+    // What the baked images may hold: a few whole frames of the current output size (a frame needs
+    // about three at most, a menu over a run with a full-screen fade), within fixed bounds.
+    size_t budgetBytes() const;
+
+    bool soft() const { return soft_; }
+    size_t bakedCount() const { return baked_.size(); }
+    size_t bakedBytes() const { return bytes_; }
+    uint64_t bakes() const { return bakes_; }
+
+    static constexpr uint64_t kKeepFrames = 120;
+    static constexpr size_t kBudgetFrames = 6;
+    static constexpr size_t kMinBudgetBytes = 4u << 20;
+    static constexpr size_t kMaxBudgetBytes = 256u << 20;
+
+  private:
+    struct Key {
+        uint64_t image;
+        int sx, sy, sw, sh, dw, dh;
+        uint32_t tint;
+        int flip;
+        int angle;   // 1/16 degree
+        int radial;  // 1/1024 of a turn; -1: whole
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    // Straight-alpha ARGB pixels; (ox, oy) is where the image's top-left sits relative to dst's.
+    struct Baked {
+        int w = 0, h = 0, ox = 0, oy = 0;
+        bool opaque = false;
+        std::vector<uint32_t> px;
+        uint64_t lastUsed = 0;
+    };
+    const Baked& baked(const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint, int flip,
+                       double angle, float radial);
+    void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint, int flip,
+              double angle, float radial);
+    void blit(const Baked& b, SDL_Rect part, int x, int y);
+    void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
+
+    SDL_Renderer* r_;
+    bool soft_;
+    // Soft mode: the frame being composed (the locked streaming texture's pixels).
+    SDL_Texture* frame_ = nullptr;
+    int fw_ = 0, fh_ = 0;
+    uint32_t* pixels_ = nullptr;
+    int pitch_ = 0;  // in pixels
+    SDL_Rect clip_{0, 0, 0, 0};
+    TexRef white_;
+    std::unordered_map<Key, Baked, KeyHash> baked_;
+    std::vector<SDL_Vertex> verts_;
+    template <class... T>
+    void trace(const T&... values);
+    bool tracing_ = false;
+    uint64_t signature_ = 0;
+    uint64_t frameCount_ = 0;
+    uint64_t bakes_ = 0;
+    size_t bytes_ = 0;
+};
+
+}  // namespace vel::sdl

@@ -1,0 +1,94 @@
+// Draws the engine's state with an SDL renderer, generically over the model: world sprites through the
+// main camera (sorting order, rotation, tint, scrolling texture offset and tiling), then the UI of every
+// canvas in sibling order (images with fill, texts with shadows, buttons with press feedback, sliders,
+// toggles, clipped scroll views), then the simulated ad while one covers the screen.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/math.h"
+#include "host/sdl/letterbox.h"
+#include "host/sdl/sdl_blit.h"
+#include "host/sdl/sdl_text.h"
+#include "host/sdl/sdl_textures.h"
+#include "services/ui_pointer.h"
+
+namespace vel {
+class Engine;
+class Image;
+class SpriteRenderer;
+class Text;
+class Shadow;
+}  // namespace vel
+
+namespace vel::sdl {
+
+class Drawer {
+  public:
+    // Whether frames are composed by the Blitter (soft) or by the renderer: Auto composes for the
+    // software renderer only.
+    enum class Baking { Auto, On, Off };
+    explicit Drawer(SDL_Renderer* renderer, Baking baking = Baking::Auto);
+
+    // Draws one frame into the renderer's current target of `outW` x `outH` pixels (no present).
+    void draw(Engine& engine, int outW, int outH);
+    // A fingerprint of the frame draw() would draw now, found without drawing it: equal signatures
+    // mean equal pixels, so an unchanged frame need not be drawn again.
+    uint64_t signature(Engine& engine, int outW, int outH);
+    // Where the canvas sits in the output of the last frame.
+    const Letterbox& letterbox() const { return lb_; }
+
+    // What the last frame drew.
+    struct Stats {
+        int sprites = 0, images = 0, texts = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    TextCache& text() { return text_; }
+    TextureCache& textures() { return textures_; }
+    Blitter& blitter() { return blit_; }
+
+    // Drawing helpers in canvas units (origin lower-left, y up), also used for the ad placeholder.
+    void fillRect(const Rect& canvasRect, Color c);
+    // A text line (or wrapped lines) centred vertically in `r`.
+    void drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align,
+                    bool bold = true, const Shadow* shadow = nullptr);
+
+  private:
+    friend class UiDrawVisitor;
+    void compose(Engine& engine, int outW, int outH);
+    void drawWorld(Engine& engine);
+    // Where the window is not 9:16, the bars beside the canvas show what lies behind it: the world
+    // reaches into them (drawWorld), and so does a backdrop image that fills a root canvas.
+    void drawBackdrop(const Scene& scene);
+    void clipToWindow();
+    void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
+    void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling,
+                   Vec2 offset);
+    // Draws `img` in `r` with the final colour `c` (its own colour already applied).
+    void drawImage(const Image& img, const Rect& r, Color c);
+    void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);
+    void drawAd(Engine& engine);
+    // A sprite by name (nine-sliced when it has borders), or a plain rectangle without its file.
+    void drawShape(const char* spriteName, const Rect& r, Color c);
+    void setClip(const Rect& canvasClip);
+
+    SDL_Renderer* r_;
+    Blitter blit_;
+    TextureCache textures_;
+    TextCache text_;
+    Letterbox lb_;
+    Stats stats_;
+    UiWalker walker_;
+    SDL_Rect clip_{0, 0, 0, 0};
+    struct Item {
+        const SpriteRenderer* sr;
+        int order;
+        size_t index;
+    };
+    std::vector<Item> items_;        // reused every frame
+    std::vector<SDL_Vertex> verts_;  // reused for geometry
+};
+
+}  // namespace vel::sdl

@@ -1,0 +1,393 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL_image.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "engine/engine.h"
+#include "services/quit_signal.h"
+#include "host/sdl/sdl_screenshot.h"
+#include "host/sdl/web_page.h"
+
+namespace vel::sdl {
+
+std::atomic<bool> Host::quit_{false};
+
+void Host::requestQuit() noexcept {
+    quit_.store(true, std::memory_order_relaxed);
+}
+
+bool Host::quitRequested() noexcept {
+    return quit_.load(std::memory_order_relaxed) || quitSignalled();
+}
+
+Host::~Host() {
+    drawer_.reset();
+    input_.reset();
+    audio_.reset();
+    window_.reset();
+    if (videoStarted_) {
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+bool Host::openWindow(const HostOptions& options, std::string& error) {
+    options_ = options;
+#if defined(__GLIBC__)
+    // Pixel buffers (baked images, frames) come and go at a few hundred kilobytes each. glibc raises
+    // its threshold for giving such blocks their own pages after the first one is freed, and then keeps
+    // them in the heap, where freed ones are seldom returned: fixed, they go back when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+    SDL_SetHint(SDL_HINT_APP_NAME, "VELMORA");
+    // The game's own handlers answer SIGTERM, SIGINT and SIGHUP (saving first), in every mode alike.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
+    // The game decides whether the screen may dim (it asks for "never" while playing).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // No X11 or Wayland session: skip probing them (the Wayland library complains on its own) and try
+    // only the console.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM,offscreen");
+#endif
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("velmora: no display available (") + SDL_GetError() +
+                "); to run without a window use --headless --script FILE";
+        return false;
+    }
+    videoStarted_ = true;
+    // With no display SDL falls back to drawing into memory, where nobody would see the game. Only a
+    // caller who asks for such a driver by name (SDL_VIDEODRIVER) gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error =
+            "velmora: no display available (no window system answered); to run without a window use "
+            "--headless --script FILE or --headless --autoplay";
+        return false;
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    IMG_Init(IMG_INIT_PNG);
+    WindowOptions wo;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
+    wo.fullscreen = options.fullscreen;
+    std::string why;
+    if (!window_->open(wo, why)) {
+        error = "velmora: no display available (" + why +
+                "); to run without a window use --headless --script FILE";
+        return false;
+    }
+    drawer_ = std::make_unique<Drawer>(window_->renderer());
+    input_ = std::make_unique<SdlInput>();
+    if (options.screenshotEvery > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.screenshotDir, ec);
+        if (ec) {
+            error = "velmora: cannot create the screenshot folder " + options.screenshotDir.string() + ": " +
+                    ec.message();
+            return false;
+        }
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void Host::attach(Engine& engine) {
+    if (!options_.mute) {
+        std::string why;
+        if (audio_->open(why)) {
+            engine.audio.setBackend(audio_.get());
+        } else {
+            std::fprintf(stderr, "%s\n", why.c_str());
+        }
+    }
+    engine.useRealClock = true;
+    web::attach(engine, *input_);
+}
+
+void Host::detach(Engine& engine) {
+    engine.pointer.cancelAll();
+    if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
+}
+
+namespace {
+
+double seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Sleeps until `t` (seconds()). No spinning for the last moments: the frame time is measured, so
+// waking a few microseconds late costs nothing, while spinning costs a core.
+void sleepUntil(double t) {
+    const double left = t - seconds();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+}  // namespace
+
+void Host::handle(const SDL_Event& ev, const Letterbox& lb) {
+    input_->handle(ev, lb, window_->window());
+    if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
+    // The graphics device was lost (a phone back from the background): every texture must be made
+    // again, so the caches start over.
+    if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
+    if (ev.type == SDL_RENDER_DEVICE_RESET || ev.type == SDL_RENDER_TARGETS_RESET) redraw_ = true;
+    if (ev.type == SDL_WINDOWEVENT) {
+        switch (ev.window.event) {
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                pacer_.restart();  // another display, or another size to fill: watch the presents again
+                redraw_ = true;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                redraw_ = true;  // what the window showed may be gone
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool Host::poll(Engine& engine) {
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    const Letterbox lb = Letterbox::fit(w, h);
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev, lb);
+    if (input_->toggleFullscreen) window_->toggleFullscreen();
+#ifdef __EMSCRIPTEN__
+    // The page stops calling steps while it is hidden; it flushes the save itself on the way out.
+    input_->background = false;
+#endif
+    if (input_->background && !suspended_) {
+        // A phone cannot draw in the background: save and go quiet; wait() then sleeps until the
+        // foreground.
+        engine.store.flush();
+        audio_->setSuspended(true);
+        suspended_ = true;
+    }
+    if (engine.screen.neverSleep != neverSleep_) {
+        neverSleep_ = engine.screen.neverSleep;
+        if (neverSleep_)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    return !input_->quit;
+}
+
+bool Host::hidden() const {
+    const Uint32 flags = SDL_GetWindowFlags(window_->window());
+    return input_->background || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+void Host::waitWhileHidden() {
+    if (!hidden()) return;
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    const Letterbox lb = Letterbox::fit(w, h);
+    SDL_Event ev;
+    // Nothing to show: no frames until the window is back. The timeout only looks at the quit flag.
+    while (hidden() && !input_->quit && !quitRequested())
+        if (SDL_WaitEventTimeout(&ev, 250)) handle(ev, lb);
+    if (suspended_) {
+        audio_->setSuspended(false);
+        suspended_ = false;
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    fixedDue_ = 0;
+    pacer_.restart();
+    redraw_ = true;
+}
+
+FrameInput Host::takeInput(Engine& engine, float dt) {
+    FrameInput in;
+    in.touchCount = input_->takeTouches(in.touches, Input::kMaxTouches);
+    if (SimulatedAdService* ad = AdOverlay::showing(engine)) {
+        // The ad covers the game: the pointer belongs to its buttons.
+        const std::string placement = ad->showingPlacement();
+        for (int i = 0; i < in.touchCount; ++i) {
+            const Touch& t = in.touches[i];
+            if (t.fingerId != 0) continue;
+            if (t.phase == TouchPhase::Began) overlay_.down(t.position);
+            if (const int how = t.phase == TouchPhase::Ended ? overlay_.up(t.position, engine) : 0) {
+                in.adSkipped = true;
+                in.adClosed = how == AdOverlay::kClosed;
+                in.adPlacement = placement;
+            }
+        }
+        in.touchCount = 0;
+    } else {
+        overlay_.reset();
+    }
+    in.tilt = input_->tilt(dt);
+    in.backDown = input_->backDown;
+    // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
+    in.backUp = input_->backUp || input_->focusLost;
+    if (input_->focusLost) engine.store.flush();
+    if (input_->wheelX != 0) engine.pointer.scroll(input_->wheelAt, input_->wheelX);
+    input_->endFrame();
+    applyInput(engine, in);
+    return in;
+}
+
+void Host::applyInput(Engine& engine, const FrameInput& in) {
+    engine.input.setTouches(in.touches, in.touchCount);
+    engine.input.setAcceleration(in.tilt);
+    if (in.backDown) engine.input.pressBack();
+    if (in.backUp) engine.input.releaseBack();
+}
+
+bool Host::present(Engine& engine) {
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    if (w <= 0 || h <= 0 || hidden()) return false;
+    const bool shotDue = options_.screenshotEvery > 0 &&
+                         engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
+    // The same picture as on the screen: leave it there.
+    const uint64_t signature = drawer_->signature(engine, w, h);
+    if (signature == shown_ && !redraw_ && !shotDue) {
+        ++unchanged_;
+        return false;
+    }
+    drawer_->draw(engine, w, h);
+    if (shotDue) {
+        char name[64];
+        std::snprintf(name, sizeof name, "frame-%06llu.png",
+                      static_cast<unsigned long long>(engine.time.frameCount));
+        std::string why;
+        if (saveScreenshot(window_->renderer(), drawer_->letterbox(),
+                           (options_.screenshotDir / name).string(), why)) {
+            ++shots_;
+        } else if (error_.empty()) {
+            error_ =
+                "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            std::fprintf(stderr, "%s\n", error_.c_str());
+        }
+    }
+    SDL_RenderPresent(window_->renderer());
+    pacer_.presented(seconds(), period(engine));
+    ++presented_;
+    shown_ = signature;
+    redraw_ = false;
+    return true;
+}
+
+float Host::frameTime() {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double dt =
+        static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastCounter_ = now;
+    return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
+}
+
+double Host::period(const Engine& engine) {
+    return 1.0 / (engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60);
+}
+
+void Host::paceFixed(double frameSeconds) {
+#ifdef __EMSCRIPTEN__
+    // The page cannot wait inside a frame: a scripted replay there runs at the browser's frame rate.
+    (void)frameSeconds;
+    return;
+#endif
+    waitWhileHidden();
+    const double now = seconds();
+    if (fixedDue_ == 0 || now - fixedDue_ > 0.25) fixedDue_ = now;
+    fixedDue_ += frameSeconds;
+    sleepUntil(fixedDue_);
+}
+
+bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
+    if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
+    const FrameInput in = takeInput(engine, dt);
+    frame(engine, dt, in);
+    present(engine);
+    return !engine.app.quitRequested && !quitRequested();
+}
+
+void Host::wait(Engine& engine) {
+    if (hidden()) {
+        waitWhileHidden();
+        return;
+    }
+    sleepUntil(pacer_.wakeAt(seconds(), period(engine)));
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The browser owns the loop: one step per animation frame, timed by the browser's clock.
+struct BrowserLoop {
+    Host* host;
+    Engine* engine;
+    Host::FrameFn frame;
+    std::function<void()> finish;
+    double last = 0;
+};
+
+void browserIteration(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    const double now = emscripten_get_now() / 1000.0;
+    const float dt =
+        loop->last == 0
+            ? 1.0f / 60.0f
+            : static_cast<float>(std::clamp(now - loop->last, 0.0, static_cast<double>(Host::kMaxFrameTime)));
+    loop->last = now;
+    if (!loop->host->step(*loop->engine, dt, loop->frame)) {
+        emscripten_cancel_main_loop();
+        loop->finish();
+        web::closed(*loop->engine);
+        delete loop;
+        return;
+    }
+    web::afterStep(*loop->engine);
+}
+}  // namespace
+#endif
+
+void Host::run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish) {
+#ifdef __EMSCRIPTEN__
+    // Never returns: the page's animation frames drive step() from here on.
+    emscripten_set_main_loop_arg(browserIteration, new BrowserLoop{this, &engine, frame, finish}, 0, true);
+#else
+    frameTime();
+    float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
+    bool first = true;
+    for (;;) {
+        if (!first) dt = frameTime();
+        first = false;
+        if (!step(engine, dt, frame)) break;
+        wait(engine);
+    }
+    finish();
+#endif
+}
+
+}  // namespace vel::sdl

@@ -1,0 +1,140 @@
+// The host around one engine: SDL started with the game's hints, the window, events in, input out, the
+// frame drawn and presented, screenshots, sound and pacing.
+//
+// The loop is one iteration, step(): events, input, the engine's frame, present. Everything that waits
+// (pacing, a hidden window) is in wait(), outside the step, so that the desktop runs
+// `while (step()) wait();` and a browser calls step() from its animation-frame callback instead (it must
+// never block). Used by the interactive loop and, piece by piece, by visible scenario replays.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "services/input.h"
+#include "host/sdl/ad_overlay.h"
+#include "host/sdl/frame_pacer.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_draw.h"
+#include "host/sdl/sdl_input.h"
+#include "host/sdl/sdl_window.h"
+
+namespace vel {
+class Engine;
+}
+
+namespace vel::sdl {
+
+struct HostOptions {
+    int windowWidth = 0, windowHeight = 0;
+    bool fullscreen = false;
+    bool mute = false;
+    int screenshotEvery = 0;
+    std::filesystem::path screenshotDir;
+};
+
+// The inputs one frame gets, as handed to the engine.
+struct FrameInput {
+    Touch touches[Input::kMaxTouches];
+    int touchCount = 0;
+    Vec3 tilt;
+    bool backDown = false, backUp = false;
+    bool adSkipped = false;  // the viewer ended the showing ad before this frame
+    bool adClosed = false;   // … with Close (else with Skip)
+    std::string adPlacement;
+};
+
+class Host {
+  public:
+    // What one iteration runs once the inputs are applied: the engine's frame of `dt` seconds (and
+    // whatever the caller keeps around it, such as a recording).
+    using FrameFn = std::function<void(Engine&, float dt, const FrameInput&)>;
+
+    Host() = default;
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Starts SDL's video and opens the window; false with one line in `error` when there is no display.
+    bool openWindow(const HostOptions& options, std::string& error);
+    // Opens sound (unless muted) and attaches it to the engine; a missing device is said in one line.
+    void attach(Engine& engine);
+    // Detaches from the engine (before either goes away).
+    void detach(Engine& engine);
+
+    // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
+    // closed, the game quit, or requestQuit()); nothing in it blocks.
+    bool step(Engine& engine, float dt, const FrameFn& frame);
+    // Blocks until the next step is due: paces to the engine's target frame rate.
+    void wait(Engine& engine);
+    // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
+    // the end of a recording).
+    void run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish);
+
+    // Ends the loop at its next iteration. Safe from a signal handler.
+    static void requestQuit() noexcept;
+    static bool quitRequested() noexcept;
+
+    // The pieces of step(), for a caller that drives frames itself (a scenario played visibly).
+    // Takes the pending events. False when the window was closed.
+    bool poll(Engine& engine);
+    // The player's inputs for the next frame, applied to the engine (touches, tilt, back key). While an
+    // ad covers the screen the pointer works its Skip/Close and the game gets no touches. Losing focus
+    // flushes the save and releases the back key.
+    FrameInput takeInput(Engine& engine, float dt);  // dt: the frame the input is for
+    // Hands inputs to the engine (its frame passes the touches on to the UI).
+    void applyInput(Engine& engine, const FrameInput& in);
+    // Draws the engine's state, writes a screenshot when one is due, presents; true when it did. A
+    // frame that would look exactly like the one on the screen is not drawn again (unless a screenshot
+    // is due or the window lost what it showed), and a hidden window gets nothing.
+    bool present(Engine& engine);
+    // Waits until `frameSeconds` have passed since the previous frame (a scripted frame shown in real
+    // time); while the window is hidden, until it is back.
+    void paceFixed(double frameSeconds);
+    // Minimized, hidden or in the background: nothing would be seen.
+    bool hidden() const;
+    // Measured time since the previous call, clamped so a stall never teleports the world.
+    float frameTime();
+
+    static constexpr float kMaxFrameTime = 1.0f / 20.0f;
+
+    Window& window() { return *window_; }
+    Drawer* drawer() { return drawer_.get(); }
+    int screenshotsWritten() const { return shots_; }
+    // Frames presented, and frames not drawn because they looked like the last one.
+    uint64_t presents() const { return presented_; }
+    uint64_t unchanged() const { return unchanged_; }
+    const FramePacer& pacer() const { return pacer_; }
+    const std::string& lastError() const { return error_; }
+
+  private:
+    void handle(const SDL_Event& ev, const Letterbox& lb);
+    // Blocks in the event queue while hidden() (a phone in the background, a minimized window).
+    void waitWhileHidden();
+    static double period(const Engine& engine);
+
+    HostOptions options_;
+    // Owned through pointers so that they go, in this order, before SDL stops.
+    std::unique_ptr<Window> window_ = std::make_unique<Window>();
+    std::unique_ptr<Drawer> drawer_;
+    std::unique_ptr<SdlInput> input_;
+    std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
+    AdOverlay overlay_;
+    bool videoStarted_ = false;
+    bool neverSleep_ = false;
+    bool suspended_ = false;  // sound silenced for the background
+    uint64_t lastCounter_ = 0;
+    double fixedDue_ = 0;
+    FramePacer pacer_;
+    uint64_t shown_ = 0;  // signature of the frame on the screen
+    bool redraw_ = true;  // the screen lost it, or shows nothing yet
+    uint64_t presented_ = 0, unchanged_ = 0;
+    int shots_ = 0;
+    std::string error_;
+    static std::atomic<bool> quit_;
+};
+
+}  // namespace vel::sdl

@@ -1,0 +1,91 @@
+// Desktop and phone input as the game knows it: mouse and touchscreen as touches with phases (screen
+// pixels, origin lower-left), arrow keys / A-D, a gamepad stick or a real accelerometer as the tilt,
+// Escape / Backspace / Android back as the back key, plus the window's own keys (F11, Alt+Enter).
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <vector>
+
+#include "services/input.h"
+#include "host/sdl/letterbox.h"
+
+namespace vel::sdl {
+
+class SdlInput {
+  public:
+    // Tilt of a held steering key or a full stick, in g.
+    static constexpr float kKeyTilt = 0.35f;
+    // Keys and the stick stand in for tilting a phone, which never jumps from level to full tilt: the
+    // tilt they make eases from level to a held key's tilt (and back) over this many seconds.
+    static constexpr float kTiltRampSeconds = 0.15f;
+    // The frame time at which the tilt of keys and stick is reported as it is (see tilt()).
+    static constexpr float kReferenceFrame = 1.0f / 60.0f;
+
+    SdlInput();
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Takes one event. `lb` maps the window's drawable pixels to the canvas; `window` is the window
+    // (for its size in points versus pixels).
+    void handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* window);
+
+    // The touches of the next frame with their phases: a new finger is Began once, then Moved or
+    // Stationary, a lifted one Ended once (a tap within one frame still gives Began, then Ended).
+    int takeTouches(Touch* out, int max);
+    // Tilt in g for a frame of `dt` seconds: keys, else the gamepad stick, else the accelerometer, else
+    // level. Keys and stick ease in and out, and since the game moves the car by the tilt once per
+    // frame, their tilt is scaled by dt / kReferenceFrame: a held key moves the car as far per second
+    // at any frame rate. Call once per frame.
+    Vec3 tilt(float dt);
+    // A motion reading from outside SDL (the browser page's device motion), in g as tilt() returns it;
+    // used as the accelerometer from then on.
+    void setDeviceTilt(Vec3 g) {
+        deviceTilt_ = g;
+        haveDeviceTilt_ = true;
+    }
+
+    // Events of the back key since the last frame; cleared by takeFrameEvents().
+    bool backDown = false, backUp = false;
+    // The window lost focus or the app went to the background since the last frame.
+    bool focusLost = false;
+    bool background = false;  // in the background now (phones stop drawing)
+    bool quit = false;
+    bool toggleFullscreen = false;
+    // Horizontal wheel scroll since the last frame, in canvas units, and where the pointer was.
+    float wheelX = 0;
+    Vec2 wheelAt;
+    // Clears the one-frame flags.
+    void endFrame();
+    // Lets every finger go (Canceled next frame).
+    void cancelAll();
+
+  private:
+    struct Finger {
+        bool used = false;
+        SDL_FingerID sdlId = 0;  // -1: the mouse
+        int id = 0;              // the game's finger id: lowest free
+        Vec2 position;
+        bool began = false, moved = false, lifted = false, cancelled = false;
+    };
+    Finger* find(SDL_FingerID sdlId);
+    Finger* add(SDL_FingerID sdlId, Vec2 at);
+    Vec2 fromWindow(float wx, float wy, const Letterbox& lb, SDL_Window* window) const;
+    void openDevices();
+
+    std::array<Finger, Input::kMaxTouches> fingers_{};
+    // The steering keys held for each side, one bit per key (the arrow, the letter): the side steers
+    // while any of its keys is down.
+    unsigned leftKeys_ = 0, rightKeys_ = 0;
+    bool padLeft_ = false, padRight_ = false;
+    float stickX_ = 0;
+    float eased_ = 0;  // the tilt of keys and stick as it eases towards what they hold, in g
+    std::vector<SDL_GameController*> pads_;
+    SDL_Sensor* accel_ = nullptr;
+    Vec3 deviceTilt_;
+    bool haveDeviceTilt_ = false;
+};
+
+}  // namespace vel::sdl

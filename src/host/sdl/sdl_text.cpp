@@ -1,0 +1,191 @@
+#include "host/sdl/sdl_text.h"
+
+#include <cstdio>
+
+#include "host/sdl/sdl_assets.h"
+
+namespace vel::sdl {
+
+namespace {
+
+// No font the game draws with comes near this; a larger file is not read into memory.
+constexpr Sint64 kMaxFontBytes = Sint64{64} << 20;
+
+std::vector<uint8_t> readAll(SDL_RWops* rw) {
+    std::vector<uint8_t> bytes;
+    if (!rw) return bytes;
+    const Sint64 n = SDL_RWsize(rw);
+    if (n > 0 && n <= kMaxFontBytes) {
+        bytes.resize(static_cast<size_t>(n));
+        if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+    }
+    SDL_RWclose(rw);
+    return bytes;
+}
+
+// True when the font opens and draws a line of the game's letters and digits.
+bool fontWorks(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, 24) : nullptr;
+    if (!f) return false;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, "VELMORA Totality 0123456789", SDL_Color{255, 255, 255, 255});
+    TTF_CloseFont(f);
+    if (!s) return false;
+    SDL_FreeSurface(s);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where, const std::string& systemPath,
+                                std::string& message) {
+    message.clear();
+    if (fontWorks(ours)) return ours;
+    std::vector<uint8_t> fallback = readAll(SDL_RWFromFile(systemPath.c_str(), "rb"));
+    const bool haveFallback = fontWorks(fallback);
+    message = "velmora: font " + where + " is " + (ours.empty() ? "missing or unreadable" : "damaged") +
+              (haveFallback ? "; using " + systemPath
+                            : " and there is no system copy at " + systemPath + ": texts are not drawn");
+    return haveFallback ? fallback : std::vector<uint8_t>{};
+}
+
+namespace {
+
+// The game's font, or the system's copy of the same family when ours is missing or damaged.
+std::vector<uint8_t> loadFont(const std::string& relative, const std::string& systemPath) {
+    std::string message;
+    std::vector<uint8_t> font = chooseFont(readAll(openAsset(relative)), assetDir().empty() ? relative : assetDir() + "/" + relative,
+                                           systemPath, message);
+    // Without an assets folder that was said once already; a working fallback then needs no more words.
+    if (!message.empty() && (!assetDir().empty() || font.empty())) std::fprintf(stderr, "%s\n", message.c_str());
+    return font;
+}
+
+// FNV-1a over the text and the parameters; no allocation.
+uint64_t keyOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign align, bool bold) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (char c : text) mix(static_cast<unsigned char>(c));
+    mix(0xff);
+    mix(static_cast<uint64_t>(pixelSize));
+    mix(static_cast<uint64_t>(wrapWidth));
+    mix(static_cast<uint64_t>(align));
+    mix(bold ? 1u : 0u);
+    return h;
+}
+
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces)
+    : renderer_(renderer), keepSurfaces_(keepSurfaces) {
+    if (TTF_Init() != 0) {  // counted: every cache starts and stops the library once
+        std::fprintf(stderr, "velmora: text disabled, SDL_ttf failed to start: %s\n", TTF_GetError());
+        return;
+    }
+    ttfStarted_ = true;
+    bold_ = loadFont("fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    regular_ = loadFont("fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+void TextCache::release(Entry& e) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    if (e.surface) SDL_FreeSurface(e.surface);
+    e.texture = nullptr;
+    e.surface = nullptr;
+}
+
+TextCache::~TextCache() {
+    for (auto& [k, e] : entries_) release(e);
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    if (ttfStarted_) TTF_Quit();
+}
+
+TTF_Font* TextCache::font(int pixelSize, bool bold) {
+    if (bold && bold_.empty()) bold = false;
+    if (!bold && regular_.empty()) bold = true;
+    const int key = pixelSize * 2 + (bold ? 1 : 0);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const std::vector<uint8_t>& bytes = bold ? bold_ : regular_;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_.emplace(key, f);
+    return f;
+}
+
+const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align,
+                                       bool bold) {
+    if (text.empty() || pixelSize < 1 || !ok()) return nullptr;
+    const uint64_t key = keyOf(text, pixelSize, wrapWidth, align, bold);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        Entry& e = it->second;
+        if (e.text == text && e.pixelSize == pixelSize && e.wrapWidth == wrapWidth && e.align == align &&
+            e.bold == bold) {
+            e.lastUsed = frame_;
+            return e.texture ? &e : nullptr;
+        }
+        release(e);  // a hash collision: the newer text takes the slot
+        entries_.erase(it);
+    }
+    Entry e;
+    e.text.assign(text);
+    e.pixelSize = pixelSize;
+    e.wrapWidth = wrapWidth;
+    e.align = align;
+    e.bold = bold;
+    e.lastUsed = frame_;
+    if (TTF_Font* f = font(pixelSize, bold)) {
+        const SDL_Color white{255, 255, 255, 255};
+        int w = 0, h = 0;
+        const bool multiline = e.text.find('\n') != std::string::npos;
+        const bool wrap =
+            multiline || (wrapWidth > 0 && TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapWidth);
+        SDL_Surface* s = nullptr;
+        if (wrap) {
+            TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                       : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_CENTER);
+            s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), white,
+                                               static_cast<Uint32>(wrapWidth > 0 ? wrapWidth : 0));
+        } else {
+            s = TTF_RenderUTF8_Blended(f, e.text.c_str(), white);
+        }
+        if (s) {
+            e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            e.width = s->w;
+            e.height = s->h;
+            e.id = nextImageId();
+            if (keepSurfaces_ && e.texture && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+                e.surface = s;
+            } else {
+                SDL_FreeSurface(s);
+            }
+            if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            ++renders_;
+        }
+    }
+    auto [pos, inserted] = entries_.emplace(key, std::move(e));
+    (void)inserted;
+    return pos->second.texture ? &pos->second : nullptr;
+}
+
+void TextCache::endFrame() {
+    ++frame_;
+    if (frame_ % 30 != 0) return;
+    stale_.clear();
+    for (auto& [k, e] : entries_)
+        if (frame_ - e.lastUsed > kKeepFrames) stale_.push_back(k);
+    for (uint64_t k : stale_) {
+        auto it = entries_.find(k);
+        release(it->second);
+        entries_.erase(it);
+    }
+}
+
+}  // namespace vel::sdl

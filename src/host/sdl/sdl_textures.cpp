@@ -1,0 +1,101 @@
+#include "host/sdl/sdl_textures.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "services/render.h"
+#include "host/sdl/sdl_assets.h"
+
+namespace vel::sdl {
+
+TextureCache::~TextureCache() {
+    for (auto& [s, e] : entries_) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.surface) SDL_FreeSurface(e.surface);
+    }
+}
+
+TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
+    Entry e;
+    if (!surface) return e;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!argb) return e;
+    e.width = argb->w;
+    e.height = argb->h;
+    e.id = nextImageId();
+    if (keepSurfaces_) {
+        e.surface = argb;
+        return e;
+    }
+    e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
+    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(argb);
+    return e;
+}
+
+void TextureCache::loadBorders() {
+    bordersLoaded_ = true;
+    SDL_RWops* rw = openAsset("sprites/borders.txt");
+    if (!rw) return;
+    std::string text(static_cast<size_t>(std::max<Sint64>(0, SDL_RWsize(rw))), '\0');
+    if (!text.empty() && SDL_RWread(rw, text.data(), 1, text.size()) != text.size()) text.clear();
+    SDL_RWclose(rw);
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ls(line);
+        std::string name;
+        std::array<int, 4> b{};
+        if (!(ls >> name >> b[0] >> b[1] >> b[2] >> b[3]) || b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) {
+            std::fprintf(stderr, "velmora: %s/sprites/borders.txt:%d: expected NAME LEFT BOTTOM RIGHT TOP\n",
+                         assetDir().c_str(), n);
+            continue;
+        }
+        borders_[name] = b;
+    }
+}
+
+void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
+    if (!sprite) return;
+    Entry e = make(pixels);
+    e.smooth = smooth;
+    if (e.texture && !smooth) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
+    auto it = entries_.find(sprite);
+    if (it != entries_.end()) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.surface) SDL_FreeSurface(it->second.surface);
+        it->second = e;
+    } else {
+        entries_.emplace(sprite, e);
+    }
+}
+
+const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
+    static const Entry none;
+    if (!sprite) return none;
+    auto it = entries_.find(sprite);
+    if (it != entries_.end()) return it->second;
+    if (!bordersLoaded_) loadBorders();
+    Entry e;
+    if (auto b = borders_.find(sprite->name); b != borders_.end())
+        for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
+    std::string why;
+    SDL_Surface* surface = loadPng(openAsset(sprite->file), why);
+    const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
+    e = make(surface);
+    for (int i = 0; i < 4; ++i) e.border[i] = border[i];
+    // Without an assets folder that was said once already.
+    if (!e.loaded() && !assetDir().empty())
+        std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n", sprite->name.c_str(),
+                     assetDir().c_str(), sprite->file.c_str(), surface ? "cannot be drawn" : why.c_str());
+    return entries_.emplace(sprite, e).first->second;
+}
+
+}  // namespace vel::sdl

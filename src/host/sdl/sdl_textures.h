@@ -1,0 +1,60 @@
+// Sprite images, loaded on first use and kept by sprite (one per sprite name): a texture for a GPU
+// renderer, or only the pixels when the frames are composed by the game (a texture would be a second
+// copy of the same pixels that nothing draws).
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "host/sdl/sdl_blit.h"
+
+namespace vel {
+struct Sprite;
+}
+
+namespace vel::sdl {
+
+class TextureCache {
+  public:
+    // A loaded sprite: neither `texture` nor `surface` when its file is missing or unreadable.
+    struct Entry {
+        SDL_Texture* texture = nullptr;  // GPU renderer only
+        SDL_Surface* surface = nullptr;  // ARGB8888 pixels, composed frames only
+        int width = 0, height = 0;
+        uint64_t id = 0;
+        bool smooth = true;
+        bool loaded() const { return texture || surface; }
+        TexRef ref() const { return {texture, surface, width, height, id, smooth}; }
+        // Nine-slice borders in texels (left, bottom, right, top) from sprites/borders.txt; all 0: none.
+        int border[4] = {0, 0, 0, 0};
+        bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
+    };
+
+    // `keepSurfaces`: keep each sprite's pixels instead of a texture (composed frames bake from them).
+    TextureCache(SDL_Renderer* renderer, bool keepSurfaces)
+        : renderer_(renderer), keepSurfaces_(keepSurfaces) {}
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The sprite's texture; a missing file is reported once on standard error and yields an empty entry.
+    const Entry& get(const Sprite* sprite);
+    // Uses `pixels` (now owned by the cache) for `sprite` instead of its file: generated art and tests.
+    // `smooth` false samples without filtering.
+    void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
+    size_t size() const { return entries_.size(); }
+
+  private:
+    void loadBorders();
+    Entry make(SDL_Surface* surface);
+    SDL_Renderer* renderer_;
+    bool keepSurfaces_;
+    bool bordersLoaded_ = false;
+    std::unordered_map<std::string, std::array<int, 4>> borders_;
+    std::unordered_map<const Sprite*, Entry> entries_;
+};
+
+}  // namespace vel::sdl

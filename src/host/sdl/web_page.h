@@ -1,0 +1,47 @@
+// The browser build's link to its page (web/page.js): device motion as the tilt, the page's safe area,
+// the save folder written through to IndexedDB after every save, the wake lock while the game keeps the
+// screen on, the browser's Back as the back key, and the page told when the game shows its first frame
+// or ends. Everything here does nothing outside the browser build.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/math.h"
+#include "host/sdl/letterbox.h"
+
+namespace vel {
+class Engine;
+}
+
+namespace vel::sdl {
+
+class SdlInput;
+
+// Tilt in g as the game reads it (gravity pointing down the screen of a phone held upright in
+// portrait: x < 0 when the phone leans left) from a device-motion reading of accelerationIncludingGravity
+// in m/s^2. Browsers following the W3C axes report the push against gravity (+9.8 on y when upright),
+// so the game's value is the reading negated; iOS reports the opposite signs (`iosSigns`).
+Vec3 tiltFromDeviceMotion(double x, double y, double z, bool iosSigns);
+
+// The canvas area free for content (canvas units, origin lower-left, as Screen::safeArea) when the
+// page's edges covered by notches and bars are `top`, `right`, `bottom`, `left` CSS pixels of a canvas
+// element `cssW` x `cssH` CSS pixels large, letterboxed like the picture.
+Rect safeAreaFromInsets(float cssW, float cssH, float top, float right, float bottom, float left);
+
+namespace web {
+
+// Starts listening to the page: device motion into `input`, the exported page hooks on `engine`.
+void attach(Engine& engine, SdlInput& input);
+// After every step: saves that reached the folder are synced to IndexedDB, the safe area and the
+// wake lock follow the page and the game, the page learns of the first frame.
+void afterStep(Engine& engine);
+// The loop ended (the game quit): the last save is synced and the page says the game has closed.
+void closed(Engine& engine);
+// What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
+// "safearea"), as JSON; set by the player, which knows how the game describes itself.
+void setInspector(std::function<std::string(const std::string& what)> inspector);
+
+}  // namespace web
+
+}  // namespace vel::sdl

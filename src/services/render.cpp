@@ -1,0 +1,88 @@
+#include "services/render.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "services/asset_table.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+
+namespace vel {
+namespace {
+AssetTable<Sprite>& spriteTable() {
+    static AssetTable<Sprite> t("sprites", ".png");
+    return t;
+}
+}  // namespace
+
+const Sprite* sprite(const std::string& name) {
+    return spriteTable().get(name);
+}
+
+std::vector<const Sprite*> allSprites() {
+    return spriteTable().all();
+}
+
+void SpriteRenderer::describe(Describer& d) {
+    d.field("sprite", sprite);
+    d.field("color", color);
+    d.field("size", size);
+    d.field("sortingOrder", sortingOrder);
+    d.field("receiveShadows", receiveShadows);
+    d.field("textureOffset", textureOffset);
+}
+
+Camera* Camera::main() {
+    if (!Engine::exists()) return nullptr;
+    // Asked for every frame (drawing, touch steering): the engine keeps the last answer while it still
+    // holds instead of scanning every component of the scene.
+    Engine& e = engine();
+    if (auto* c = static_cast<Camera*>(e.mainCamera_.get());
+        c && !c->destroyed() && c->entity().scene() == e.scene() && c->entity().activeInHierarchy())
+        return c;
+    Camera* found = e.findComponent<Camera>();
+    e.mainCamera_ = found;
+    return found;
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
+    const float unitsPerPixel = 2.0f * orthographicSize / h;
+    const Vec3 cam = entity().position;
+    return {cam.x + (screen.x - static_cast<float>(sc.width) * 0.5f) * unitsPerPixel,
+            cam.y + (screen.y - h * 0.5f) * unitsPerPixel, 0};
+}
+
+Vec2 Camera::WorldToScreenPoint(Vec3 world) const {
+    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
+    const float pixelsPerUnit = h / (2.0f * orthographicSize);
+    const Vec3 cam = entity().position;
+    return {(world.x - cam.x) * pixelsPerUnit + static_cast<float>(sc.width) * 0.5f,
+            (world.y - cam.y) * pixelsPerUnit + h * 0.5f};
+}
+
+void Camera::describe(Describer& d) {
+    d.field("orthographicSize", orthographicSize);
+    d.field("background", background);
+}
+
+void Animator::Update() {
+    elapsed += engine().time.deltaTime;
+    if (loop && length > 0 && elapsed > length) elapsed = std::fmod(elapsed, length);
+    if (frames.empty()) return;
+    const float t = std::clamp(normalizedTime(), 0.0f, 1.0f);
+    size_t i = static_cast<size_t>(t * static_cast<float>(frames.size()));
+    if (i >= frames.size()) i = frames.size() - 1;
+    if (auto* r = entity().getComponent<SpriteRenderer>()) r->sprite = frames[i];
+}
+
+void Animator::describe(Describer& d) {
+    d.field("length", length);
+    d.field("elapsed", elapsed);
+    d.field("loop", loop);
+}
+
+}  // namespace vel

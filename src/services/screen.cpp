@@ -1,0 +1,21 @@
+#include "services/screen.h"
+
+namespace vel {
+
+bool isSafeHttpsLink(const std::string& url) {
+    static const std::string scheme = "https://";
+    if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0) return false;
+    for (unsigned char ch : url)
+        if (ch <= 0x20 || ch >= 0x7f || ch == '"' || ch == '\'' || ch == '`' || ch == '\\' || ch == '<' ||
+            ch == '>')
+            return false;
+    return true;
+}
+
+bool Application::OpenURL(const std::string& url) {
+    if (!isSafeHttpsLink(url)) return false;
+    lastOpenedLink = url;
+    return linkOpener ? linkOpener(url) : true;
+}
+
+}  // namespace vel
