@@ -17,10 +17,10 @@
 #include "alloc_counter.h"
 #include "app/autopilot.h"
 #include "app/session.h"
+#include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/rocket_spawner.h"
 #include "game/shield_orb.h"
-#include "engine/entity.h"
 #include "state/keys.h"
 
 namespace {

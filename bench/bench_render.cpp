@@ -12,8 +12,8 @@
 #include "app/session.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
-#include "services/render.h"
 #include "host/sdl/sdl_draw.h"
+#include "services/render.h"
 
 namespace vel {
 namespace {

@@ -79,7 +79,7 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
         const std::string out = testing::internal::GetCapturedStdout();
         std::printf("%s", out.c_str());
         const Report r = checkReport(out, o.seconds, o.dt);
-        EXPECT_GE(r.runs, 2) << out;    // crashed and replayed
+        EXPECT_GE(r.runs, 2) << out;       // crashed and replayed
         EXPECT_TRUE(r.lastTimeUp) << out;  // no run limit: the time ends the last one
     }
 }

@@ -106,7 +106,7 @@ const Parsed kParsed[] = {
     {"1E-2", std::errc(), 4, 0.01},
     {".5", std::errc(), 2, 0.5},
     {"5.", std::errc(), 2, 5.0},
-    {"7e", std::errc(), 1, 7.0},    // an exponent without digits is not part of the number
+    {"7e", std::errc(), 1, 7.0},  // an exponent without digits is not part of the number
     {"7e+", std::errc(), 1, 7.0},
     {"1.5x", std::errc(), 3, 1.5},  // stops at the first character that does not belong
     {"0.1000000000000000055511151231257827", std::errc(), 36, 0.1},
@@ -162,7 +162,8 @@ void sweep(int count) {
         Bits bits = static_cast<Bits>(rng());
         T v;
         std::memcpy(&v, &bits, sizeof v);
-        if (i % 4 == 0) v = std::ldexp(static_cast<T>(1), static_cast<int>(rng() % 200) - 100);  // powers of two
+        if (i % 4 == 0)
+            v = std::ldexp(static_cast<T>(1), static_cast<int>(rng() % 200) - 100);  // powers of two
         if (i % 4 == 1) v = static_cast<T>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 100;
         if (std::isnan(v)) continue;
         const std::string a = stdText(v), b = fallbackText(v);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/session.h"
+#include "engine/entity.h"
+#include "engine/reflect.h"
 #include "frontend/garage_ui_manager.h"
 #include "frontend/percent_text.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
-#include "engine/entity.h"
-#include "engine/reflect.h"
 #include "state/game_data.h"
 
 namespace vel {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/entity.h"
 #include "game/player_control.h"
 #include "game_scene_test.h"
-#include "engine/entity.h"
 #include "services/render.h"
 #include "services/ui.h"
 #include "services/ui_pointer.h"
@@ -51,12 +51,15 @@ TEST_F(GameHud, SteeringButtonsNeverCoverTheCar) {
 // Every plate sits behind its readout (drawn before it) and under it (covers its middle), also once
 // the HUD has moved its bars to the front of their panels as it does when a pickup is taken.
 TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
-    const std::vector<std::pair<const char*, const char*>> pairs = {
-        {"ScorePlate", "ScoreText"},         {"PickupPlate", "PickupText"},
-        {"PickupTimerPlate", "PickupTimerBar"}, {"ShieldPlate", "ShieldTimerBar"},
-        {"ShieldPlate", "ShieldTimerImage"}, {"RocketPlate", "rocketImage"},
-        {"RocketPlate", "rocketCountText"}};
-    for (const char* moved : {"PickupTimerBar", "ShieldTimerBar", "rocketImage"}) find(moved)->SetAsFirstSibling();
+    const std::vector<std::pair<const char*, const char*>> pairs = {{"ScorePlate", "ScoreText"},
+                                                                    {"PickupPlate", "PickupText"},
+                                                                    {"PickupTimerPlate", "PickupTimerBar"},
+                                                                    {"ShieldPlate", "ShieldTimerBar"},
+                                                                    {"ShieldPlate", "ShieldTimerImage"},
+                                                                    {"RocketPlate", "rocketImage"},
+                                                                    {"RocketPlate", "rocketCountText"}};
+    for (const char* moved : {"PickupTimerBar", "ShieldTimerBar", "rocketImage"})
+        find(moved)->SetAsFirstSibling();
     for (auto& [plate, shown] : pairs) {
         find(plate)->SetActive(true);
         find(shown)->SetActive(true);
@@ -94,7 +97,8 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
 TEST_F(GameHud, PlatesTakeNoTouch) {
     // A plate lies under no button, and a touch on one reaches no target of its own.
     UiWalker w;
-    for (const char* plate : {"ScorePlate", "PickupPlate", "PickupTimerPlate", "ShieldPlate", "RocketPlate"}) {
+    for (const char* plate :
+         {"ScorePlate", "PickupPlate", "PickupTimerPlate", "ShieldPlate", "RocketPlate"}) {
         Entity* e = find(plate);
         e->SetActive(true);
         const Rect r = uiRect(*e);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/entity.h"
 #include "game/car_spawner.h"
 #include "game/collision_layers.h"
 #include "game/game_ui_manager.h"
@@ -14,7 +15,6 @@
 #include "game/tags.h"
 #include "game_scene_test.h"
 #include "must.h"
-#include "engine/entity.h"
 #include "services/physics.h"
 #include "state/car_catalogue.h"
 #include "state/keys.h"

@@ -42,7 +42,8 @@ const std::vector<Rule>& rules() {
         {"app", {"engine", "services", "state", "game", "frontend", "ads", "scenes", "app"}, {}, {}},
         // The player's loop runs in the SDL host: it includes the host's header, never SDL's.
         {"app/player",
-         {"engine", "services", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app", "app/player"},
+         {"engine", "services", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app",
+          "app/player"},
          {},
          {"SDL"}},
     };

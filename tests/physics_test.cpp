@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/collision_layers.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "game/collision_layers.h"
 #include "must.h"
 
 namespace vel {

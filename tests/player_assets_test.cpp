@@ -56,7 +56,8 @@ TEST(AssetFolder, TakesTheFirstGameFolderAndSaysWhatItPassedOver) {
         {missing.c_str(), game, other, game,
          "velmora: VELMORA_ASSETS=" + missing + " is not a folder; using the assets in " + game},
         {empty.c_str(), "", other, other,
-         "velmora: VELMORA_ASSETS=" + empty + " holds neither sprites/ nor fonts/; using the assets in " + other},
+         "velmora: VELMORA_ASSETS=" + empty + " holds neither sprites/ nor fonts/; using the assets in " +
+             other},
         {nullptr, empty, missing, "",
          "velmora: no assets folder found (looked in " + empty + ", " + missing +
              "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR"},
@@ -123,7 +124,8 @@ TEST(PngLoading, DecodesRealImagesAndRefusesBombsBeforeDecoding) {
          "claims 60000x60000 pixels, more than the " + side + "x" + side + " the game takes"},
         {"one side too long", claiming(small, 2, static_cast<uint32_t>(sdl::kMaxImageSide) + 1), 0, 0,
          "claims 2x" + std::to_string(sdl::kMaxImageSide + 1) + " pixels"},
-        {"the largest claim", claiming(small, 0xffffffffu, 0xffffffffu), 0, 0, "claims 4294967295x4294967295"},
+        {"the largest claim", claiming(small, 0xffffffffu, 0xffffffffu), 0, 0,
+         "claims 4294967295x4294967295"},
         {"no pixels", claiming(small, 0, 7), 0, 0, "claims 0x7 pixels"},
         {"text", "hello, this is not an image at all", 0, 0, "not a PNG image"},
         {"a bare signature", small.substr(0, 8), 0, 0, "not a PNG image"},
@@ -131,7 +133,8 @@ TEST(PngLoading, DecodesRealImagesAndRefusesBombsBeforeDecoding) {
     };
     for (const Case& c : cases) {
         std::string why;
-        SDL_Surface* s = sdl::loadPng(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), why);
+        SDL_Surface* s =
+            sdl::loadPng(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), why);
         if (c.w) {
             ASSERT_NE(s, nullptr) << c.what << ": " << why;
             EXPECT_EQ(s->w, c.w) << c.what;

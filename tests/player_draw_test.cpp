@@ -11,8 +11,8 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "services/render.h"
 #include "host/sdl/sdl_draw.h"
+#include "services/render.h"
 #include "services/ui.h"
 
 namespace vel {

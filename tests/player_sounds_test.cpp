@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/session.h"
-#include "services/audio.h"
 #include "engine/engine.h"
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
+#include "services/audio.h"
 #include "state/game_data.h"
 
 namespace vel {

@@ -7,9 +7,9 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "must.h"
 #include "services/ui.h"
 #include "services/ui_pointer.h"
-#include "must.h"
 
 namespace vel {
 namespace {

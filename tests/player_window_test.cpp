@@ -81,8 +81,12 @@ struct WindowFixture : ::testing::Test {
 // For tests that start OpenGL: what the system's driver allocates and never frees is its own.
 struct DriverAllocationsIgnored {
 #if defined(__SANITIZE_ADDRESS__)
-    DriverAllocationsIgnored() { __lsan_disable(); }
-    ~DriverAllocationsIgnored() { __lsan_enable(); }
+    DriverAllocationsIgnored() {
+        __lsan_disable();
+    }
+    ~DriverAllocationsIgnored() {
+        __lsan_enable();
+    }
 #endif
 };
 struct OpenGlWindowFixture : WindowFixture {

@@ -10,9 +10,9 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "services/audio.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "services/audio.h"
 #include "services/physics.h"
 #include "services/render.h"
 #include "services/store.h"

@@ -211,9 +211,10 @@ TEST(ScenarioParser, LoopsUnrollToAtMostAHundredThousandLines) {
     const std::vector<int> tooMany[] = {{100, 1001}, {100, 100, 100}, {1000, 1000, 1000}};
     for (const std::vector<int>& counts : tooMany) {
         const Script s = parse(nested(counts));
-        const std::vector<std::string> want = {"t.scn:" + std::to_string(counts.size() + 1) +
-                                               ": the for loops unroll to more than 100000 lines; no scenario "
-                                               "needs that many"};
+        const std::vector<std::string> want = {
+            "t.scn:" + std::to_string(counts.size() + 1) +
+            ": the for loops unroll to more than 100000 lines; no scenario "
+            "needs that many"};
         EXPECT_EQ(s.errors, want) << counts.size() << " loops";
         EXPECT_LE(s.steps.size(), 100000u);
     }

@@ -80,15 +80,22 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, RoundTripAcrossReopen) {
     const std::vector<std::pair<std::string, int32_t>> keys = {
-        {"highscore", 1234}, {"stats_car_crashes", -7},
-        {"max", kMax},       {"min", kMin},
-        {"zero", 0},         {"with space", 5},
-        {"a=b", 6},          {"two\nlines", 7},
-        {"percent%41", 8},   {"", 9},
-        {"tab\there", 10},   {"caf\xc3\xa9 \xe2\x9c\x93", 11},
+        {"highscore", 1234},
+        {"stats_car_crashes", -7},
+        {"max", kMax},
+        {"min", kMin},
+        {"zero", 0},
+        {"with space", 5},
+        {"a=b", 6},
+        {"two\nlines", 7},
+        {"percent%41", 8},
+        {"", 9},
+        {"tab\there", 10},
+        {"caf\xc3\xa9 \xe2\x9c\x93", 11},
         {std::string("nul\0byte", 8), 12},
         {std::string(20000, 'L'), 13},  // longer than any block of key text
-        {"stats_police_in_a", 14},        {"stats_police_in_b", 15},
+        {"stats_police_in_a", 14},
+        {"stats_police_in_b", 15},
     };
     {
         Store s;
@@ -136,7 +143,8 @@ TEST(KeyTable, FindsEveryKeyAndNothingElse) {
         EXPECT_EQ(s->key(), keys[i]);
         EXPECT_EQ(&t.slot(static_cast<uint32_t>(i)), s);
     }
-    for (const std::string miss : {"key5000", "key-1", "ke", "xxxc", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa"})
+    for (const std::string miss :
+         {"key5000", "key-1", "ke", "xxxc", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa"})
         EXPECT_EQ(t.find(miss), nullptr) << miss;
     // Slots and their text never move: the writer keeps pointing at them while keys are added.
     const vel::KeyTable::Slot* first = t.find("key0");

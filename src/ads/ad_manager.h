@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "services/ads.h"
 #include "engine/component.h"
+#include "services/ads.h"
 #include "services/ui.h"
 
 namespace vel {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/session.h"
-#include "game/player_control.h"
 #include "engine/engine.h"
+#include "game/player_control.h"
 
 namespace vel {
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "engine/entity.h"
-#include "services/render.h"
 #include "engine/scene.h"
+#include "services/render.h"
 
 namespace vel {
 

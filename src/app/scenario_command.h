@@ -12,8 +12,8 @@
 
 #include "app/reflection_access.h"
 #include "app/scenario.h"
-#include "services/input.h"
 #include "engine/math.h"
+#include "services/input.h"
 
 namespace vel {
 

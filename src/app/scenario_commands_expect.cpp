@@ -3,11 +3,11 @@
 #include <sstream>
 
 #include "app/scenario_command.h"
-#include "services/audio.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "services/render.h"
 #include "engine/scene.h"
+#include "services/audio.h"
+#include "services/render.h"
 #include "services/ui.h"
 
 namespace vel {

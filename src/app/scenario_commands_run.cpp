@@ -1,8 +1,8 @@
 // Scenario commands that drive the run and the simulated device: the store, scene loads, frames and
 // time, the seed, the screen and the simulated ad service.
 #include "app/scenario_command.h"
-#include "services/ads.h"
 #include "engine/engine.h"
+#include "services/ads.h"
 
 namespace vel {
 

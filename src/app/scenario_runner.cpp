@@ -8,9 +8,9 @@
 #include "app/session.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "engine/scene.h"
 #include "services/quit_signal.h"
 #include "services/render.h"
-#include "engine/scene.h"
 #include "services/ui.h"
 
 namespace vel {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene.h"
 #include "services/ads.h"
 #include "services/audio.h"
 #include "services/input.h"
-#include "engine/log.h"
 #include "services/physics.h"
-#include "engine/random.h"
-#include "engine/scene.h"
 #include "services/screen.h"
 #include "services/settings.h"
 #include "services/store.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "frontend/stats_ui_manager.h"
 #include "engine/engine.h"
+#include "frontend/stats_ui_manager.h"
 #include "state/car_catalogue.h"
 #include "state/game_assets.h"
 #include "state/game_data.h"

@@ -17,10 +17,10 @@ class BackingPlates : public Behaviour {
   public:
     struct Plate {
         Handle<Image> plate;
-        Handle<Entity> backs;    // shown while this is shown
-        Handle<Text> label;      // when set: the plate is hidden while it is empty and fits its width
-        float minWidth = 0;      // canvas units
-        float padding = 60;      // added to the label's estimated width
+        Handle<Entity> backs;  // shown while this is shown
+        Handle<Text> label;    // when set: the plate is hidden while it is empty and fits its width
+        float minWidth = 0;    // canvas units
+        float padding = 60;    // added to the label's estimated width
     };
     std::vector<Plate> plates;
 

@@ -1,8 +1,8 @@
 #include "game/enemy_car.h"
 
-#include "game/tags.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "game/tags.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

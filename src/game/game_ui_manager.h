@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/ad_time_hold.h"
 #include "engine/component.h"
+#include "game/ad_time_hold.h"
 #include "services/render.h"
 #include "services/ui.h"
 #include "state/totality.h"

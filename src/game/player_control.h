@@ -7,8 +7,8 @@
 
 #include "engine/component.h"
 #include "engine/entity.h"
-#include "services/physics.h"
 #include "engine/reflect.h"
+#include "services/physics.h"
 #include "services/render.h"
 #include "state/car_catalogue.h"
 

@@ -1,8 +1,8 @@
 #include "game/pup_spawner.h"
 
-#include "game/game_ui_manager.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "game/game_ui_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/physics.h"
 #include "engine/reflect.h"
+#include "services/physics.h"
 
 namespace vel {
 

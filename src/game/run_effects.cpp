@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
-#include "game/car_spawner.h"
-#include "game/tags.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
+#include "game/car_spawner.h"
+#include "game/tags.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 
@@ -227,7 +227,8 @@ void RunEffects::animate(float dt) {
     if (Image* r = hitRing.get(); r && ringLeft_ > 0) {
         ringLeft_ = std::max(0.0f, ringLeft_ - dt);
         Entity* other = hitter_.get();
-        if (other && !other->destroyPending()) r->entity().rect.anchoredPosition = toCanvas(flat(other->position));
+        if (other && !other->destroyPending())
+            r->entity().rect.anchoredPosition = toCanvas(flat(other->position));
         const float k = 1 - ringLeft_ / std::max(ringSeconds, 1e-3f);
         // Three pulses, fading out.
         r->color.a = (1 - k) * (0.55f + 0.45f * std::cos(k * 6 * 3.14159265f));

@@ -28,15 +28,15 @@ class RunEffects : public Behaviour {
     // What it moves (all its own).
     // The crash's pieces are drawn above the HUD, so the game-over panel that comes up at once does not
     // hide where the cars met and which car it was.
-    Handle<Image> spark;    // where the cars met
-    Handle<Image> hitRing;  // around the car that hit
-    Handle<Image> flash;    // full screen, white
-    Handle<Text> getReady;          // "GET READY" over the empty road
-    Handle<Text> countdown;         // 3, 2, 1, GO!
+    Handle<Image> spark;     // where the cars met
+    Handle<Image> hitRing;   // around the car that hit
+    Handle<Image> flash;     // full screen, white
+    Handle<Text> getReady;   // "GET READY" over the empty road
+    Handle<Text> countdown;  // 3, 2, 1, GO!
     std::array<Handle<Text>, kPops> pops;
 
-    float shakeSeconds = 0.4f;    // how long the crash shakes the view
-    float shakeAmplitude = 0.25f; // world units at the start of the shake
+    float shakeSeconds = 0.4f;     // how long the crash shakes the view
+    float shakeAmplitude = 0.25f;  // world units at the start of the shake
     float flashSeconds = 0.25f;
     float sparkSeconds = 0.6f;
     float ringSeconds = 1.5f;

@@ -1,8 +1,8 @@
 #include "game/score_trigger.h"
 
+#include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
-#include "engine/entity.h"
 #include "services/store.h"
 #include "state/audio_manager.h"
 #include "state/keys.h"

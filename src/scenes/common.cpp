@@ -1,7 +1,7 @@
 #include "scenes/common.h"
 
-#include "services/audio.h"
 #include "engine/entity.h"
+#include "services/audio.h"
 #include "state/audio_manager.h"
 #include "state/bg_music.h"
 

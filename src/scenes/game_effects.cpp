@@ -2,12 +2,12 @@
 // component that moves them.
 #include <string>
 
+#include "engine/entity.h"
 #include "game/car_spawner.h"
 #include "game/run_effects.h"
-#include "engine/entity.h"
-#include "services/render.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
+#include "services/render.h"
 
 namespace vel {
 

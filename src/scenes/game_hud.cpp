@@ -2,14 +2,14 @@
 // Entities are named like the GameUIManager fields that refer to them.
 #include <functional>
 
-#include "game/game_ui_manager.h"
-#include "game/backing_plates.h"
-#include "game/notification_slide.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
-#include "services/render.h"
+#include "game/backing_plates.h"
+#include "game/game_ui_manager.h"
+#include "game/notification_slide.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
+#include "services/render.h"
 
 namespace vel {
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 
+#include "engine/entity.h"
 #include "game/camera_controller.h"
 #include "game/car_spawner.h"
 #include "game/collision_layers.h"
@@ -26,11 +27,10 @@
 #include "game/score_trigger.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
-#include "engine/entity.h"
+#include "scenes/common.h"
 #include "services/physics.h"
 #include "services/render.h"
 #include "services/ui.h"
-#include "scenes/common.h"
 
 namespace vel {
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ads/ad_manager.h"
+#include "engine/actions.h"
+#include "engine/entity.h"
 #include "frontend/credits_ui_manager.h"
 #include "frontend/game_ver.h"
 #include "frontend/garage_ui_manager.h"
@@ -16,11 +18,9 @@
 #include "frontend/settings_ui_manager.h"
 #include "frontend/stats_ui_manager.h"
 #include "game/backing_plates.h"
-#include "engine/actions.h"
-#include "engine/entity.h"
-#include "services/render.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
+#include "services/render.h"
 #include "state/car_catalogue.h"
 #include "state/game_assets.h"
 #include "state/game_data.h"

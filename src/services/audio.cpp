@@ -1,7 +1,7 @@
 #include "services/audio.h"
 
-#include "services/asset_table.h"
 #include "engine/engine.h"
+#include "services/asset_table.h"
 
 namespace vel {
 namespace {

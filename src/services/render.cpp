@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 
-#include "services/asset_table.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "services/asset_table.h"
 
 namespace vel {
 namespace {

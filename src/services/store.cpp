@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -382,7 +382,8 @@ char* KeyTable::textRoom(size_t size) {
 }
 
 uint32_t KeyTable::add(std::string_view key, int32_t value) {
-    if (count_ == std::numeric_limits<uint32_t>::max() - 1 || key.size() > std::numeric_limits<uint32_t>::max())
+    if (count_ == std::numeric_limits<uint32_t>::max() - 1 ||
+        key.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("too many store keys");
     if ((size_t{count_} + 1) * 2 > buckets_.size()) grow();
     const uint32_t n = count_;
@@ -490,9 +491,12 @@ class Store::Writer {
         state_.store(kJob, std::memory_order_release);
         state_.notify_one();
     }
-    bool busy() const { return state_.load(std::memory_order_acquire) == kJob; }
+    bool busy() const {
+        return state_.load(std::memory_order_acquire) == kJob;
+    }
     void wait() {
-        for (int s; (s = state_.load(std::memory_order_acquire)) == kJob;) state_.wait(s, std::memory_order_acquire);
+        for (int s; (s = state_.load(std::memory_order_acquire)) == kJob;)
+            state_.wait(s, std::memory_order_acquire);
     }
 
     // Outcome of the last job (read while idle).
@@ -510,7 +514,8 @@ class Store::Writer {
 #endif
         for (;;) {
             int s;
-            while ((s = state_.load(std::memory_order_acquire)) == kIdle) state_.wait(kIdle, std::memory_order_acquire);
+            while ((s = state_.load(std::memory_order_acquire)) == kIdle)
+                state_.wait(kIdle, std::memory_order_acquire);
             if (s == kStop) return;
             run();
             state_.store(kIdle, std::memory_order_release);
@@ -631,10 +636,10 @@ class Store::Writer {
 
     const fs::path dir_, save_, tmp_, backup_, backupTmp_;
     bool threaded_;
-    std::vector<std::string_view> keys_;    // by slot
-    std::vector<int32_t> values_;           // by slot
-    std::vector<uint32_t> order_;           // slots in key order
-    std::vector<uint32_t> merged_;          // room for merging new keys into order_
+    std::vector<std::string_view> keys_;  // by slot
+    std::vector<int32_t> values_;         // by slot
+    std::vector<uint32_t> order_;         // slots in key order
+    std::vector<uint32_t> merged_;        // room for merging new keys into order_
     std::string image_;
 
     // The hand-over: kJob is set by the game's thread once the job is filled, kIdle by the writer once it

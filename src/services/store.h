@@ -103,7 +103,8 @@ class KeyTable {
             tail = load32(p) << 32 | load32(p + n - 4);
         } else if (n > 0) {
             tail = uint64_t{static_cast<unsigned char>(p[0])} << 16 |
-                   uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8 | static_cast<unsigned char>(p[n - 1]);
+                   uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8 |
+                   static_cast<unsigned char>(p[n - 1]);
         }
         return mix(tail ^ seed_ ^ 0xE7037ED1A0B428DBull, h ^ 0x8EBC6AF09C88C6E3ull);
     }

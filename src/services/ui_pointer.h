@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "services/input.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "services/input.h"
 
 namespace vel {
 

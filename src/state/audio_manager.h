@@ -1,8 +1,8 @@
 // The scene's bank of the game's 18 sound sources. It does nothing itself; callers play and stop them.
 #pragma once
 
-#include "services/audio.h"
 #include "engine/component.h"
+#include "services/audio.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include "state/bg_music.h"
 
-#include "services/audio.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "services/audio.h"
 
 namespace vel {
 

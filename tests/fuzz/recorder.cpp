@@ -9,8 +9,8 @@
 
 #include "app/game_app.h"
 #include "app/scenario.h"
-#include "fuzz_util.h"
 #include "engine/engine.h"
+#include "fuzz_util.h"
 
 using namespace vel;
 

@@ -5,8 +5,8 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "fuzz_util.h"
 #include "engine/engine.h"
+#include "fuzz_util.h"
 
 using namespace vel;
 

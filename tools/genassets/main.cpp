@@ -7,8 +7,8 @@
 // Everything is deterministic: shapes are signed-distance functions rendered with supersampling,
 // noise comes from integer hashes with fixed seeds, sounds from fixed-seed synthesis and a fixed
 // encoder setting. Text on the logo, the multiplier tokens and the race number uses the outlines of
-// DejaVuSans-Bold (fonts-dejavu-core) turned into distance fields. tests/tools/genassets_check.sh checks that a
-// fresh run reproduces assets/ byte for byte.
+// DejaVuSans-Bold (fonts-dejavu-core) turned into distance fields. tests/tools/genassets_check.sh checks that
+// a fresh run reproduces assets/ byte for byte.
 
 #include <cstdio>
 #include <filesystem>

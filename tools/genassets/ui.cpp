@@ -313,7 +313,11 @@ void genUi(Output& out, const Font& font) {
             return d;
         };
         fillSoft(
-            cv, [&](V2 p) { return tile(p - V2{0, 4}); }, Col{0, 0, 0.05f, 0.45f}, 5);
+            cv,
+            [&](V2 p) {
+                return tile(p - V2{0, 4});
+            },
+            Col{0, 0, 0.05f, 0.45f}, 5);
         fill(cv, tile, [](V2 p) {
             float t = clamp01((p.y - 8) / 240);
             return mixRgb(hex(0x2b3488), hex(0x11153a), t);

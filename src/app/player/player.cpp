@@ -10,11 +10,11 @@
 #include "app/scene_dump.h"
 #include "app/session.h"
 #include "engine/engine.h"
-#include "services/quit_signal.h"
 #include "engine/scene.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_system.h"
 #include "host/sdl/web_page.h"
+#include "services/quit_signal.h"
 
 namespace vel {
 
@@ -140,10 +140,10 @@ int runPlayer(const PlayerOptions& options) {
     }
     SessionOptions so;
     std::string folderError;
-    if (!playerSession(options,
-                       scripted || !options.dataDir.empty() ? std::filesystem::path()
-                                                            : sdl::userDataFolder(folderError),
-                       sdl::clockSeed(), so)) {
+    if (!playerSession(
+            options,
+            scripted || !options.dataDir.empty() ? std::filesystem::path() : sdl::userDataFolder(folderError),
+            sdl::clockSeed(), so)) {
         std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
                      folderError.c_str());
         return kExitSaveFolder;

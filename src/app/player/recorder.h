@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/input.h"
 #include "engine/math.h"
+#include "services/input.h"
 
 namespace vel {
 

@@ -14,7 +14,8 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
     message.clear();
     // A folder of the game's assets has its sprites or its fonts in it.
     auto gameFolder = [&](const std::string& d) {
-        return !d.empty() && (fs::is_directory(fs::path(d) / "sprites", ec) || fs::is_directory(fs::path(d) / "fonts", ec));
+        return !d.empty() &&
+               (fs::is_directory(fs::path(d) / "sprites", ec) || fs::is_directory(fs::path(d) / "fonts", ec));
     };
     std::string refused;
     if (env && *env) {
@@ -94,7 +95,8 @@ SDL_Surface* loadPng(SDL_RWops* rw, std::string& why) {
                (static_cast<uint32_t>(head[at + 2]) << 8) | static_cast<uint32_t>(head[at + 3]);
     };
     const uint32_t w = be32(16), h = be32(20);
-    if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxImageSide) || h > static_cast<uint32_t>(kMaxImageSide)) {
+    if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxImageSide) ||
+        h > static_cast<uint32_t>(kMaxImageSide)) {
         SDL_RWclose(rw);
         why = "claims " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than the " +
               std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide) + " the game takes";

@@ -12,7 +12,8 @@ namespace vel::sdl {
 namespace {
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
-static_assert(kMaxChannels <= static_cast<int>(MixerAudio::kMusicChannel), "a channel number is not the music's");
+static_assert(kMaxChannels <= static_cast<int>(MixerAudio::kMusicChannel),
+              "a channel number is not the music's");
 }  // namespace
 
 MixerAudio::~MixerAudio() {

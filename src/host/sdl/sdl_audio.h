@@ -56,7 +56,7 @@ class MixerAudio : public AudioBackend {
     std::unordered_map<const AudioClip*, long> fileBytes_;     // -1: missing
     Mix_Music* music_ = nullptr;                               // the loaded stream, and its clip
     const AudioClip* musicClip_ = nullptr;
-    unsigned musicGeneration_ = 0;                             // 0: the stream plays nothing of ours
+    unsigned musicGeneration_ = 0;  // 0: the stream plays nothing of ours
     unsigned next_ = 1;
     int plays_ = 0;
 };

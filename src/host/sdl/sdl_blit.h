@@ -22,7 +22,7 @@ struct TexRef {
     SDL_Texture* texture = nullptr;
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
-    uint64_t id = 0;  // unique per image made (a freed image's memory may be reused by a new one)
+    uint64_t id = 0;     // unique per image made (a freed image's memory may be reused by a new one)
     bool smooth = true;  // filtered when scaled (false: nearest texel), for composed frames
 };
 

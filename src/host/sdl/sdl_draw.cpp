@@ -7,8 +7,8 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "services/render.h"
 #include "host/sdl/ad_overlay.h"
+#include "services/render.h"
 #include "services/ui.h"
 
 namespace vel::sdl {
@@ -434,7 +434,8 @@ void Drawer::drawAd(Engine& engine) {
     if (!ad) return;
     // The whole window, bars included: the game behind an ad shows nowhere.
     clipToWindow();
-    blit_.fill({0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)}, Color{0.04f, 0.05f, 0.09f, 1});
+    blit_.fill({0, 0, static_cast<float>(lb_.outW), static_cast<float>(lb_.outH)},
+               Color{0.04f, 0.05f, 0.09f, 1});
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
     const Color dim{0.7f, 0.75f, 0.9f, 1};
     drawString("ADVERTISEMENT", {0, 1560, 1080, 120}, 72, Color{1, 1, 1, 1}, TextAlign::Center);

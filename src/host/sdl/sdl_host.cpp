@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "engine/engine.h"
-#include "services/quit_signal.h"
 #include "host/sdl/sdl_screenshot.h"
 #include "host/sdl/web_page.h"
+#include "services/quit_signal.h"
 
 namespace vel::sdl {
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "services/input.h"
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_draw.h"
 #include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_window.h"
+#include "services/input.h"
 
 namespace vel {
 class Engine;

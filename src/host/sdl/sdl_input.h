@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "services/input.h"
 #include "host/sdl/letterbox.h"
+#include "services/input.h"
 
 namespace vel::sdl {
 

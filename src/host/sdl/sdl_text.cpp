@@ -38,8 +38,8 @@ bool fontWorks(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where, const std::string& systemPath,
-                                std::string& message) {
+std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where,
+                                const std::string& systemPath, std::string& message) {
     message.clear();
     if (fontWorks(ours)) return ours;
     std::vector<uint8_t> fallback = readAll(SDL_RWFromFile(systemPath.c_str(), "rb"));
@@ -55,10 +55,12 @@ namespace {
 // The game's font, or the system's copy of the same family when ours is missing or damaged.
 std::vector<uint8_t> loadFont(const std::string& relative, const std::string& systemPath) {
     std::string message;
-    std::vector<uint8_t> font = chooseFont(readAll(openAsset(relative)), assetDir().empty() ? relative : assetDir() + "/" + relative,
-                                           systemPath, message);
+    std::vector<uint8_t> font =
+        chooseFont(readAll(openAsset(relative)), assetDir().empty() ? relative : assetDir() + "/" + relative,
+                   systemPath, message);
     // Without an assets folder that was said once already; a working fallback then needs no more words.
-    if (!message.empty() && (!assetDir().empty() || font.empty())) std::fprintf(stderr, "%s\n", message.c_str());
+    if (!message.empty() && (!assetDir().empty() || font.empty()))
+        std::fprintf(stderr, "%s\n", message.c_str());
     return font;
 }
 

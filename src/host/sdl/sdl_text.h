@@ -22,8 +22,8 @@ namespace vel::sdl {
 // The font to draw with: `ours` (the bytes of the game's file at `where`) when it opens and draws, else
 // the system's copy at `systemPath` when that does, else none. `message` gets the one line naming the
 // file that failed and what is drawn with instead (empty when ours works). Needs TTF_Init.
-std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where, const std::string& systemPath,
-                                std::string& message);
+std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& where,
+                                const std::string& systemPath, std::string& message);
 
 class TextCache {
   public:

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "services/render.h"
 #include "host/sdl/sdl_assets.h"
+#include "services/render.h"
 
 namespace vel::sdl {
 
@@ -93,8 +93,9 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     // Without an assets folder that was said once already.
     if (!e.loaded() && !assetDir().empty())
-        std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n", sprite->name.c_str(),
-                     assetDir().c_str(), sprite->file.c_str(), surface ? "cannot be drawn" : why.c_str());
+        std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n",
+                     sprite->name.c_str(), assetDir().c_str(), sprite->file.c_str(),
+                     surface ? "cannot be drawn" : why.c_str());
     return entries_.emplace(sprite, e).first->second;
 }
 

@@ -24,7 +24,8 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     // In the page the window is the canvas, sized by the page's layout.
     if (w <= 0 || h <= 0) {
         double cw = 0, ch = 0;
-        if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw >= 1 && ch >= 1) {
+        if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw >= 1 &&
+            ch >= 1) {
             w = static_cast<int>(cw);
             h = static_cast<int>(ch);
         }

@@ -18,7 +18,9 @@ namespace vel::sdl {
 Vec3 tiltFromDeviceMotion(double x, double y, double z, bool iosSigns) {
     constexpr double kGravity = 9.80665;
     const double s = (iosSigns ? 1.0 : -1.0) / kGravity;
-    auto g = [s](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v * s, -4.0, 4.0)) : 0.0f; };
+    auto g = [s](double v) {
+        return std::isfinite(v) ? static_cast<float>(std::clamp(v * s, -4.0, 4.0)) : 0.0f;
+    };
     return {g(x), g(y), g(z)};
 }
 
@@ -26,7 +28,8 @@ Rect safeAreaFromInsets(float cssW, float cssH, float top, float right, float bo
     auto fin = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; };
     if (!std::isfinite(cssW) || !std::isfinite(cssH) || cssW < 1 || cssH < 1)
         return {0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH};
-    const Letterbox lb = Letterbox::fit(static_cast<int>(std::lround(cssW)), static_cast<int>(std::lround(cssH)));
+    const Letterbox lb =
+        Letterbox::fit(static_cast<int>(std::lround(cssW)), static_cast<int>(std::lround(cssH)));
     // The free part of the element, then where it falls on the canvas.
     const Vec2 topLeft = lb.toCanvas({fin(left), fin(top)});
     const Vec2 bottomRight = lb.toCanvas({cssW - fin(right), cssH - fin(bottom)});
@@ -52,10 +55,18 @@ int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
 
 // The page's hooks; each is optional so the game also runs on a bare page.
-EM_JS(void, pageSync, (), { if (Module.velmoraSync) Module.velmoraSync(); });
-EM_JS(void, pageWakeLock, (int on), { if (Module.velmoraSetWakeLock) Module.velmoraSetWakeLock(!!on); });
-EM_JS(void, pageFirstFrame, (), { if (Module.velmoraFirstFrame) Module.velmoraFirstFrame(); });
-EM_JS(void, pageClosed, (), { if (Module.velmoraClosed) Module.velmoraClosed(); });
+EM_JS(void, pageSync, (), {
+    if (Module.velmoraSync) Module.velmoraSync();
+});
+EM_JS(void, pageWakeLock, (int on), {
+    if (Module.velmoraSetWakeLock) Module.velmoraSetWakeLock(!!on);
+});
+EM_JS(void, pageFirstFrame, (), {
+    if (Module.velmoraFirstFrame) Module.velmoraFirstFrame();
+});
+EM_JS(void, pageClosed, (), {
+    if (Module.velmoraClosed) Module.velmoraClosed();
+});
 // Writes the insets (top, right, bottom, left, CSS pixels) into `out`; 0 when the page has none.
 EM_JS(int, pageInsets, (float* out), {
     if (!Module.velmoraInsets) return 0;
@@ -67,7 +78,8 @@ EM_JS(int, pageInsets, (float* out), {
 // DeviceMotionEvent.requestPermission: other browsers have that function too now.
 EM_JS(int, pageUsesIosSigns, (), {
     var ua = navigator.userAgent;
-    return /iPad|iPhone|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1) ? 1 : 0;
+    return / iPad | iPhone | iPod /.test(ua) || (/ Macintosh /.test(ua) && navigator.maxTouchPoints > 1) ? 1
+                                                                                                         : 0;
 });
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
@@ -119,8 +131,10 @@ void afterStep(Engine& engine) {
         g_stepsSinceInsets = 0;
         float in[4] = {0, 0, 0, 0};
         double w = 0, h = 0;
-        if (pageInsets(in) && emscripten_get_element_css_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS) {
-            const Rect r = safeAreaFromInsets(static_cast<float>(w), static_cast<float>(h), in[0], in[1], in[2], in[3]);
+        if (pageInsets(in) &&
+            emscripten_get_element_css_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS) {
+            const Rect r =
+                safeAreaFromInsets(static_cast<float>(w), static_cast<float>(h), in[0], in[1], in[2], in[3]);
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
     }
