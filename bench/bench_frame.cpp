@@ -44,7 +44,7 @@ void BM_GameSceneFrameWithSaves(benchmark::State& state) {
     char key[16];
     for (int32_t i = 0; i < state.range(0); ++i) {
         std::snprintf(key, sizeof key, "k%06d", i);
-        e.store.SetInt(key, i);
+        e.store.setInt(key, i);
     }
     e.loadScene("game");  // flushes the store
     for (int i = 0; i < 120; ++i) e.frame(1.0f / 60.0f);
@@ -53,7 +53,7 @@ void BM_GameSceneFrameWithSaves(benchmark::State& state) {
     double worst = 0, total = 0;
     int32_t v = 0;
     for (auto _ : state) {
-        e.store.SetInt(keys::ingamescore, ++v);
+        e.store.setInt(keys::ingamescore, ++v);
         const auto t0 = std::chrono::steady_clock::now();
         e.frame(1.0f / 60.0f);
         const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -69,10 +69,10 @@ struct BusyRun {
         if (!session.open(o, error)) return;
         Engine& e = session.engine();
         if (!saves) e.store.setMinFlushInterval(1e12);
-        e.store.SetInt(keys::controlpreset, 0);
+        e.store.setInt(keys::controlpreset, 0);
         e.loadSceneNow("game");
         for (int i = 0; i < kWarmupFrames; ++i) step();
-        ok = e.store.GetInt(keys::playeralive) == 1;
+        ok = e.store.getInt(keys::playeralive) == 1;
     }
     Engine& engine() { return session.engine(); }
 
@@ -86,12 +86,12 @@ struct BusyRun {
         gui->pickupTimer = 0;
         if (Entity* orb = s->find("shieldOrb")) {
             gui->pickupShieldActive = true;
-            if (!orb->activeSelf()) orb->SetActive(true);
+            if (!orb->activeSelf()) orb->setActive(true);
             if (auto* so = orb->getComponent<ShieldOrb>()) so->shieldTime = 0;
         }
         if (Entity* launcher = s->find("rocketSpawner")) {
             gui->pickupRocketActive = true;
-            if (!launcher->activeSelf()) launcher->SetActive(true);
+            if (!launcher->activeSelf()) launcher->setActive(true);
             if (auto* rs = launcher->getComponent<RocketSpawner>())
                 rs->rocketCount = std::max(rs->rocketCount, 3.0f);
         }
@@ -161,7 +161,7 @@ void BM_BusyFrame(benchmark::State& state) {
     state.counters["spawn_frames"] = static_cast<double>(spawnFrames);
     state.counters["entities"] = static_cast<double>(entities) / frames;
     state.counters["bodies"] = static_cast<double>(bodies) / frames;
-    state.counters["alive"] = e.store.GetInt(keys::playeralive);
+    state.counters["alive"] = e.store.getInt(keys::playeralive);
     // Box2D's share: its steps of this world per frame, and the whole frame over them.
     const double stepSeconds = static_cast<double>(gStepNanos - stepNanos0) * 1e-9;
     state.counters["box2d_us"] = stepSeconds / frames * 1e6;

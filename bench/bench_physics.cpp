@@ -131,7 +131,7 @@ void BM_EngineSimulate(benchmark::State& state) {
     auto frame = [&] {
         for (size_t i = 0; i < cars.size(); ++i) {
             vel::Entity* car = cars[i];
-            car->Translate({0, -laneSpeed(static_cast<int>(i) / kRows) * kFrame, 0});
+            car->translate({0, -laneSpeed(static_cast<int>(i) / kRows) * kFrame, 0});
             if (car->position.y < kBottom) {
                 car->position = {laneX(static_cast<int>(i) / kRows), kTop, 0};
                 car->rotation = 0;
@@ -254,7 +254,7 @@ struct RawWorld {
         for (size_t i = 0; i < cars.size(); ++i) {
             b2Body* b = cars[i];
             const int lane = static_cast<int>(i) / kRows;
-            // The body's own axes, as Translate does.
+            // The body's own axes, as translate does.
             b2Vec2 p = b->GetPosition() + b2Mul(b2Rot(b->GetAngle()), b2Vec2(0, -laneSpeed(lane) * kFrame));
             if (p.y < kBottom) {
                 b->SetTransform(b2Vec2(laneX(lane), kTop), 0);

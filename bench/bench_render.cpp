@@ -39,7 +39,7 @@ bool warmUp(Session& session, const char* scene, double seconds, std::string& er
     options.seed = 7;
     if (!session.open(options, error)) return false;
     Engine& e = session.engine();
-    e.store.SetInt("controlpreset", 0);
+    e.store.setInt("controlpreset", 0);
     e.loadScene(scene);
     AutopilotDriver driver;
     const int frames = static_cast<int>(seconds * 60);

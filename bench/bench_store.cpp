@@ -38,7 +38,7 @@ constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 void fill(vel::Store& s) {
     int32_t v = 1;
-    for (size_t i = 0; i + 1 < kKeyCount; ++i) s.SetInt(kKeys[i], v++ * 37);
+    for (size_t i = 0; i + 1 < kKeyCount; ++i) s.setInt(kKeys[i], v++ * 37);
 }
 
 void BM_StoreRead(benchmark::State& state) {
@@ -47,7 +47,7 @@ void BM_StoreRead(benchmark::State& state) {
     size_t i = 0;
     const size_t before = gNewCalls.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.GetInt(kKeys[i], 3));
+        benchmark::DoNotOptimize(s.getInt(kKeys[i], 3));
         if (++i == kKeyCount) i = 0;
     }
     const auto allocs = static_cast<double>(gNewCalls.load() - before);
@@ -67,7 +67,7 @@ void BM_StoreReadOverMap(benchmark::State& state) {
     vel::Store s;
     fill(s);
     std::unordered_map<std::string, int, ViewHash, std::equal_to<>> map;
-    for (size_t i = 0; i + 1 < kKeyCount; ++i) map.emplace(kKeys[i], s.GetInt(kKeys[i]));
+    for (size_t i = 0; i + 1 < kKeyCount; ++i) map.emplace(kKeys[i], s.getInt(kKeys[i]));
     constexpr int kBlock = 4096;
     using Clock = std::chrono::steady_clock;
     double storeSec = 0, mapSec = 0;
@@ -75,7 +75,7 @@ void BM_StoreReadOverMap(benchmark::State& state) {
     for (auto _ : state) {
         const size_t n0 = gNewCalls.load();
         const auto t0 = Clock::now();
-        for (int n = 0; n < kBlock; ++n) benchmark::DoNotOptimize(s.GetInt(kKeys[n % kKeyCount], 3));
+        for (int n = 0; n < kBlock; ++n) benchmark::DoNotOptimize(s.getInt(kKeys[n % kKeyCount], 3));
         const auto t1 = Clock::now();
         allocs += gNewCalls.load() - n0;
         for (int n = 0; n < kBlock; ++n) {
@@ -103,7 +103,7 @@ void BM_StoreWrite(benchmark::State& state) {
     int32_t v = 0;
     const size_t before = gNewCalls.load();
     for (auto _ : state) {
-        s.SetInt(kKeys[i], ++v);
+        s.setInt(kKeys[i], ++v);
         if (++i == kKeyCount - 1) i = 0;
     }
     const auto allocs = static_cast<double>(gNewCalls.load() - before);
@@ -125,7 +125,7 @@ void BM_StoreFlush(benchmark::State& state) {
         fill(s);
         int32_t v = 0;
         for (auto _ : state) {
-            s.SetInt("alltotality", ++v);
+            s.setInt("alltotality", ++v);
             s.flush();
         }
         state.counters["writes"] = static_cast<double>(s.diskWrites());
@@ -149,7 +149,7 @@ void BM_StoreSaveOnFrame(benchmark::State& state) {
         char key[16];
         for (int32_t i = 0; i < state.range(0); ++i) {
             std::snprintf(key, sizeof key, "k%06d", i);
-            s.SetInt(key, i);
+            s.setInt(key, i);
         }
         fill(s);
         s.flush();
@@ -158,8 +158,8 @@ void BM_StoreSaveOnFrame(benchmark::State& state) {
         size_t allocs = 0;
         const size_t writes0 = s.diskWrites();
         for (auto _ : state) {
-            s.SetInt("alltotality", ++v);
-            s.SetInt("ingamescore", v);
+            s.setInt("alltotality", ++v);
+            s.setInt("ingamescore", v);
             WAIT_FOR_WRITES(s);  // each measured tick finds the writer free and hands a save over
             const size_t n0 = gNewCalls.load();
             const auto t0 = std::chrono::steady_clock::now();

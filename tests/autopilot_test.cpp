@@ -115,7 +115,7 @@ TEST(Autopilot, CountersAtTheirLimitReportSaneRuns) {
         ASSERT_TRUE(st.open(dir, error)) << error;
         for (const char* k : {keys::stats_x2_get, keys::stats_x3_get, keys::stats_shield_get,
                               keys::stats_rocket_get, keys::stats_rockets_fired})
-            st.SetInt(k, INT32_MAX);
+            st.setInt(k, INT32_MAX);
         st.close();
     }
     AutopilotOptions o;

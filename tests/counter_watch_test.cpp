@@ -13,8 +13,8 @@ namespace {
 
 TEST(CounterWatch, FlagsOnlyWritesThatLowerACounter) {
     Engine e;
-    e.store.SetInt(keys::adsWatched, 50);  // a script's write: not the game's, not watched
-    e.store.SetInt(keys::playeralive, 1);
+    e.store.setInt(keys::adsWatched, 50);  // a script's write: not the game's, not watched
+    e.store.setInt(keys::playeralive, 1);
     CounterWatch watch;
     prefAdd(keys::stats_x2_get, 1);       // up: fine
     prefSet(keys::playeralive, 0);        // a per-run signal may go down
@@ -29,13 +29,13 @@ TEST(CounterWatch, FlagsOnlyWritesThatLowerACounter) {
 
 TEST(CounterWatch, TheMirroredCounterCountsOnFromTheSave) {
     Engine e;
-    e.store.SetInt(keys::adsWatched, 50);
+    e.store.setInt(keys::adsWatched, 50);
     int32_t stale = 0;
     CounterWatch watch;
     prefAddMirrored(keys::adsWatched, stale, 1);
-    EXPECT_EQ(e.store.GetInt(keys::adsWatched), 51);
+    EXPECT_EQ(e.store.getInt(keys::adsWatched), 51);
     EXPECT_EQ(stale, 51);
-    e.store.SetInt(keys::adsWatched, INT32_MAX);
+    e.store.setInt(keys::adsWatched, INT32_MAX);
     prefAddMirrored(keys::adsWatched, stale, 1);
     EXPECT_EQ(stale, INT32_MAX);
     EXPECT_TRUE(watch.decreases().empty());

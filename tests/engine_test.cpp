@@ -54,7 +54,7 @@ class EngineTest : public ::testing::Test {
             a->addComponent<Probe>()->tagName = "a";
             Entity* hidden = s.createEntity("Hidden");
             hidden->addComponent<Probe>()->tagName = "hidden";
-            hidden->SetActive(false);
+            hidden->setActive(false);
         });
     }
     void TearDown() override { g_events = nullptr; }
@@ -89,10 +89,10 @@ TEST_F(EngineTest, LifecycleOrderAndHiddenEntities) {
     EXPECT_EQ(events, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
     events.clear();
     // A hidden entity wakes when first shown, then starts in the next frame's start phase.
-    e.scene()->find("Hidden")->SetActive(true);
+    e.scene()->find("Hidden")->setActive(true);
     EXPECT_EQ(events, (std::vector<std::string>{"hidden.Awake", "hidden.OnEnable"}));
     events.clear();
-    e.scene()->find("Hidden")->SetActive(false);
+    e.scene()->find("Hidden")->setActive(false);
     e.frame(1 / 60.0f);
     EXPECT_EQ(events, (std::vector<std::string>{"hidden.OnDisable", "a.Update"}));
 }
@@ -114,7 +114,7 @@ TEST_F(EngineTest, DestroyHappensAtTheEndOfTheFrame) {
     EXPECT_FALSE(hc);
     EXPECT_EQ(events, (std::vector<std::string>{"a.Update", "a.OnDisable", "a.OnDestroy"}));
     // A dead handle hands out a discard object instead of crashing.
-    h->SetActive(false);
+    h->setActive(false);
     h->name = "ignored";
     EXPECT_EQ(h.get(), nullptr);
 }
@@ -162,7 +162,7 @@ TEST_F(EngineTest, InstanceFindsOrCreatesExactlyOnce) {
     e.loadScene("test_lonely");
     e.frame(1 / 60.0f);
     EXPECT_EQ(Lonely::Instance().configured, 1);
-    e.scene()->find("First")->SetActive(false);
+    e.scene()->find("First")->setActive(false);
     EXPECT_EQ(Lonely::Instance().configured, 1);  // cached while it exists
     Lonely::_instance.reset();
     EXPECT_EQ(Lonely::Instance().configured, 2);  // the search takes active ones only
@@ -175,7 +175,7 @@ class Ticker : public Behaviour {
   public:
     int ticks = 0;
     float wait = 0.01f;
-    void Start() override { StartCoroutine(run()); }
+    void Start() override { startCoroutine(run()); }
     Routine run() {
         for (;;) {
             ++ticks;
@@ -220,21 +220,21 @@ class SelfStopper : public Behaviour {
     Act act = Act::StopAll;
     int restarts = 0;
     int afterAct = -1;  // a value from the routine's own frame, read after the act
-    void Start() override { StartCoroutine(run(act == Act::HideBeforeFirstWait)); }
+    void Start() override { startCoroutine(run(act == Act::HideBeforeFirstWait)); }
     Routine run(bool early) {
         int local = 7;
         if (!early) co_await WaitSeconds{0.01f};
         switch (act) {
             case Act::HideEntity:
             case Act::HideBeforeFirstWait:
-                entity().SetActive(false);
+                entity().setActive(false);
                 break;
             case Act::StopAll:
-                StopAllCoroutines();
+                stopAllCoroutines();
                 break;
             case Act::StopThenRestart:
-                StopAllCoroutines();
-                if (restarts++ == 0) StartCoroutine(run(false));
+                stopAllCoroutines();
+                if (restarts++ == 0) startCoroutine(run(false));
                 break;
         }
         afterAct = local;  // the frame is still alive: the body runs on to its next wait
@@ -285,7 +285,7 @@ TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
     EXPECT_EQ(b->entity().name, "");
     Handle<Entity> x, y;
     x->name = "written";
-    x->SetActive(false);
+    x->setActive(false);
     x->addComponent<Probe>();
     EXPECT_EQ(y->name, "");
     EXPECT_TRUE(y->activeSelf());
@@ -398,7 +398,7 @@ TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {
     EXPECT_EQ(low->parent(), mid);
 
     Entity* hidden = s.createEntity("HiddenParent");
-    hidden->SetActive(false);
+    hidden->setActive(false);
     Entity* mover = s.createEntity("Mover");
     mover->addComponent<Probe>()->tagName = "mover";
     struct Step {
@@ -413,11 +413,11 @@ TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {
     };
     for (const Step& st : steps) {
         events.clear();
-        if (st.showHidden) hidden->SetActive(true);
+        if (st.showHidden) hidden->setActive(true);
         mover->setParent(st.parent);
         EXPECT_EQ(events, st.events) << (st.parent ? st.parent->name : "root");
     }
-    hidden->SetActive(false);
+    hidden->setActive(false);
     events.clear();
     mover->setParent(hidden);
     mover->setParent(nullptr);
@@ -546,7 +546,7 @@ TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {
     EXPECT_EQ(events, (std::vector<std::string>{"spawned.Awake", "spawned.OnEnable"}));
     EXPECT_EQ(e.scene()->instantiate(nullptr, {}, 0), nullptr);
     // Rotation applies to movement along the entity's own axes.
-    x->Translate({0, 1, 0});
+    x->translate({0, 1, 0});
     EXPECT_NEAR(x->position.x, 0.0f, 1e-5);
     EXPECT_NEAR(x->position.y, 2.0f, 1e-5);
 }
@@ -587,7 +587,7 @@ TEST(Links, OnlyPlainHttpsAddressesOpen) {
                  {"javascript:alert(1)", false}};
     for (const Case& c : cases) {
         opened.clear();
-        EXPECT_EQ(app.OpenURL(c.url), c.ok) << c.url;
+        EXPECT_EQ(app.openURL(c.url), c.ok) << c.url;
         EXPECT_EQ(opened.empty(), !c.ok) << c.url;
     }
 }

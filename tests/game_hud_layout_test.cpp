@@ -59,10 +59,10 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
                                                                     {"RocketPlate", "rocketImage"},
                                                                     {"RocketPlate", "rocketCountText"}};
     for (const char* moved : {"PickupTimerBar", "ShieldTimerBar", "rocketImage"})
-        find(moved)->SetAsFirstSibling();
+        find(moved)->setAsFirstSibling();
     for (auto& [plate, shown] : pairs) {
-        find(plate)->SetActive(true);
-        find(shown)->SetActive(true);
+        find(plate)->setActive(true);
+        find(shown)->setActive(true);
     }
     struct Order : UiVisitor {
         std::vector<const Entity*> seen;
@@ -71,7 +71,7 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
             return true;
         }
     } order;
-    find("GamePanel")->SetActive(true);
+    find("GamePanel")->setActive(true);
     UiWalker().walk(*engine().scene(), order);
     auto at = [&](const char* name) {
         const Entity* e = find(name);
@@ -100,7 +100,7 @@ TEST_F(GameHud, PlatesTakeNoTouch) {
     for (const char* plate :
          {"ScorePlate", "PickupPlate", "PickupTimerPlate", "ShieldPlate", "RocketPlate"}) {
         Entity* e = find(plate);
-        e->SetActive(true);
+        e->setActive(true);
         const Rect r = uiRect(*e);
         EXPECT_EQ(uiRaycast(*engine().scene(), {r.x + r.width / 2, r.y + r.height / 2}, w).target, nullptr)
             << plate;

@@ -114,7 +114,7 @@ TEST_F(PhysicsTest, TriggerReportsEnterThenExitToBothSidesAsCodeMovesThrough) {
     Entity* area = box("area", {0, 0}, nullptr, {1, 1}, true);
     Entity* mover = box("mover", {-3, 0}, &dyn);
     for (int i = 0; i < 60; ++i) {
-        mover->Translate({0.1f, 0, 0});
+        mover->translate({0.1f, 0, 0});
         engine.frame(kFrame);
     }
     EXPECT_EQ(log(area), (Log{"enter:mover", "exit:mover"}));
@@ -260,7 +260,7 @@ TEST_F(PhysicsTest, HidingDuringDispatchStopsLaterEventsToTheHiddenEntity) {
     get<Recorder>(block)->onCollision = [&](Recorder&, Entity& other) {
         if (hidden) return;
         hidden = &other == left ? right : left;  // the one whose contact has not been delivered yet
-        hidden->SetActive(false);
+        hidden->setActive(false);
     };
     frames(1);
     ASSERT_NE(hidden, nullptr);
@@ -272,7 +272,7 @@ TEST_F(PhysicsTest, HidingDuringDispatchStopsLaterEventsToTheHiddenEntity) {
 TEST_F(PhysicsTest, HiddenEntityLeavesTheSimulationAndComesBackWhereItIsNow) {
     Entity* barrier = box("barrier", {0, 0}, nullptr, {4, 1});
     Entity* car = box("car", {0, 0.5f}, &dyn);  // overlapping the barrier
-    car->SetActive(false);
+    car->setActive(false);
     frames(10);
     EXPECT_EQ(engine.physics.bodyCount(), 1u);
     EXPECT_TRUE(log(barrier).empty());
@@ -280,7 +280,7 @@ TEST_F(PhysicsTest, HiddenEntityLeavesTheSimulationAndComesBackWhereItIsNow) {
     EXPECT_EQ(car->position.y, 0.5f);  // nothing pushed it
 
     car->position = {10, 0, 0};  // moved while hidden, then shown away from the barrier
-    car->SetActive(true);
+    car->setActive(true);
     frames(2);
     EXPECT_TRUE(log(barrier).empty());
     EXPECT_EQ(car->position.x, 10.0f);
@@ -313,7 +313,7 @@ TEST_F(PhysicsTest, ColliderRemovedInsideTriggerAreaReportsLeaving) {
             engine.destroy(car);
             frames(1);  // the car goes at the end of this frame
         } else {
-            car->SetActive(false);  // told at once
+            car->setActive(false);  // told at once
         }
         EXPECT_EQ(log(area), k.expected);
         engine.destroy(area);

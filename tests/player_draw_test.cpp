@@ -185,7 +185,7 @@ TEST_P(DrawFixture, TheBarsShowTheWorldOrTheBackdropBehindTheCanvas) {
     back->rect.sizeDelta = {-10, -10};
     draw();
     EXPECT_EQ(pixel(5, 500), kBlack);
-    back->SetActive(false);
+    back->setActive(false);
 
     // The world goes on beyond the canvas's edges: a wide road and the camera's background.
     Entity* cam = scene().createEntity("Main Camera");
@@ -349,7 +349,7 @@ TEST_P(DrawFixture, TheSignatureChangesWithEveryVisibleChangeAndOnlyThen) {
     text->text = "120";
     Shadow* shadow = label->addComponent<Shadow>();
     Image* spare = box("Spare", canvas, {600, 600, 100, 100}, Color::red());
-    spare->entity().SetActive(false);
+    spare->entity().setActive(false);
 
     const struct {
         const char* what;
@@ -379,8 +379,8 @@ TEST_P(DrawFixture, TheSignatureChangesWithEveryVisibleChangeAndOnlyThen) {
         {"a text fades", [&] { text->color.a = 0.9f; }},
         {"a text grows", [&] { text->fontSize += 2; }},
         {"a shadow moves", [&] { shadow->effectDistance.x += 1; }},
-        {"an image shows", [&] { spare->entity().SetActive(true); }},
-        {"an image hides", [&] { spare->entity().SetActive(false); }},
+        {"an image shows", [&] { spare->entity().setActive(true); }},
+        {"an image hides", [&] { spare->entity().setActive(false); }},
         {"a widget moves",
          [&] {
              layout(*label, {0, 0}, {0, 0}, {101, 800}, {880, 300}, {0, 0});

@@ -183,7 +183,7 @@ TEST_F(HostFixture, AWindowShownAgainShowsTheFrameAtOnce) {
 TEST_F(HostFixture, TheLoopEndsWhenTheGameQuits) {
     open();
     ASSERT_TRUE(step());
-    EXPECT_FALSE(step([&] { engine.app.Quit(); }));
+    EXPECT_FALSE(step([&] { engine.app.quit(); }));
     EXPECT_FALSE(step());
 }
 

@@ -30,20 +30,20 @@ class AdProbe : public Behaviour, public AdListener {
         if (++frames_ == 10) engine().ads()->show("video");
         // Every touch of the frame counts, with its finger and phase.
         for (int i = 0; i < engine().input.touchCount(); ++i) {
-            const Touch t = engine().input.GetTouch(i);
-            s.SetInt("touch_sum", s.GetInt("touch_sum") + static_cast<int>(t.position.x) + frames_ +
+            const Touch t = engine().input.getTouch(i);
+            s.setInt("touch_sum", s.getInt("touch_sum") + static_cast<int>(t.position.x) + frames_ +
                                       1000 * t.fingerId + 100000 * static_cast<int>(t.phase));
         }
-        if (engine().input.backUp()) s.SetInt("back_at", frames_);
-        s.SetInt("tilt_sum", s.GetInt("tilt_sum") + static_cast<int>(engine().input.acceleration().x * 100));
+        if (engine().input.backUp()) s.setInt("back_at", frames_);
+        s.setInt("tilt_sum", s.getInt("tilt_sum") + static_cast<int>(engine().input.acceleration().x * 100));
     }
     void OnAdReady(const std::string&) override {}
     void OnAdError(const std::string&) override {}
-    void OnAdStarted(const std::string&) override { engine().store.SetInt("started_at", frames_); }
+    void OnAdStarted(const std::string&) override { engine().store.setInt("started_at", frames_); }
     void OnAdFinished(const std::string&, int result) override {
-        engine().store.SetInt("finished_at", frames_);
-        engine().store.SetInt("result", result);
-        engine().store.SetInt("finished_count", engine().store.GetInt("finished_count") + 1);
+        engine().store.setInt("finished_at", frames_);
+        engine().store.setInt("result", result);
+        engine().store.setInt("finished_count", engine().store.getInt("finished_count") + 1);
     }
 
   private:
@@ -63,7 +63,7 @@ struct RecorderTest : ::testing::Test {
     // number of the frame just played (0 before the first, 80 after the last).
     void play(int skipAfter, bool close = false, const std::function<void(Engine&, int)>& between = {}) {
         Engine live;
-        live.store.SetInt("earlier", 7);
+        live.store.setInt("earlier", 7);
         live.simulatedAds().setDuration(0.5);  // ends by itself in the 45th frame or so
         Recorder rec;
         std::string error;
@@ -161,7 +161,7 @@ TEST_F(RecorderTest, AnAdTheViewerClosedEndsTheSameWay) {
 TEST_F(RecorderTest, AScriptWriteBesideTheViewersSkipReplays) {
     for (bool close : {false, true}) {
         play(20, close, [](Engine& e, int after) {
-            if (after == 20) e.store.SetInt("scripted", 5), e.store.SetInt("finished_count", 40);
+            if (after == 20) e.store.setInt("scripted", 5), e.store.setInt("finished_count", 40);
         });
         std::string out;
         EXPECT_EQ(replay(out), 0) << (close ? "close" : "skip") << "\n" << out;
@@ -191,7 +191,7 @@ TEST_F(RecorderTest, KeysOfAnyTextReplayExactly) {
     play(0, false, [&](Engine& e, int after) {
         for (size_t k = 0; k < std::size(keys); ++k)
             if (after == 0 || after == 30 || after == 80)
-                e.store.SetInt(keys[k], after * 10 + static_cast<int>(k));
+                e.store.setInt(keys[k], after * 10 + static_cast<int>(k));
     });
     std::string out;
     EXPECT_EQ(replay(out), 0) << out;

@@ -48,7 +48,7 @@ struct UiFixture : ::testing::Test {
             Entity* overlay = s.createEntity("Overlay", c);
             layout(*overlay, {0, 0}, {1, 1}, {0, 0}, {0, 0});
             overlay->addComponent<Image>();
-            overlay->SetActive(false);
+            overlay->setActive(false);
         });
         engine.loadSceneNow("test_pointer");
     }
@@ -77,7 +77,7 @@ TEST_F(UiFixture, ChildRectsMatchTheLayoutModel) {
             return true;
         }
     } check;
-    find("Overlay")->SetActive(true);
+    find("Overlay")->setActive(true);
     UiWalker().walk(*engine.scene(), check);
     EXPECT_EQ(check.n, 5);  // Canvas, A, B, View, Overlay
 }
@@ -98,7 +98,7 @@ TEST_F(UiFixture, TheLastDrawnTargetIsHitAndBlocksWhatIsBelow) {
         {{900, 1100}, nullptr, false},  // inside the view, beside the content's button
     };
     for (const Case& c : cases) {
-        find("Overlay")->SetActive(c.overlay);
+        find("Overlay")->setActive(c.overlay);
         const UiHit h = uiRaycast(*engine.scene(), c.at, w);
         const std::string got = h.handler ? h.handler->name : "none";
         EXPECT_EQ(got, c.handler ? c.handler : "none") << c.at.x << "," << c.at.y;
@@ -147,7 +147,7 @@ TEST_F(UiFixture, ADisabledOrHiddenButtonIgnoresThePointer) {
     ptr().up(0, {150, 200});
     EXPECT_TRUE(events.empty());
     a->interactable = true;
-    find("A")->SetActive(false);
+    find("A")->setActive(false);
     ptr().down(0, {150, 200});
     ptr().up(0, {150, 200});
     EXPECT_TRUE(events.empty());
@@ -185,9 +185,9 @@ TEST_F(UiFixture, ADragThatStartsBesideTheContentStillScrollsTheView) {
     EXPECT_EQ(uiRaycast(*engine.scene(), {900, 1100}, w).scroller, find("View"));
     EXPECT_EQ(uiRaycast(*engine.scene(), {500, 500}, w).scroller, nullptr);
     // Something drawn over the view takes the point from it.
-    find("Overlay")->SetActive(true);
+    find("Overlay")->setActive(true);
     EXPECT_EQ(uiRaycast(*engine.scene(), {900, 1100}, w).scroller, nullptr);
-    find("Overlay")->SetActive(false);
+    find("Overlay")->setActive(false);
 
     auto* sr = get<ScrollRect>("View");
     ptr().down(0, {900, 1100});

@@ -63,8 +63,8 @@ class DriverProbe : public Behaviour {
         ++updates;
         Input& in = engine().input;
         touches = in.touchCount();
-        phase = touches ? static_cast<int32_t>(in.GetTouch(0).phase) : -1;
-        touchAt = touches ? in.GetTouch(0).position : Vec2{};
+        phase = touches ? static_cast<int32_t>(in.getTouch(0).phase) : -1;
+        touchAt = touches ? in.getTouch(0).position : Vec2{};
         backDown = in.backDown();
         backUp = in.backUp();
         accel = in.acceleration();
@@ -107,7 +107,7 @@ class DriverProbe : public Behaviour {
         d.field("brain", brain);
         d.action("Bump", [this] { ++count; });
         d.action("Add", [this](int32_t n) { count += n; });
-        d.action("Play", [this] { sound->Play(); });
+        d.action("Play", [this] { sound->play(); });
         d.action("Say", [] { engine().log.line("probe says hi"); });
         d.action("GoOther", [] { engine().loadScene("driver_test_b"); });
     }
@@ -139,7 +139,7 @@ void buildTestSceneA(Scene& s) {
     layout(ok->entity(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100});
     Text* okLabel = s.createEntity("OkButtonText", &ok->entity())->addComponent<Text>();
     okLabel->text = "OK";
-    addButton(s, "OffButton", canvas)->entity().SetActive(false);
+    addButton(s, "OffButton", canvas)->entity().setActive(false);
     addButton(s, "LockedButton", canvas)->interactable = false;
     Entity* sw = s.createEntity("Switch", canvas);
     Toggle* toggle = sw->addComponent<Toggle>();
@@ -161,7 +161,7 @@ void buildTestSceneA(Scene& s) {
 
     for (const char* n : {"Enemy1", "Enemy2"}) s.createEntity(n)->tag = "Enemy";
     s.createEntity("Pickup1")->tag = "Pickup";
-    s.createEntity("Hidden")->SetActive(false);
+    s.createEntity("Hidden")->setActive(false);
     s.createEntity("Wall")->addComponent<BoxCollider2D>();
 
     TemplateRef crate = s.addTemplate("Crate", [](Scene& sc) {
@@ -751,7 +751,7 @@ TEST_F(ScenarioDriverTest, SeedMakesRunsRepeatable) {
     // The same seed gives the same draws; the generator is reachable only through the game, so compare
     // two runs' dumps of a value drawn by a test action.
     registerStatics("DriverRandom", [](Describer& d) {
-        d.action("Draw", [] { engine().store.SetInt("draw", engine().random.Range(0, 1'000'000)); });
+        d.action("Draw", [] { engine().store.setInt("draw", engine().random.Range(0, 1'000'000)); });
     });
     auto draw = [&](const std::string& script) {
         const RunResult r = run(script + "call DriverRandom.Draw\ndump store\n");

@@ -101,7 +101,7 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
         Store s;
         openOk(s);
         EXPECT_EQ(s.path(), fs::absolute(save()));
-        for (const auto& [k, v] : keys) s.SetInt(k, v);
+        for (const auto& [k, v] : keys) s.setInt(k, v);
     }  // the destructor flushes
     // One header, one line per key, one checksum line: the escaped keys never split a line.
     const std::string text = readAll(save());
@@ -112,7 +112,7 @@ TEST_F(StoreTest, RoundTripAcrossReopen) {
     openOk(s);
     EXPECT_EQ(s.lastReport(), "");
     ASSERT_EQ(s.entries().size(), keys.size());
-    for (const auto& [k, v] : keys) EXPECT_EQ(s.GetInt(k, 99), v) << k;
+    for (const auto& [k, v] : keys) EXPECT_EQ(s.getInt(k, 99), v) << k;
     EXPECT_EQ(s.diskWrites(), 0u);  // loading writes nothing
 }
 
@@ -157,17 +157,17 @@ TEST(KeyTable, FindsEveryKeyAndNothingElse) {
 
 TEST_F(StoreTest, MissingKeysReadTheirDefault) {
     Store mem;  // memory-only works without a folder
-    EXPECT_EQ(mem.GetInt("adsreplaycount"), 0);
-    EXPECT_EQ(mem.GetInt("adsreplaycount", 3), 3);
-    EXPECT_EQ(mem.GetInt("adsreplaycount", -1), -1);
+    EXPECT_EQ(mem.getInt("adsreplaycount"), 0);
+    EXPECT_EQ(mem.getInt("adsreplaycount", 3), 3);
+    EXPECT_EQ(mem.getInt("adsreplaycount", -1), -1);
     EXPECT_TRUE(mem.path().empty());
-    mem.SetInt("adsreplaycount", 2);
-    EXPECT_EQ(mem.GetInt("adsreplaycount", 3), 2);
+    mem.setInt("adsreplaycount", 2);
+    EXPECT_EQ(mem.getInt("adsreplaycount", 3), 2);
 
     Store s;
     openOk(s);  // first start: no file yet
     EXPECT_TRUE(s.entries().empty());
-    EXPECT_EQ(s.GetInt("controlpreset", 1), 1);
+    EXPECT_EQ(s.getInt("controlpreset", 1), 1);
     EXPECT_EQ(s.lastReport(), "");
 }
 
@@ -175,34 +175,34 @@ TEST_F(StoreTest, StoredZeroDiffersFromMissingWhenDefaultsDiffer) {
     {
         Store s;
         openOk(s);
-        s.SetInt("controlpreset", 0);
-        EXPECT_EQ(s.GetInt("controlpreset", 1), 0);
-        EXPECT_EQ(s.GetInt("soundenabled", 1), 1);
+        s.setInt("controlpreset", 0);
+        EXPECT_EQ(s.getInt("controlpreset", 1), 0);
+        EXPECT_EQ(s.getInt("soundenabled", 1), 1);
     }
     Store s;
     openOk(s);
-    EXPECT_EQ(s.GetInt("controlpreset", 1), 0);
-    EXPECT_EQ(s.GetInt("controlpreset"), 0);
-    EXPECT_EQ(s.GetInt("soundenabled", 1), 1);
+    EXPECT_EQ(s.getInt("controlpreset", 1), 0);
+    EXPECT_EQ(s.getInt("controlpreset"), 0);
+    EXPECT_EQ(s.getInt("soundenabled", 1), 1);
 }
 
 TEST_F(StoreTest, KeysWrittenBeforeOpenAreKeptOverTheSave) {
     {
         Store s;
         openOk(s);
-        s.SetInt("highscore", 10);
-        s.SetInt("cars_unlocked", 2);
+        s.setInt("highscore", 10);
+        s.setInt("cars_unlocked", 2);
     }
     Store s;
-    s.SetInt("highscore", 50);
+    s.setInt("highscore", 50);
     openOk(s);
-    EXPECT_EQ(s.GetInt("highscore"), 50);
-    EXPECT_EQ(s.GetInt("cars_unlocked"), 2);
+    EXPECT_EQ(s.getInt("highscore"), 50);
+    EXPECT_EQ(s.getInt("cars_unlocked"), 2);
     EXPECT_TRUE(s.dirty());
     s.close();
     Store again;
     openOk(again);
-    EXPECT_EQ(again.GetInt("highscore"), 50);
+    EXPECT_EQ(again.getInt("highscore"), 50);
 }
 
 TEST_F(StoreTest, HandWrittenValidFileLoads) {
@@ -211,9 +211,9 @@ TEST_F(StoreTest, HandWrittenValidFileLoads) {
     Store s;
     openOk(s);
     EXPECT_EQ(s.lastReport(), "");
-    EXPECT_EQ(s.GetInt("alltotality"), 2500);
-    EXPECT_EQ(s.GetInt("neg"), -3);
-    EXPECT_EQ(s.GetInt("k=v"), 1);
+    EXPECT_EQ(s.getInt("alltotality"), 2500);
+    EXPECT_EQ(s.getInt("neg"), -3);
+    EXPECT_EQ(s.getInt("k=v"), 1);
 }
 
 TEST(Crc32, KnownValue) {
@@ -234,10 +234,10 @@ TEST_P(DamagedSaveTest, ReportedKeptAsideAndBackupUsed) {
     {
         Store s;
         openOk(s);
-        s.SetInt("highscore", 100);
-        s.SetInt("alltotality", 7000);
+        s.setInt("highscore", 100);
+        s.setInt("alltotality", 7000);
         s.flush();  // the first good save
-        s.SetInt("highscore", 200);
+        s.setInt("highscore", 200);
         s.flush();  // the second; the first is now the backup
         EXPECT_EQ(s.diskWrites(), 2u);
     }
@@ -262,16 +262,16 @@ TEST_P(DamagedSaveTest, ReportedKeptAsideAndBackupUsed) {
     EXPECT_NE(report.find(aside[0].string()), std::string::npos) << report;
 
     // The backup's content, and it is already written back as the current save.
-    EXPECT_EQ(s.GetInt("highscore"), 100);
-    EXPECT_EQ(s.GetInt("alltotality"), 7000);
+    EXPECT_EQ(s.getInt("highscore"), 100);
+    EXPECT_EQ(s.getInt("alltotality"), 7000);
     EXPECT_FALSE(s.dirty());
     s.close();
 
     Store again;
     openOk(again);
     EXPECT_EQ(again.lastReport(), "");
-    EXPECT_EQ(again.GetInt("highscore"), 100);
-    EXPECT_EQ(again.GetInt("alltotality"), 7000);
+    EXPECT_EQ(again.getInt("highscore"), 100);
+    EXPECT_EQ(again.getInt("alltotality"), 7000);
     EXPECT_EQ(damagedFiles(dir_, std::string(Store::kSaveName)).size(), 1u);
 }
 
@@ -319,9 +319,9 @@ TEST_F(StoreTest, DamagedWithoutBackupStartsEmpty) {
     EXPECT_FALSE(fs::exists(save()));
     ASSERT_EQ(damagedFiles(dir_, "save.dat").size(), 1u);
     // Writing afterwards never touches the file kept aside.
-    s.SetInt("x", 1);
+    s.setInt("x", 1);
     s.flush();
-    s.SetInt("x", 2);
+    s.setInt("x", 2);
     s.flush();
     EXPECT_EQ(readAll(damagedFiles(dir_, "save.dat")[0]), "not a save\n");
 }
@@ -355,9 +355,9 @@ TEST_F(StoreTest, MissingSaveIsRestoredFromBackup) {
     {
         Store s;
         openOk(s);
-        s.SetInt("highscore", 1);
+        s.setInt("highscore", 1);
         s.flush();
-        s.SetInt("highscore", 2);
+        s.setInt("highscore", 2);
         s.flush();
     }
     fs::remove(save());
@@ -365,7 +365,7 @@ TEST_F(StoreTest, MissingSaveIsRestoredFromBackup) {
     Store s;
     openOk(s);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(s.GetInt("highscore"), 1);
+    EXPECT_EQ(s.getInt("highscore"), 1);
     EXPECT_NE(s.lastReport().find("missing"), std::string::npos);
     EXPECT_TRUE(fs::exists(save()));
 }
@@ -373,13 +373,13 @@ TEST_F(StoreTest, MissingSaveIsRestoredFromBackup) {
 TEST_F(StoreTest, BackupHoldsThePreviousSave) {
     Store s;
     openOk(s);
-    s.SetInt("k", 1);
+    s.setInt("k", 1);
     s.flush();
     EXPECT_FALSE(fs::exists(backup()));  // nothing to back up before the first save
-    s.SetInt("k", 2);
+    s.setInt("k", 2);
     s.flush();
     const std::string previous = readAll(backup());
-    s.SetInt("k", 3);
+    s.setInt("k", 3);
     s.flush();
     EXPECT_NE(readAll(backup()), previous);
     EXPECT_NE(readAll(backup()).find("k=2\n"), std::string::npos);
@@ -389,22 +389,22 @@ TEST_F(StoreTest, BackupHoldsThePreviousSave) {
 TEST_F(StoreTest, SecondOwnerInSameProcessIsRefused) {
     Store first;
     openOk(first);
-    first.SetInt("highscore", 5);
+    first.setInt("highscore", 5);
     Store second;
-    second.SetInt("mine", 1);
+    second.setInt("mine", 1);
     std::string err;
     EXPECT_FALSE(second.open(dir_, err));
     EXPECT_NE(err.find("another VELMORA is already running with the save folder"), std::string::npos) << err;
     EXPECT_NE(err.find(fs::absolute(dir_).string()), std::string::npos) << err;
     EXPECT_NE(err.find("process " + std::to_string(::getpid())), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), std::string::npos);
-    EXPECT_EQ(second.GetInt("mine"), 1);  // a refused open leaves memory alone
+    EXPECT_EQ(second.getInt("mine"), 1);  // a refused open leaves memory alone
     EXPECT_TRUE(second.path().empty());
 
     first.close();  // releasing the lock lets the next one in
     std::string err2;
     EXPECT_TRUE(second.open(dir_, err2)) << err2;
-    EXPECT_EQ(second.GetInt("highscore"), 5);
+    EXPECT_EQ(second.getInt("highscore"), 5);
 }
 
 TEST_F(StoreTest, SecondOwnerInAnotherProcessIsRefused) {
@@ -482,8 +482,8 @@ TEST_P(StoreWritesTest, WritesAreCoalesced) {
     openOk(s);
     const double t = 1000.0;
     for (int i = 0; i < 59; ++i) {  // 59 frames within a second
-        s.SetInt("alltotality", i);
-        s.SetInt("playeralive", i % 2);
+        s.setInt("alltotality", i);
+        s.setInt("playeralive", i % 2);
         s.tick(t + i / 60.0);
         s.waitForWrites();
     }
@@ -500,15 +500,15 @@ TEST_P(StoreWritesTest, WritesAreCoalesced) {
     s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
 
-    s.SetInt("alltotality", 58);  // same value: not a change
+    s.setInt("alltotality", 58);  // same value: not a change
     s.tick(t + 500.0);
     s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 2u);
 
-    s.SetInt("highscore", 77);  // explicit flush writes at once, interval or not
+    s.setInt("highscore", 77);  // explicit flush writes at once, interval or not
     s.flush();
     EXPECT_EQ(s.diskWrites(), 3u);
-    s.SetInt("highscore", 78);
+    s.setInt("highscore", 78);
     s.tick(t + 500.5);  // flush counted as a write at the last tick time
     s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 3u);
@@ -516,7 +516,7 @@ TEST_P(StoreWritesTest, WritesAreCoalesced) {
     // At most one write a second while values change every frame.
     const size_t before = s.diskWrites();
     for (int i = 0; i < 600; ++i) {  // 10 s at 60 frames a second
-        s.SetInt("ingamescore", i);
+        s.setInt("ingamescore", i);
         s.tick(t + 600.0 + i / 60.0);
         s.waitForWrites();
     }
@@ -525,18 +525,18 @@ TEST_P(StoreWritesTest, WritesAreCoalesced) {
 
     Store again;
     openOk(again);
-    EXPECT_EQ(again.GetInt("ingamescore"), 599);
-    EXPECT_EQ(again.GetInt("highscore"), 78);
+    EXPECT_EQ(again.getInt("ingamescore"), 599);
+    EXPECT_EQ(again.getInt("highscore"), 78);
 }
 
 TEST_P(StoreWritesTest, MinFlushIntervalIsConfigurable) {
     Store s(GetParam());
     openOk(s);
     s.setMinFlushInterval(0.25);
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.tick(10.0);
     s.waitForWrites();
-    s.SetInt("a", 2);
+    s.setInt("a", 2);
     s.tick(10.2);
     s.waitForWrites();
     EXPECT_EQ(s.diskWrites(), 1u);
@@ -551,10 +551,10 @@ TEST_P(StoreWritesTest, FlushWinsOverAWriteInProgress) {
     Store s(GetParam());
     openOk(s);
     for (int32_t i = 1; i <= 100; ++i) {
-        s.SetInt("a", i);
-        s.SetInt("b", -i);
+        s.setInt("a", i);
+        s.setInt("b", -i);
         s.tick(i * 2.0);  // a periodic write begins
-        s.SetInt("a", i * 10);
+        s.setInt("a", i * 10);
         s.flush();
         ASSERT_FALSE(s.dirty());
         ASSERT_NE(readAll(save()).find("\na=" + std::to_string(i * 10) + "\nb=" + std::to_string(-i) + "\n"),
@@ -577,7 +577,7 @@ TEST_P(StoreWritesTest, ManyKeysAddedBetweenWrites) {
         for (int n = 0; n < 5000; ++n) {
             const std::string key = "key" + std::to_string(rng() % 60000);
             const auto value = static_cast<int32_t>(rng());
-            s.SetInt(key, value);
+            s.setInt(key, value);
             model[key] = value;
         }
         s.tick(now += 1.0);  // often still in progress when the next batch changes values
@@ -604,21 +604,21 @@ TEST_P(StoreWritesTest, EachFinishedWriteIsReported) {
     std::vector<bool> heard;
     s.setOnWritten([&heard](bool durable) { heard.push_back(durable); });
     openOk(s);
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.tick(1.0);
     s.waitForWrites();
     EXPECT_EQ(heard, std::vector<bool>({false}));
     s.flush();  // nothing new: the last periodic write is synced
     EXPECT_EQ(heard, std::vector<bool>({false, true}));
     s.flush();  // already durable: nothing to do
-    s.SetInt("a", 2);
+    s.setInt("a", 2);
     s.flush();
     EXPECT_EQ(heard, std::vector<bool>({false, true, true}));
     EXPECT_EQ(s.diskWrites(), 2u);
 
     const fs::path tmp = dir_ / (std::string(Store::kSaveName) + ".tmp");
     fs::create_directory(tmp);  // the next write fails
-    s.SetInt("a", 3);
+    s.setInt("a", 3);
     testing::internal::CaptureStderr();
     s.flush();
     testing::internal::GetCapturedStderr();
@@ -630,22 +630,22 @@ TEST_P(StoreWritesTest, EachFinishedWriteIsReported) {
 
 TEST_F(StoreTest, MemoryOnlyStoreNeverWrites) {
     Store s;
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.tick(1.0);
     s.flush();
     EXPECT_EQ(s.diskWrites(), 0u);
-    EXPECT_EQ(s.GetInt("a"), 1);
+    EXPECT_EQ(s.getInt("a"), 1);
 }
 
 TEST_P(StoreWritesTest, FailedWriteKeepsDataAndRetries) {
     Store s(GetParam());
     openOk(s);
-    s.SetInt("highscore", 1);
+    s.setInt("highscore", 1);
     s.flush();
     // A folder where the temporary file must go makes the write fail.
     const fs::path tmp = dir_ / (std::string(Store::kSaveName) + ".tmp");
     fs::create_directory(tmp);
-    s.SetInt("highscore", 2);
+    s.setInt("highscore", 2);
     testing::internal::CaptureStderr();
     s.flush();
     s.flush();  // the same fault is printed once
@@ -654,7 +654,7 @@ TEST_P(StoreWritesTest, FailedWriteKeepsDataAndRetries) {
     EXPECT_NE(err.find(fs::absolute(save()).string()), std::string::npos) << err;
     EXPECT_TRUE(s.dirty());
     EXPECT_EQ(s.diskWrites(), 1u);
-    EXPECT_EQ(s.GetInt("highscore"), 2);
+    EXPECT_EQ(s.getInt("highscore"), 2);
     EXPECT_NE(readAll(save()).find("highscore=1\n"), std::string::npos);  // the old save is intact
 
     fs::remove(tmp);
@@ -665,7 +665,7 @@ TEST_P(StoreWritesTest, FailedWriteKeepsDataAndRetries) {
 
     // A periodic write that fails is tried again at the next interval, with the values it missed.
     fs::create_directory(tmp);
-    s.SetInt("highscore", 3);
+    s.setInt("highscore", 3);
     testing::internal::CaptureStderr();
     s.tick(100.0);
     s.waitForWrites();
@@ -686,11 +686,11 @@ TEST_P(StoreWritesTest, FailedWriteKeepsDataAndRetries) {
 TEST_F(StoreTest, SaveAboveTheSizeCapIsRefused) {
     Store s;
     openOk(s);
-    s.SetInt("highscore", 5);
+    s.setInt("highscore", 5);
     s.flush();
     const std::string good = readAll(save());
     const std::string pad(100, 'k');
-    for (size_t i = 0; i * 100 < Store::kMaxSaveBytes; ++i) s.SetInt(pad + std::to_string(i), 1);
+    for (size_t i = 0; i * 100 < Store::kMaxSaveBytes; ++i) s.setInt(pad + std::to_string(i), 1);
     testing::internal::CaptureStderr();
     s.flush();
     s.close();  // tries again, and says nothing new
@@ -702,23 +702,23 @@ TEST_F(StoreTest, SaveAboveTheSizeCapIsRefused) {
     Store again;
     openOk(again);
     EXPECT_EQ(again.lastReport(), "");
-    EXPECT_EQ(again.GetInt("highscore"), 5);
+    EXPECT_EQ(again.getInt("highscore"), 5);
 }
 
 // Opening another folder while a write to the first is in progress finishes that folder's save first.
 TEST_F(StoreTest, ReopeningElsewhereFinishesTheSaveInProgress) {
     Store s;
     openOk(s);
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.tick(1.0);
-    s.SetInt("a", 2);
+    s.setInt("a", 2);
     std::string err;
     ASSERT_TRUE(s.open(dir_ / "other", err)) << err;
-    EXPECT_EQ(s.GetInt("a"), 0);  // the other folder's save alone
+    EXPECT_EQ(s.getInt("a"), 0);  // the other folder's save alone
     s.close();
     Store first;
     openOk(first);
-    EXPECT_EQ(first.GetInt("a"), 2);
+    EXPECT_EQ(first.getInt("a"), 2);
 }
 
 // A quit signal sent to the process must reach the game's thread, never the save writer's: the writer
@@ -733,7 +733,7 @@ TEST_F(StoreTest, WriterThreadTakesNoQuitSignals) {
     const auto before = threads();
     Store s(Store::Writes::kBackground);
     openOk(s);
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.tick(1.0);
     s.waitForWrites();  // the writer has done a write: it runs with the mask it keeps
     ASSERT_EQ(s.diskWrites(), 1u);
@@ -756,17 +756,17 @@ TEST_F(StoreTest, WriterThreadTakesNoQuitSignals) {
 
 TEST_F(StoreTest, EntriesAreSortedAndCurrent) {
     Store s;
-    s.SetInt("b", 1);
-    s.SetInt("a", 2);
+    s.setInt("b", 1);
+    s.setInt("a", 2);
     using Pairs = std::vector<std::pair<std::string, int32_t>>;
     const auto pairs = [&s] { return Pairs(s.entries().begin(), s.entries().end()); };
     EXPECT_EQ(pairs(), Pairs({{"a", 2}, {"b", 1}}));
-    s.SetInt("a", 3);
+    s.setInt("a", 3);
     EXPECT_EQ(pairs(), Pairs({{"a", 3}, {"b", 1}}));
-    s.SetInt("", 0);
+    s.setInt("", 0);
     EXPECT_EQ(pairs(), Pairs({{"", 0}, {"a", 3}, {"b", 1}}));
     openOk(s);
-    s.SetInt("c", 4);
+    s.setInt("c", 4);
     EXPECT_EQ(pairs(), Pairs({{"", 0}, {"a", 3}, {"b", 1}, {"c", 4}}));
 }
 
@@ -787,7 +787,7 @@ TEST_P(PlantedLinkTest, NothingIsWrittenThroughIt) {
     {
         Store s;  // a first save, so that the backup is made on the next writes
         openOk(s);
-        s.SetInt("highscore", 1);
+        s.setInt("highscore", 1);
     }
     const fs::path outside = dir_.string() + "-outside";
     fs::remove_all(outside);
@@ -808,7 +808,7 @@ TEST_P(PlantedLinkTest, NothingIsWrittenThroughIt) {
         Store s;
         openOk(s);
         for (int32_t v = 2; v <= 4; ++v) {
-            s.SetInt("highscore", v);
+            s.setInt("highscore", v);
             s.flush();
             EXPECT_EQ(s.lastWriteError(), "");
         }
@@ -816,7 +816,7 @@ TEST_P(PlantedLinkTest, NothingIsWrittenThroughIt) {
     Store again;
     openOk(again);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(again.GetInt("highscore"), 4);
+    EXPECT_EQ(again.getInt("highscore"), 4);
     again.close();
 
     if (c.dangling) {
@@ -893,7 +893,7 @@ TEST_F(StoreTest, LockFileThatIsNotAFile) {
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("velmora.lock\" was not a regular file; replaced"), std::string::npos) << out;
     EXPECT_NE(out.find("is damaged (is not a regular file)"), std::string::npos) << out;
-    s.SetInt("a", 1);
+    s.setInt("a", 1);
     s.close();
     EXPECT_TRUE(fs::is_regular_file(dir_ / Store::kLockName));
     EXPECT_TRUE(fs::is_regular_file(save()));
@@ -943,10 +943,10 @@ TEST_P(StoreWritesTest, KillNineNeverLeavesABrokenSave) {
             std::string err;
             if (!s.open(dir_, err)) ::_exit(3);
             s.setMinFlushInterval(0);
-            for (int32_t i = s.GetInt("a");;) {  // periodic writes in between the flushes
+            for (int32_t i = s.getInt("a");;) {  // periodic writes in between the flushes
                 ++i;
-                s.SetInt("a", i);
-                s.SetInt("b", i);
+                s.setInt("a", i);
+                s.setInt("b", i);
                 s.tick(i);
                 if (i % 2) s.flush();
             }
@@ -960,8 +960,8 @@ TEST_P(StoreWritesTest, KillNineNeverLeavesABrokenSave) {
         Store s;
         openOk(s);
         ASSERT_EQ(s.lastReport(), "") << "round " << rounds;
-        const int32_t a = s.GetInt("a");
-        ASSERT_EQ(a, s.GetInt("b")) << "round " << rounds;
+        const int32_t a = s.getInt("a");
+        ASSERT_EQ(a, s.getInt("b")) << "round " << rounds;
         ASSERT_GE(a, last) << "round " << rounds;  // a save never goes back
         last = a;
     }

@@ -33,15 +33,15 @@ TEST_F(TotalityTest, FourteenKeysAndTheTwoAdCountersCountOnce) {
                              keys::stats_shield_get,   keys::stats_rocket_get};
     int32_t expected = 0, weight = 1;
     for (const char* k : counted) {
-        engine_.store.SetInt(k, weight);
+        engine_.store.setInt(k, weight);
         expected += weight;
         weight *= 2;  // distinct bits: a term counted twice or missed shows in the sum
     }
     // Keys that are not terms.
-    engine_.store.SetInt(keys::cars_destroyed_r, 1 << 20);
-    engine_.store.SetInt(keys::alltotality, 1 << 21);
-    engine_.store.SetInt(keys::totalityAds, 1 << 22);
-    engine_.store.SetInt(keys::adsWatched, 1 << 23);
+    engine_.store.setInt(keys::cars_destroyed_r, 1 << 20);
+    engine_.store.setInt(keys::alltotality, 1 << 21);
+    engine_.store.setInt(keys::totalityAds, 1 << 22);
+    engine_.store.setInt(keys::adsWatched, 1 << 23);
     GameData::totalityFromAds = 1 << 24;
     GameData::totalAdsWatched = 1 << 25;
     TotalityMirrors m;
@@ -52,13 +52,13 @@ TEST_F(TotalityTest, FourteenKeysAndTheTwoAdCountersCountOnce) {
 }
 
 TEST_F(TotalityTest, SaturatesInsteadOfOverflowing) {
-    engine_.store.SetInt(keys::stats_all_scores, std::numeric_limits<int32_t>::max());
-    engine_.store.SetInt(keys::highscore, 5);
+    engine_.store.setInt(keys::stats_all_scores, std::numeric_limits<int32_t>::max());
+    engine_.store.setInt(keys::highscore, 5);
     TotalityMirrors m;
     m.read();
     EXPECT_EQ(m.sum(), std::numeric_limits<int32_t>::max());
-    engine_.store.SetInt(keys::highscore, std::numeric_limits<int32_t>::min());
-    engine_.store.SetInt(keys::stats_all_scores, -5);
+    engine_.store.setInt(keys::highscore, std::numeric_limits<int32_t>::min());
+    engine_.store.setInt(keys::stats_all_scores, -5);
     m.read();
     EXPECT_EQ(m.sum(), std::numeric_limits<int32_t>::min());
 }

@@ -56,7 +56,7 @@ void AdManager::ShowRewardedVideo() {
 }
 
 void AdManager::DisableAdButton() {
-    StartCoroutine(DisableAdButtonTemp(buttonDisableTime));
+    startCoroutine(DisableAdButtonTemp(buttonDisableTime));
 }
 
 Routine AdManager::DisableAdButtonTemp(float disabledTime) {
@@ -68,8 +68,8 @@ Routine AdManager::DisableAdButtonTemp(float disabledTime) {
 void AdManager::ShowRewardedAdMessage(const std::string& message, Color32 textColor) {
     Text& label = *MenuUIManager::Instance().RewardedAdMessageText;
     // Re-activated for every message, so whatever the label does on appearing runs again.
-    label.entity().SetActive(false);
-    label.entity().SetActive(true);
+    label.entity().setActive(false);
+    label.entity().setActive(true);
     label.color = Color(textColor);
     label.text = message;
 }
@@ -93,7 +93,7 @@ void AdManager::OnAdFinished(const std::string& placement, int result) {
             MenuUIManager::Instance().totalityTotalText->text = std::to_string(GameData::allTotality);
             ShowRewardedAdMessage(std::to_string(rewardTotalityPoints) + " Totality Points Added!",
                                   GameData::colorGold);
-            AudioManager::Instance().adSuccess->Play();
+            AudioManager::Instance().adSuccess->play();
             break;
         case static_cast<int>(ShowResult::Skipped):
             ShowRewardedAdMessage("Failed: Ad Skipped", kRed);

@@ -77,7 +77,7 @@ bool isPickup(std::string_view t) {
 void AutopilotDriver::drive(Engine& e, float dt) {
     Scene* s = e.scene();
     Entity* car = s ? s->find("PlayerCar") : nullptr;
-    const bool driving = car && !car->destroyPending() && e.store.GetInt(keys::playeralive) == 1 &&
+    const bool driving = car && !car->destroyPending() && e.store.getInt(keys::playeralive) == 1 &&
                          e.time.timeScale == 1.0f && !e.ads()->isShowing();
     if (!driving) {
         e.input.setAcceleration({0, 0, 0});
@@ -290,7 +290,7 @@ void AutopilotDriver::steerTouch(Engine& e, float carX, float carY, float carSpe
     const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
     const float v = std::clamp((target_ - carX) / dt, -speed, speed);
     const float fx = carX + v / carSpeed;
-    Touch t{0, cam->WorldToScreenPoint({fx, carY, 0}), TouchPhase::Began};
+    Touch t{0, cam->worldToScreenPoint({fx, carY, 0}), TouchPhase::Began};
     if (touching_) t.phase = std::fabs(fx - lastTouchX_) < 1e-4f ? TouchPhase::Stationary : TouchPhase::Moved;
     e.input.setTouches(&t, 1);
     touching_ = true;
@@ -308,8 +308,8 @@ double residentMegabytes() {
 
 // Wide enough for four counters at their largest.
 int64_t pickupsCollected(const Store& st) {
-    return int64_t{st.GetInt(keys::stats_x2_get)} + st.GetInt(keys::stats_x3_get) +
-           st.GetInt(keys::stats_shield_get) + st.GetInt(keys::stats_rocket_get);
+    return int64_t{st.getInt(keys::stats_x2_get)} + st.getInt(keys::stats_x3_get) +
+           st.getInt(keys::stats_shield_get) + st.getInt(keys::stats_rocket_get);
 }
 
 struct RunRecord {
@@ -371,7 +371,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     std::vector<RunRecord> runs;
     RunRecord cur;
     int64_t pickupsAtStart = pickupsCollected(e.store);
-    int64_t rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
+    int64_t rocketsAtStart = e.store.getInt(keys::stats_rockets_fired);
     int loadsSeen = e.sceneLoads();
     double crashedFor = -1;  // seconds since the crash, −1 while alive
     double simulated = 0;
@@ -384,7 +384,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         if (auto* am = e.findComponent<AudioManager>())
             cur.passed = am->carScore ? am->carScore->playCount : 0;
         cur.pickups = (pickupsCollected(e.store) - pickupsAtStart) / 2;
-        cur.rockets = int64_t{e.store.GetInt(keys::stats_rockets_fired)} - rocketsAtStart;
+        cur.rockets = int64_t{e.store.getInt(keys::stats_rockets_fired)} - rocketsAtStart;
         runs.push_back(cur);
         if (!options.quiet)
             std::printf(
@@ -420,12 +420,12 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
             loadsSeen = e.sceneLoads();
             cur = {};
             pickupsAtStart = pickupsCollected(e.store);
-            rocketsAtStart = e.store.GetInt(keys::stats_rockets_fired);
+            rocketsAtStart = e.store.getInt(keys::stats_rockets_fired);
             crashedFor = -1;
             continue;
         }
         if (crashedFor < 0) {
-            if (cur.frames > 1 && e.store.GetInt(keys::playeralive) == 0) crashedFor = 0;
+            if (cur.frames > 1 && e.store.getInt(keys::playeralive) == 0) crashedFor = 0;
             continue;
         }
         crashedFor += dt;

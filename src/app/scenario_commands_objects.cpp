@@ -89,14 +89,14 @@ const Command kObjects[] = {
     {"set", "COMPONENT.FIELD VALUE...",
      "sets a field as the scene editor would (also GameData.FIELD); values as for expect value",
      arg::fieldValue, runSet, false},
-    {"show", "OBJ", "shows an entity (SetActive true)", arg::object,
+    {"show", "OBJ", "shows an entity (setActive true)", arg::object,
      [](Runner& r, const Step& s) {
-         if (Entity* e = r.entity(s, s.name)) e->SetActive(true);
+         if (Entity* e = r.entity(s, s.name)) e->setActive(true);
      },
      false},
-    {"hide", "OBJ", "hides an entity (SetActive false)", arg::object,
+    {"hide", "OBJ", "hides an entity (setActive false)", arg::object,
      [](Runner& r, const Step& s) {
-         if (Entity* e = r.entity(s, s.name)) e->SetActive(false);
+         if (Entity* e = r.entity(s, s.name)) e->setActive(false);
      },
      false},
     {"spawn", "TEMPLATE X Y [ROTATION]",

@@ -63,7 +63,7 @@ bool adResult(const Token& t, int64_t& out, std::string& e) {
 
 const Command kControl[] = {
     {"store", "KEY VALUE", "writes a key of the store now", arg::keyInt,
-     [](Runner& r, const Step& s) { r.engine.store.SetInt(s.name, static_cast<int32_t>(s.integer)); }, false},
+     [](Runner& r, const Step& s) { r.engine.store.setInt(s.name, static_cast<int32_t>(s.integer)); }, false},
     {"load", "SCENE", "loads splash, mainmenu or game and runs frames until its first frame is complete",
      [](Step& s, const Args& a, std::string& e) {
          if (!arg::count(s, a, 1, 1, e) || !arg::name(a[0], s.name, e, "a scene name")) return false;

@@ -143,7 +143,7 @@ bool Runner::screenPoint(const PositionArg& p, Vec2& out, std::string& err) {
         const float sy = static_cast<float>(engine.screen.height) / c->referenceResolution.y;
         at = {(r.x + r.width * 0.5f) * sx, (r.y + r.height * 0.5f) * sy};
     } else if (const Camera* cam = Camera::main()) {
-        at = cam->WorldToScreenPoint(e.position);
+        at = cam->worldToScreenPoint(e.position);
     } else {
         err = "no camera to place " + quoteText(p.anchor) + " on the screen";
         return false;

@@ -22,7 +22,7 @@ std::function<void()> bindAction(Component* c, std::string name, int32_t arg) {
 std::function<void()> bindSetActive(Entity* e, bool active) {
     Handle<Entity> h(e);
     return [h, active] {
-        if (Entity* t = h.get()) t->SetActive(active);
+        if (Entity* t = h.get()) t->setActive(active);
     };
 }
 

@@ -8,7 +8,7 @@
 namespace vel {
 
 Component::~Component() {
-    StopAllCoroutines();
+    stopAllCoroutines();
 }
 
 Entity& Component::entity() const {
@@ -19,7 +19,7 @@ bool Component::isActiveAndEnabled() const {
     return enabled && owner_ && owner_->activeInHierarchy();
 }
 
-void Component::StartCoroutine(Routine r) {
+void Component::startCoroutine(Routine r) {
     Routine::Handle h = r.release();
     if (!h) return;
     if (!owner_ || !owner_->activeInHierarchy() || destroyed_) {
@@ -35,7 +35,7 @@ void Component::StartCoroutine(Routine r) {
     resumeRoutine(h);  // run to the first wait
 }
 
-void Component::StopAllCoroutines() {
+void Component::stopAllCoroutines() {
     // A routine whose body is running (it stopped itself, or hid its entity) cannot be destroyed under
     // its own feet: it is marked and destroyed by whoever resumed it, once it suspends.
     for (auto h : routines_) {

@@ -49,8 +49,8 @@ class Component : public Object {
     bool isActiveAndEnabled() const;
 
     // Runs the routine to its first wait now; the engine resumes it after each wait.
-    void StartCoroutine(Routine r);
-    void StopAllCoroutines();
+    void startCoroutine(Routine r);
+    void stopAllCoroutines();
 
     bool enabled = true;
 

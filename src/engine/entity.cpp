@@ -17,7 +17,7 @@ bool Entity::activeInHierarchy() const {
     return scene_ != nullptr;
 }
 
-void Entity::SetActive(bool active) {
+void Entity::setActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
@@ -39,7 +39,7 @@ void Entity::propagateActivation(bool nowActive) {
             if (c->enabled && activeInHierarchy()) c->OnEnable();
         } else {
             if (c->awoken_ && c->enabled) c->OnDisable();
-            c->StopAllCoroutines();
+            c->stopAllCoroutines();
         }
     }
     for (size_t i = 0; i < children_.size(); ++i) {
@@ -70,14 +70,14 @@ bool Entity::destroyPending() const {
     return false;
 }
 
-void Entity::SetAsFirstSibling() {
+void Entity::setAsFirstSibling() {
     if (!parent_) return;
     auto& sib = parent_->children_;
     auto it = std::find(sib.begin(), sib.end(), this);
     if (it != sib.end()) std::rotate(sib.begin(), it, it + 1);
 }
 
-void Entity::SetAsLastSibling() {
+void Entity::setAsLastSibling() {
     if (!parent_) return;
     auto& sib = parent_->children_;
     auto it = std::find(sib.begin(), sib.end(), this);
@@ -90,7 +90,7 @@ int Entity::siblingIndex() const {
     return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
 }
 
-void Entity::Translate(Vec3 d) {
+void Entity::translate(Vec3 d) {
     const float rad = rotation * std::numbers::pi_v<float> / 180.0f;
     const float c = std::cos(rad), s = std::sin(rad);
     position.x += d.x * c - d.y * s;
@@ -126,7 +126,7 @@ void Entity::destroyComponents() {
         if (active && c->awoken_ && c->enabled) c->OnDisable();
     }
     for (auto& c : components_) {
-        c->StopAllCoroutines();
+        c->stopAllCoroutines();
         if (c->awoken_ && !c->destroyed_) c->OnDestroy();
         c->destroyed_ = true;
     }

@@ -41,21 +41,21 @@ class Entity : public Object {
     // Active and every ancestor active.
     bool activeInHierarchy() const;
     // Show or hide; runs OnEnable/OnDisable (and a first Awake) of the components whose state changes.
-    void SetActive(bool active);
+    void setActive(bool active);
 
     Entity* parent() const { return parent_; }
     const std::vector<Entity*>& children() const { return children_; }
     // Moves under `p` (null: a root), as the last child. Refused (nothing changes) when `p` is this entity
     // or one of its descendants, or belongs to another scene. When the move shows or hides the entity in
-    // the hierarchy, its components get OnEnable/OnDisable as with SetActive. Moving under an entity that
+    // the hierarchy, its components get OnEnable/OnDisable as with setActive. Moving under an entity that
     // is to be destroyed this frame means being destroyed with it; moving out of one means staying.
     void setParent(Entity* p);
-    void SetAsFirstSibling();
-    void SetAsLastSibling();
+    void setAsFirstSibling();
+    void setAsLastSibling();
     int siblingIndex() const;
 
     // Moves by `d` along the entity's own axes (its rotation applied).
-    void Translate(Vec3 d);
+    void translate(Vec3 d);
 
     template <class T, class... Args>
     T* addComponent(Args&&... args) {

@@ -9,7 +9,7 @@
 
 namespace vel {
 
-// Returned by a routine function; hand it to Component::StartCoroutine.
+// Returned by a routine function; hand it to Component::startCoroutine.
 class Routine {
   public:
     struct promise_type {

@@ -76,9 +76,9 @@ void GarageUIManager::CheckUnlockedCars() {
         const CarFields& f = kFields[slot];
         const double value = static_cast<double>((this->*f.slider)->value());
         if (value >= static_cast<double>(kCars[slot].threshold)) {
-            (this->*f.progressText)->entity().SetActive(false);
-            (this->*f.slider)->entity().SetActive(false);
-            (this->*f.equipButton)->entity().SetActive(true);
+            (this->*f.progressText)->entity().setActive(false);
+            (this->*f.slider)->entity().setActive(false);
+            (this->*f.equipButton)->entity().setActive(true);
             prefSet(keys::cars_unlocked, kCars[slot].unlockCount);
         }
     }
@@ -87,7 +87,7 @@ void GarageUIManager::CheckUnlockedCars() {
 void GarageUIManager::pickCar(int slot) {
     const auto s = static_cast<size_t>(slot);
     activeCarRenderer->sprite = GameAssets::Instance().spriteAt(slot);
-    AudioManager::Instance().useCar->Play();
+    AudioManager::Instance().useCar->play();
     ResetButtonColortoWhite();
     ResetButtonLabelToUse();
     if (Image* img = (this->*kFields[s].equipButton)->entity().getComponent<Image>())
@@ -114,7 +114,7 @@ void GarageUIManager::SetActiveCarOnTop() {
     else if (index <= kCarCount)
         slot = index - 1;
     if (slot < 0) return;
-    (this->*kFields[static_cast<size_t>(slot)].panel)->SetAsFirstSibling();
+    (this->*kFields[static_cast<size_t>(slot)].panel)->setAsFirstSibling();
 }
 
 void GarageUIManager::ResetScrollViewPos() {

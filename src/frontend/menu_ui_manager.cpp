@@ -62,14 +62,14 @@ void MenuUIManager::GetCarSprite() {
 void MenuUIManager::OnBackButtonPress() {
     if (!engine().input.backDown()) return;
     if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf()) {
-        activeCarImage->SetActive(true);
-        GaragePanel->SetActive(false);
-        StatsPanel->SetActive(false);
-        CreditsPanel->SetActive(false);
-        MainMenuPanel->SetActive(true);
+        activeCarImage->setActive(true);
+        GaragePanel->setActive(false);
+        StatsPanel->setActive(false);
+        CreditsPanel->setActive(false);
+        MainMenuPanel->setActive(true);
         return;
     }
-    quitDialog->SetActive(!quitDialog->activeSelf());
+    quitDialog->setActive(!quitDialog->activeSelf());
 }
 
 void MenuUIManager::Play() {
@@ -89,15 +89,15 @@ void MenuUIManager::OpenFacebookPage() {
                           " is not a plain https:// address; the social page was not opened");
         return;
     }
-    engine().app.OpenURL(link);
+    engine().app.openURL(link);
 }
 
 void MenuUIManager::ConfirmExit() {
-    engine().app.Quit();
+    engine().app.quit();
 }
 
 void MenuUIManager::HideQuitDialog() {
-    quitDialog->SetActive(false);
+    quitDialog->setActive(false);
 }
 
 void MenuUIManager::describe(Describer& d) {

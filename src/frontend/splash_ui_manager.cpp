@@ -7,7 +7,7 @@ namespace vel {
 
 void SplashUIManager::Start() {
     GameData::firstTimeBoot = true;
-    StartCoroutine(StartTimer());
+    startCoroutine(StartTimer());
 }
 
 Routine SplashUIManager::StartTimer() {

@@ -59,11 +59,11 @@ void StatsUIManager::InitStats() {
 }
 
 void StatsUIManager::AboutTotalityPoints() {
-    dismissCloudButton->SetActive(true);
+    dismissCloudButton->setActive(true);
 }
 
 void StatsUIManager::DismissAboutCloud() {
-    dismissCloudButton->SetActive(false);
+    dismissCloudButton->setActive(false);
 }
 
 void StatsUIManager::describe(Describer& d) {

@@ -27,7 +27,7 @@ void BackingPlates::Update() {
             const float w = 0.62f * static_cast<float>(t->fontSize) * static_cast<float>(glyphs(t->text));
             img->entity().rect.sizeDelta.x = std::max(p.minWidth, w + p.padding);
         }
-        if (img->entity().activeSelf() != on) img->entity().SetActive(on);
+        if (img->entity().activeSelf() != on) img->entity().setActive(on);
     }
 }
 

@@ -17,9 +17,9 @@ void EnemyCar::Update() {
     const float dt = engine().time.deltaTime;
     // Along the car's own axes: it keeps the spawner's rotation.
     if (GameData::isPlayerAlive)
-        entity().Translate({0, -speed * dt, 0});
+        entity().translate({0, -speed * dt, 0});
     else
-        entity().Translate({0, speed * reverseSpeed * dt, 0});
+        entity().translate({0, speed * reverseSpeed * dt, 0});
 }
 
 void EnemyCar::OnCollisionEnter2D(Entity& other) {

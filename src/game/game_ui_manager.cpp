@@ -34,7 +34,7 @@ GameUIManager& GameUIManager::Instance() {
 void GameUIManager::Start() {
     InitData();
     LoadAudioSettings();
-    StartCoroutine(ScoreUpdater());
+    startCoroutine(ScoreUpdater());
     CheckActiveControls();
     // The interstitial of a replay is already up when the new run starts: it starts frozen.
     AdsConditions();
@@ -70,7 +70,7 @@ void GameUIManager::LoadAudioSettings() {
 }
 
 void GameUIManager::CheckActiveControls() {
-    TouchControlsPanel->SetActive(prefGet(keys::controlpreset, defaults::controlpreset) == 1);
+    TouchControlsPanel->setActive(prefGet(keys::controlpreset, defaults::controlpreset) == 1);
 }
 
 void GameUIManager::ComputeTotality() {
@@ -87,7 +87,7 @@ void GameUIManager::NotificationBoxMove() {
     const int32_t totality = prefGet(keys::alltotality);
     for (const auto& w : kNotificationWindows)
         if (totality >= w.from && totality <= w.to) {
-            NotificationBox->entity().SetActive(true);
+            NotificationBox->entity().setActive(true);
             return;
         }
 }
@@ -106,17 +106,17 @@ void GameUIManager::AdsConditions() {
 void GameUIManager::Pause() {
     if (engine().time.timeScale != 1.0f || prefGet(keys::playeralive) != 1) return;
     engine().time.timeScale = 0;
-    PausedPanel->SetActive(true);
-    GamePanel->SetActive(false);
-    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(false);
+    PausedPanel->setActive(true);
+    GamePanel->setActive(false);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(false);
 }
 
 void GameUIManager::Unpause() {
     if (engine().time.timeScale != 0.0f) return;
     engine().time.timeScale = 1;
-    PausedPanel->SetActive(false);
-    GamePanel->SetActive(true);
-    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->SetActive(true);
+    PausedPanel->setActive(false);
+    GamePanel->setActive(true);
+    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(true);
 }
 
 void GameUIManager::GameOverActivated() {
@@ -134,9 +134,9 @@ void GameUIManager::GameOverActivated() {
             ScoreText->text = std::to_string(GameData::displayScore);
         }
     }
-    GamePanel->SetActive(false);
-    PausedPanel->SetActive(false);
-    GameOverPanel->SetActive(true);
+    GamePanel->setActive(false);
+    PausedPanel->setActive(false);
+    GameOverPanel->setActive(true);
     gameOver = true;
 
     const int32_t high = prefGet(keys::highscore);
@@ -155,8 +155,8 @@ void GameUIManager::GameOverActivated() {
     AdCounterText->text = replayCount == 1
                               ? std::string("AN AD WILL BE SHOWN ON THE NEXT RETRY")
                               : "AN AD WILL BE SHOWN AFTER " + std::to_string(replayCount) + " RETRIES";
-    AdCounterText->entity().SetActive(true);
-    ScoreDetector->SetActive(false);
+    AdCounterText->entity().setActive(true);
+    ScoreDetector->setActive(false);
     // A second collision ends the same run again: its score joins the lifetime sum once.
     if (firstOfRun) prefAdd(keys::stats_all_scores, prefGet(keys::ingamescore));
 }
@@ -182,7 +182,7 @@ void GameUIManager::ShowSkippableAd() {
 }
 
 void GameUIManager::ReturnToMainMenu() {
-    PleaseWaitPanel->SetActive(true);
+    PleaseWaitPanel->setActive(true);
     engine().loadScene("mainmenu");
 }
 
@@ -191,7 +191,7 @@ void GameUIManager::ReturnToMainMenuWithAds() {
         prefAddMirrored(keys::adsWatched, GameData::totalAdsWatched, 1);
         ShowSkippableAd();
     }
-    PleaseWaitPanel->SetActive(true);
+    PleaseWaitPanel->setActive(true);
     engine().loadScene("mainmenu");
 }
 
@@ -210,11 +210,11 @@ void GameUIManager::ShowFinalScore() {
     if (GameData::score > prefGet(keys::highscore)) {
         FinalScoreText->color = Color(GameData::colorGold);
         FSLabelText->color = Color(GameData::colorGold);
-        HighScoreTrophyImage->entity().SetActive(true);
+        HighScoreTrophyImage->entity().setActive(true);
     } else {
         FinalScoreText->color = Color::white();
         FSLabelText->color = Color::white();
-        HighScoreTrophyImage->entity().SetActive(false);
+        HighScoreTrophyImage->entity().setActive(false);
     }
 }
 
@@ -231,7 +231,7 @@ void GameUIManager::PickupPicked() {
         if (GameData::score > prefGet(keys::highscore)) prefSet(keys::highscore, GameData::score);
         return;
     }
-    PickupTimerBar->entity().SetAsFirstSibling();
+    PickupTimerBar->entity().setAsFirstSibling();
     if (!pickup2XActive && !pickup3XActive) {
         ScoreText->color = Color::white();
         PickupText->text.clear();
@@ -261,7 +261,7 @@ void GameUIManager::PickupPicked() {
     const int64_t high = prefGet(keys::highscore);
     const int64_t score = GameData::score;
     if ((score == high + 1 || score == high + 2) && doOnceHighScore) {
-        AudioManager::Instance().highScoreSound->Play();
+        AudioManager::Instance().highScoreSound->play();
         doOnceHighScore = false;
     }
 }
@@ -273,11 +273,11 @@ void GameUIManager::PickupTimerDetect() {
         pickupTimer += dt;
         PickupTimerBar->setFillAmount(PickupTimerBar->fillAmount() - kBarDrainPerSecond * dt);
         if (prefGet(keys::playeralive) == 1)
-            bar.SetActive(engine().time.timeScale == 1.0f);
+            bar.setActive(engine().time.timeScale == 1.0f);
         else
-            bar.SetActive(false);
+            bar.setActive(false);
     } else {
-        bar.SetActive(false);
+        bar.setActive(false);
     }
 }
 

@@ -6,7 +6,7 @@
 namespace vel {
 
 void PickupSpeed::MovePickup() {
-    entity().Translate({0, speed * engine().time.deltaTime, 0});
+    entity().translate({0, speed * engine().time.deltaTime, 0});
 }
 
 void PickupSpeed::describe(Describer& d) {

@@ -47,7 +47,7 @@ void PlayerControl::Start() {
     CheckCarActiveSprite();
     controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
-    AudioManager::Instance().carSound->Play();
+    AudioManager::Instance().carSound->play();
     position = entity().position;
 }
 
@@ -65,10 +65,10 @@ void PlayerControl::Update() {
 
     AudioSource& carSound = *AudioManager::Instance().carSound;
     if (eng.time.timeScale != 1.0f) {
-        carSound.Stop();
+        carSound.stop();
         doOnce = true;
     } else if (doOnce) {
-        carSound.Play();
+        carSound.play();
         doOnce = false;
     }
 
@@ -90,7 +90,7 @@ void PlayerControl::AccelerometerMove() {
     if (controlPreset != 0) return;
     const Vec3 tilt = engine().input.acceleration();
     // Per frame, not per second: the same tilt moves the car farther at a higher frame rate.
-    if (playerAlive == 1 && engine().time.timeScale == 1.0f) entity().Translate({kTiltGain * tilt.x, 0, 0});
+    if (playerAlive == 1 && engine().time.timeScale == 1.0f) entity().translate({kTiltGain * tilt.x, 0, 0});
 }
 
 void PlayerControl::MoveWithNewTouchControls() {
@@ -98,8 +98,8 @@ void PlayerControl::MoveWithNewTouchControls() {
     if (controlPreset != 2 || input.touchCount() < 1) return;
     const Camera* cam = Camera::main();
     if (!cam) return;  // nothing to convert the touch with
-    const Touch touch = input.GetTouch(0);
-    const Vec3 world = cam->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
+    const Touch touch = input.getTouch(0);
+    const Vec3 world = cam->screenToWorldPoint({touch.position.x, touch.position.y, 0});
     touchPosition = {world.x, world.y, 0};
     direction = touchPosition - entity().position;
     PlayerRigid2D->setVelocity({direction.x * carSpeed, direction.y * carSpeed});
@@ -125,7 +125,7 @@ void PlayerControl::OnCollisionEnter2D(Entity& other) {
     const int32_t before = carHits;
     carHits = satAdd(carHits, 1);
     AudioManager& audio = AudioManager::Instance();
-    if (before == 0) audio.deathBoom->Play();
+    if (before == 0) audio.deathBoom->play();
     if (carHits == 2) {
         const Vec2 at = PlayerRigid2D->position();
         if (Scene* s = engine().scene()) s->instantiate(explosion, {at.x, at.y, 0}, entity().rotation);
@@ -134,7 +134,7 @@ void PlayerControl::OnCollisionEnter2D(Entity& other) {
     }
     playerAlive = 0;
     GameData::isPlayerAlive = false;
-    audio.carSound->Stop();
+    audio.carSound->stop();
     carSpeed = 0;
     prefSet(keys::controlpreset, controlPreset);
     prefSet(keys::playeralive, playerAlive);
@@ -151,11 +151,11 @@ void PlayerControl::pickupSounds() {
     const GameUIManager& gui = GameUIManager::Instance();
     AudioManager& audio = AudioManager::Instance();
     if (gui.pickup2XActive && gui.pickup3XActive)
-        audio.x5pickSound->Play();
+        audio.x5pickSound->play();
     else if (gui.pickup2XActive)
-        audio.x2pickSound->Play();
+        audio.x2pickSound->play();
     else if (gui.pickup3XActive)
-        audio.x3pickSound->Play();
+        audio.x3pickSound->play();
 }
 
 void PlayerControl::OnTriggerEnter2D(Entity& other) {
@@ -199,33 +199,33 @@ void PlayerControl::OnTriggerEnter2D(Entity& other) {
     }
     if (tag == tags::pickshield) {
         gui.pickupShieldActive = true;
-        audio.shieldup->Play();
+        audio.shieldup->play();
         Entity& bar = gui.ShieldTimerBar->entity();
-        bar.SetAsFirstSibling();
+        bar.setAsFirstSibling();
         gui.ShieldTimerBar->color = Color(kShieldBarColor);
-        bar.SetActive(false);
-        bar.SetActive(true);
+        bar.setActive(false);
+        bar.setActive(true);
         gui.ShieldTimerBar->setFillAmount(1);
         eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->SetActive(true);
+        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
         prefAdd(keys::stats_shield_get, 1);
     }
     if (tag == tags::pickshield && gui.pickupShieldActive) {
-        audio.shieldup->Play();
+        audio.shieldup->play();
         so->shieldTime = 0;
         eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->SetActive(true);
+        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
         prefAdd(keys::stats_shield_get, 1);
     }
     if (tag == tags::pickrocket) {
-        audio.misslePick->Play();
-        rocketSpawner->SetActive(true);
+        audio.misslePick->play();
+        rocketSpawner->setActive(true);
         gui.pickupRocketActive = true;
         prefAdd(keys::stats_rocket_get, 1);
         eng.destroy(&other);
     }
     if (tag == tags::pickrocket && gui.pickupRocketActive) {
-        audio.misslePick->Play();
+        audio.misslePick->play();
         rs->rocketCount += 5;
         prefAdd(keys::stats_rocket_get, 1);
         eng.destroy(&other);

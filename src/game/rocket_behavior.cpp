@@ -15,7 +15,7 @@ void RocketBehavior::Start() {
 }
 
 void RocketBehavior::Update() {
-    entity().Translate({0, rocketSpeed * engine().time.deltaTime, 0});
+    entity().translate({0, rocketSpeed * engine().time.deltaTime, 0});
 }
 
 void RocketBehavior::OnCollisionEnter2D(Entity& other) {

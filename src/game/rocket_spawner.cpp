@@ -43,15 +43,15 @@ void RocketSpawner::Update() {
 
     GameUIManager& gui = GameUIManager::Instance();
     if (prefGet(keys::playeralive) != 1 || !gui.pickupRocketActive) return;
-    rocketImage->entity().SetAsFirstSibling();
-    rocketImage->entity().SetActive(true);
+    rocketImage->entity().setAsFirstSibling();
+    rocketImage->entity().setActive(true);
     rocketImage->setFillAmount(rocketCount);  // the widget limits it to 0..1
 
     Engine& eng = engine();
     if (eng.time.timeScale != 1.0f) return;
     if (rocketCount != 0 && enemyInbound) {
         if (playOnce) {
-            AudioManager::Instance().missleLaunch->Play();
+            AudioManager::Instance().missleLaunch->play();
             playOnce = false;
         }
         fireSpeed += eng.time.deltaTime;
@@ -69,10 +69,10 @@ void RocketSpawner::Update() {
     }
     if (rocketCount == 0) {
         gui.pickupRocketActive = false;
-        rocketImage->entity().SetActive(false);
-        AudioManager::Instance().missleEmpty->Play();
+        rocketImage->entity().setActive(false);
+        AudioManager::Instance().missleEmpty->play();
         rocketCount = 0;
-        entity().SetActive(false);
+        entity().setActive(false);
     }
 }
 

@@ -30,7 +30,7 @@ float ease(float k) {  // fast out, slow in
 }
 
 void show(Entity* e, bool on) {
-    if (e && e->activeSelf() != on) e->SetActive(on);
+    if (e && e->activeSelf() != on) e->setActive(on);
 }
 
 template <class T>

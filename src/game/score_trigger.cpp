@@ -13,17 +13,17 @@ namespace vel {
 void ScoreTrigger::OnTriggerEnter2D(Entity& other) {
     if (other.tag == tags::enemycar) {
         ScoringSystem();
-        AudioManager::Instance().carScore->Play();
+        AudioManager::Instance().carScore->play();
     }
     if (other.tag == tags::police) {
         ScoringSystem();
         PoliceIn();
-        AudioManager::Instance().carScore->Play();
+        AudioManager::Instance().carScore->play();
     }
     if (other.tag == tags::ambulance) {
         ScoringSystem();
         AmbulanceIn();
-        AudioManager::Instance().carScore->Play();
+        AudioManager::Instance().carScore->play();
     }
 }
 

@@ -19,15 +19,15 @@ void ShieldOrb::Update() {
     if (prefGet(keys::playeralive) == 1 && gui.pickupShieldActive) {
         const float dt = engine().time.deltaTime;
         shieldTime += dt;
-        gui.ShieldTimerImage->entity().SetActive(true);
+        gui.ShieldTimerImage->entity().setActive(true);
         gui.ShieldTimerBar->setFillAmount(gui.ShieldTimerBar->fillAmount() - kBarDrainPerSecond * dt);
         if (shieldTime > shieldDuration) {
-            entity().SetActive(false);
+            entity().setActive(false);
             shieldTime = 0;
-            gui.ShieldTimerBar->entity().SetActive(false);
-            gui.ShieldTimerImage->entity().SetActive(false);
+            gui.ShieldTimerBar->entity().setActive(false);
+            gui.ShieldTimerImage->entity().setActive(false);
             gui.pickupShieldActive = false;
-            AudioManager::Instance().shielddown->Play();
+            AudioManager::Instance().shielddown->play();
         }
     }
     // Follows the car also in the frame it hides itself. With the car gone, Instance hands out an
@@ -40,7 +40,7 @@ void ShieldOrb::Update() {
 
 void ShieldOrb::OnCollisionEnter2D(Entity& other) {
     if (!tags::isTraffic(other.tag) || prefGet(keys::playeralive) != 1) return;
-    AudioManager::Instance().shieldCarHit->Play();
+    AudioManager::Instance().shieldCarHit->play();
     MultiplierWhileOnShield();
     rb = other.getComponent<Rigidbody2D>();
     const Vec2 at = rb->position();

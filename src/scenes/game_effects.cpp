@@ -18,7 +18,7 @@ Image* mark(Scene& s, const char* name, Entity* parent, const char* spriteName, 
     Image* img = ui::image(s, name, parent, spriteName ? spriteName : "", ui::kBottomLeft, {0, 0}, size, c);
     if (!spriteName) img->sprite = nullptr;
     img->raycastTarget = false;
-    img->entity().SetActive(false);
+    img->entity().setActive(false);
     return img;
 }
 
@@ -53,17 +53,17 @@ void buildGameEffects(Scene& s) {
     Text* ready = text(s, "GetReadyText", root, "GET READY", 110, kCenter, {0, 330}, {1000, 150},
                        Color{1, 0.93f, 0.35f, 1});
     outline(ready->entity());
-    ready->entity().SetActive(false);
+    ready->entity().setActive(false);
     fx->getReady = ready;
     Text* count = text(s, "CountdownText", root, "", 220, kCenter, {0, 110}, {600, 260});
     outline(count->entity());
-    count->entity().SetActive(false);
+    count->entity().setActive(false);
     fx->countdown = count;
 
     for (int i = 0; i < RunEffects::kPops; ++i) {
         Text* t = text(s, "ScorePop" + std::to_string(i), root, "", 76, kBottomLeft, {0, 0}, {360, 110});
         outline(t->entity());
-        t->entity().SetActive(false);
+        t->entity().setActive(false);
         fx->pops[static_cast<size_t>(i)] = t;
     }
 }

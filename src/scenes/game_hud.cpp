@@ -36,7 +36,7 @@ constexpr Color kPlate{0.03f, 0.04f, 0.08f, 0.62f};
 Image* plate(Scene& s, const std::string& name, Entity* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
     Image* img = ui::image(s, name, parent, "panel", anchor, pos, size, kPlate);
     img->raycastTarget = false;
-    img->entity().SetActive(false);
+    img->entity().setActive(false);
     return img;
 }
 
@@ -61,7 +61,7 @@ void buildGameHud(Scene& s) {
     // Multiplier bar: its place among its siblings is managed by the scoring step.
     Image* pickupBar = image(s, "PickupTimerBar", safe, "bar", kTop, {0, -330}, {460, 30}, Color::yellow());
     pickupBar->fillMethod = FillMethod::Horizontal;
-    pickupBar->entity().SetActive(false);
+    pickupBar->entity().setActive(false);
     gui->PickupTimerBar = pickupBar;
 
     // In-run panel: pause, sound, shield and rocket displays.
@@ -76,21 +76,21 @@ void buildGameHud(Scene& s) {
     gui->soundOff = sprite("soundOff");
 
     Image* shieldIcon = image(s, "ShieldTimerImage", game, "icon_shield", kTopLeft, {90, -260}, {96, 96});
-    shieldIcon->entity().SetActive(false);
+    shieldIcon->entity().setActive(false);
     gui->ShieldTimerImage = shieldIcon;
     Image* shieldBar = image(s, "ShieldTimerBar", game, "bar", kTopLeft, {270, -260}, {240, 28},
                              Color(Color32{0, 240, 255, 244}));
     shieldBar->fillMethod = FillMethod::Horizontal;
-    shieldBar->entity().SetActive(false);
+    shieldBar->entity().setActive(false);
     gui->ShieldTimerBar = shieldBar;
 
     Image* rocketBar =
         image(s, "RocketCountBar", game, "bar", kTopRight, {-150, -260}, {200, 28}, Color{1, 0.55f, 0.1f, 1});
-    rocketBar->entity().SetActive(false);
+    rocketBar->entity().setActive(false);
     gui->RocketCountBar = rocketBar;
     Image* rocketIcon = image(s, "rocketImage", game, "icon_rocket", kTopRight, {-90, -260}, {96, 96});
     rocketIcon->fillMethod = FillMethod::Vertical;
-    rocketIcon->entity().SetActive(false);
+    rocketIcon->entity().setActive(false);
     text(s, "rocketCountText", game, "", 80, kTopRight, {-200, -262}, {150, 110}, Color::white(),
          TextAlign::Right);
 
@@ -132,25 +132,25 @@ void buildGameHud(Scene& s) {
             "Unpause");
     onClick(button(s, "PausedMenuButton", paused, "MAIN MENU", kCenter, {0, -210}, {620, 150}), gui,
             "ReturnToMainMenu");
-    paused->SetActive(false);
+    paused->setActive(false);
 
     // Game-over panel. The title is PickupText, which stays visible above it.
     Entity* over = overlay(s, "GameOverPanel", safe, 1080);
     gui->GameOverPanel = over;
     Image* trophy = image(s, "HighScoreTrophyImage", over, "trophy", kCenter, {0, 360}, {190, 190});
-    trophy->entity().SetActive(false);
+    trophy->entity().setActive(false);
     gui->HighScoreTrophyImage = trophy;
     gui->FSLabelText = text(s, "FSLabelText", over, "SCORE", 56, kCenter, {0, 220}, {700, 80});
     gui->FinalScoreText = text(s, "FinalScoreText", over, "0", 150, kCenter, {0, 100}, {800, 180});
     Text* adLine =
         text(s, "AdCounterText", over, "", 36, kCenter, {0, -40}, {860, 70}, Color{0.8f, 0.85f, 1, 1});
-    adLine->entity().SetActive(false);
+    adLine->entity().setActive(false);
     gui->AdCounterText = adLine;
     onClick(button(s, "ReplayButton", over, "REPLAY", kCenter, {0, -200}, {620, 150}, kAccent), gui,
             "Replay");
     onClick(button(s, "GameOverMenuButton", over, "MAIN MENU", kCenter, {0, -390}, {620, 150}), gui,
             "ReturnToMainMenuWithAds");
-    over->SetActive(false);
+    over->setActive(false);
 
     // Score and multiplier label stay visible in every state.
     gui->ScoreText = text(s, "ScoreText", safe, "0", 120, kTop, {0, -140}, {700, 160});
@@ -172,13 +172,13 @@ void buildGameHud(Scene& s) {
          {860, 120});
     note->entity().addComponent<NotificationSlide>();
     gui->carUnlockedNotifAnim = note->entity().addComponent<Animator>();
-    note->entity().SetActive(false);
+    note->entity().setActive(false);
     gui->NotificationBox = note;
 
     // Shown while "mainmenu" loads; drawn above everything.
     Entity* wait = panel(s, "PleaseWaitPanel", root, Color{0, 0, 0, 0.8f}, 0, "");
     text(s, "PleaseWaitText", wait, "PLEASE WAIT...", 72, kCenter, {0, 0}, {900, 120});
-    wait->SetActive(false);
+    wait->setActive(false);
     gui->PleaseWaitPanel = wait;
 
     if (Entity* line = s.find("ScoreDetector")) gui->ScoreDetector = line;

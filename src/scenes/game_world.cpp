@@ -224,7 +224,7 @@ void buildGameWorld(Scene& s) {
     setLayers(orb->addComponent<CircleCollider2D>(), kShieldOrbPhysics.collider)->radius = 1.25f;
     auto* so = orb->addComponent<ShieldOrb>();
     so->explosion = explosion;
-    orb->SetActive(false);
+    orb->setActive(false);
 
     // The rocket launcher, hidden until a rocket pickup; its detection area reaches from the car's
     // nose to the top of the view.
@@ -234,7 +234,7 @@ void buildGameWorld(Scene& s) {
     addBox(*launcher, {1.3f, 7}, kLauncherPhysics.collider, {0, 4.5f});
     auto* rs = launcher->addComponent<RocketSpawner>();
     rs->bullets.push_back(rocketTemplate(s, explosion));
-    launcher->SetActive(false);
+    launcher->setActive(false);
 
     pc->shieldOrb = orb;
     pc->rocketSpawner = launcher;

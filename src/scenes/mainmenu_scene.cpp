@@ -122,9 +122,9 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     Image* messagePlate = image(s, "RewardedAdMessagePlate", safe, "panel", kBottom, {0, 310}, {700, 76},
                                 Color{0.03f, 0.03f, 0.09f, 0.85f});
     messagePlate->raycastTarget = false;
-    messagePlate->entity().SetActive(false);
+    messagePlate->entity().setActive(false);
     Text* message = text(s, "RewardedAdMessageText", safe, "", 38, kBottom, {0, 310}, {1000, 70});
-    message->entity().SetActive(false);
+    message->entity().setActive(false);
     menu->RewardedAdMessageText = message;
     s.createEntity("RewardedAdMessageBacking")->addComponent<BackingPlates>()->plates = {
         {messagePlate, &message->entity(), message, 300, 70}};
@@ -178,7 +178,7 @@ void buildCarPanel(Scene& s, Entity* content, MenuUIManager* menu, GarageUIManag
     if (slot == 0) return;  // the stock car is always available
 
     // Locked until the Totality reaches the threshold: the bar fills up to it.
-    equip->entity().SetActive(false);
+    equip->entity().setActive(false);
     Slider* bar =
         slider(s, car.slider, p, 0, static_cast<float>(car.threshold), kBottom, {0, 190}, {480, 40});
     bar->fillColor = kGold;
@@ -213,7 +213,7 @@ Entity* buildGarage(Scene& s, Entity* root, MenuUIManager* menu, GarageUIManager
     for (size_t i = 0; i < kCars.size(); ++i) buildCarPanel(s, content, menu, garage, i);
 
     text(s, "GarageHint", safe, "SWIPE TO SEE EVERY CAR", 36, kBottom, {0, 90}, {900, 60}, kCaption);
-    garagePanel->SetActive(false);
+    garagePanel->setActive(false);
     return garagePanel;
 }
 
@@ -290,11 +290,11 @@ void buildStats(Scene& s, Entity* root, MenuUIManager* menu, StatsUIManager* sta
         ++i;
     }
     text(s, "AboutCloudHint", cloudSafe, "TAP TO CLOSE", 36, kCenter, {0, -360}, {600, 60});
-    cloudEntity->SetActive(false);
+    cloudEntity->setActive(false);
     stats->dismissCloudButton = cloudEntity;
     menu->dismissCloudButton = dismiss;
 
-    statsPanel->SetActive(false);
+    statsPanel->setActive(false);
 }
 
 void buildCredits(Scene& s, Entity* root, MenuUIManager* menu) {
@@ -330,7 +330,7 @@ void buildCredits(Scene& s, Entity* root, MenuUIManager* menu) {
              {960, 64}, line.heading ? kGold : Color::white());
         y -= 80;
     }
-    credits->SetActive(false);
+    credits->setActive(false);
 }
 
 Entity* buildSettings(Scene& s, Entity* root) {
@@ -375,7 +375,7 @@ Entity* buildSettings(Scene& s, Entity* root) {
     Toggle* toggle = box->entity().addComponent<Toggle>();
     Image* check = image(s, "TutorialToggleCheckmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
                          Color{0.1f, 0.8f, 0.2f, 1});
-    check->entity().SetActive(false);
+    check->entity().setActive(false);
     toggle->checkmark = &check->entity();
     std::function<void()> flip = bindAction(settings, "ToggleTutorialSequence");
     toggle->onValueChanged.push_back([flip](bool) { flip(); });
@@ -384,7 +384,7 @@ Entity* buildSettings(Scene& s, Entity* root) {
 
     Button* done = button(s, "SettingsCloseButton", card, "DONE", kBottom, {0, 110}, {500, 130}, kAccent, 50);
     onClickShow(done, settingsPanel, false);
-    settingsPanel->SetActive(false);
+    settingsPanel->setActive(false);
     return settingsPanel;
 }
 
@@ -398,7 +398,7 @@ void buildQuitDialog(Scene& s, Entity* root, MenuUIManager* menu) {
             menu, "ConfirmExit");
     onClick(button(s, "QuitNoButton", card, "NO", kBottom, {200, 115}, {320, 130}, kAccent, 52), menu,
             "HideQuitDialog");
-    dialog->SetActive(false);
+    dialog->setActive(false);
     menu->quitDialog = dialog;
 }
 

@@ -29,7 +29,7 @@ void AudioSystem::setBackend(AudioBackend* b) {
     if (backend_) backend_->setPaused(paused_);
 }
 
-void AudioSource::Play() {
+void AudioSource::play() {
     ++playCount;
     playing_ = true;
     if (!Engine::exists()) return;
@@ -39,7 +39,7 @@ void AudioSource::Play() {
     voice_ = b->play(*clip, loop, volume);
 }
 
-void AudioSource::Stop() {
+void AudioSource::stop() {
     playing_ = false;
     if (voice_ && Engine::exists())
         if (AudioBackend* b = engine().audio.backend()) b->stop(voice_);
@@ -47,14 +47,14 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::OnEnable() {
-    if (playOnAwake) Play();
+    if (playOnAwake) play();
 }
 
 void AudioSource::OnDisable() {
-    Stop();
+    stop();
 }
 void AudioSource::OnDestroy() {
-    Stop();
+    stop();
 }
 
 void AudioSource::describe(Describer& d) {

@@ -49,8 +49,8 @@ class AudioSource : public Component {
     float volume = 1;
     int playCount = 0;  // plays since the scene loaded
 
-    void Play();
-    void Stop();
+    void play();
+    void stop();
     bool isPlaying() const { return playing_; }
     void OnEnable() override;
     void OnDisable() override;

@@ -22,7 +22,7 @@ class Input {
 
     int touchCount() const { return touchCount_; }
     // The i-th touch of this frame (a default touch when out of range).
-    Touch GetTouch(int i) const { return (i >= 0 && i < touchCount_) ? touches_[i] : Touch{}; }
+    Touch getTouch(int i) const { return (i >= 0 && i < touchCount_) ? touches_[i] : Touch{}; }
     // Accelerometer reading in g.
     Vec3 acceleration() const { return acceleration_; }
     // Back key pressed / released in this frame, and held now.

@@ -19,7 +19,7 @@
 //   Hidden entities receive nothing. An entity destroyed by an earlier event of the same frame still
 //   receives later ones: destroying takes effect at the end of the frame.
 //   A collider that stops existing inside a trigger area (its entity hidden or destroyed) counts as
-//   leaving it: the side that remains gets OnTriggerExit2D at once (inside SetActive(false), or in the
+//   leaving it: the side that remains gets OnTriggerExit2D at once (inside setActive(false), or in the
 //   end-of-frame destroy), naming the leaving entity; the leaving side hears nothing more
 //   (PhysicsWorld::triggerExitOnRemove turns this off). Nothing is reported while a scene is unloaded.
 //

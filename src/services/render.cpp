@@ -46,7 +46,7 @@ Camera* Camera::main() {
     return found;
 }
 
-Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
     const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
     const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
     const float unitsPerPixel = 2.0f * orthographicSize / h;
@@ -55,7 +55,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
             cam.y + (screen.y - h * 0.5f) * unitsPerPixel, 0};
 }
 
-Vec2 Camera::WorldToScreenPoint(Vec3 world) const {
+Vec2 Camera::worldToScreenPoint(Vec3 world) const {
     const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
     const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
     const float pixelsPerUnit = h / (2.0f * orthographicSize);

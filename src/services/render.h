@@ -45,9 +45,9 @@ class Camera : public Component {
     // camera's position and its screen conversions ignore it.
     Vec2 drawOffset{0, 0};
     // Screen pixels (origin lower-left) at depth 0 to a world point, z = 0.
-    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    Vec3 screenToWorldPoint(Vec3 screen) const;
     // World point to screen pixels.
-    Vec2 WorldToScreenPoint(Vec3 world) const;
+    Vec2 worldToScreenPoint(Vec3 world) const;
     void describe(Describer& d) override;
     // The scene's main camera, or null.
     static Camera* main();

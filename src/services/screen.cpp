@@ -12,7 +12,7 @@ bool isSafeHttpsLink(const std::string& url) {
     return true;
 }
 
-bool Application::OpenURL(const std::string& url) {
+bool Application::openURL(const std::string& url) {
     if (!isSafeHttpsLink(url)) return false;
     lastOpenedLink = url;
     return linkOpener ? linkOpener(url) : true;

@@ -30,8 +30,8 @@ class Application {
     std::string lastOpenedLink;
 
     // Opens an https:// address with the platform's link opener; anything else is refused.
-    bool OpenURL(const std::string& url);
-    void Quit() { quitRequested = true; }
+    bool openURL(const std::string& url);
+    void quit() { quitRequested = true; }
 };
 
 // True for a plain https:// address without spaces, quotes or control characters.

@@ -810,7 +810,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     return true;
 }
 
-void Store::SetInt(std::string_view key, int32_t value) {
+void Store::setInt(std::string_view key, int32_t value) {
     KeyTable::Slot* slot = entries_.find(key);
     if (!slot) {
         slot = &entries_.slot(entries_.add(key, value));

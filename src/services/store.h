@@ -172,13 +172,13 @@ class Store {
     // alone; otherwise a failed open leaves the keys in memory as they were.
     bool open(const std::filesystem::path& dir, std::string& error);
     // Reads a key; `def` when never written. Answered from memory, never allocates, never does I/O.
-    int32_t GetInt(std::string_view key, int32_t def = 0) const noexcept {
+    int32_t getInt(std::string_view key, int32_t def = 0) const noexcept {
         const KeyTable::Slot* s = entries_.find(key);
         return s ? s->value : def;
     }
     // Writes a key; visible to every later read at once. Persisted by the coalesced flush. Allocates only
     // for a key never written before.
-    void SetInt(std::string_view key, int32_t value);
+    void setInt(std::string_view key, int32_t value);
     // Called once per frame with a monotonic wall-clock time in seconds: when dirty and at least
     // `minFlushInterval` (default 1 s) has passed since the last write began, hands the changes to the
     // writer. Never waits for the disk or for a write in progress, and allocates nothing.

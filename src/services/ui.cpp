@@ -41,7 +41,7 @@ void Button::describe(Describer& d) {
 bool Toggle::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     isOn = !isOn;
-    if (Entity* c = checkmark.get()) c->SetActive(isOn);
+    if (Entity* c = checkmark.get()) c->setActive(isOn);
     auto actions = onValueChanged;
     for (auto& a : actions)
         if (a) a(isOn);

@@ -341,7 +341,7 @@ void UiPointer::feed(const Touch* touches, int count, Vec2 screenSize) {
 void UiPointer::feed(const Input& input, Vec2 screenSize) {
     std::array<Touch, Input::kMaxTouches> t;
     const int n = std::min(input.touchCount(), Input::kMaxTouches);
-    for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = input.GetTouch(i);
+    for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = input.getTouch(i);
     feed(t.data(), n, screenSize);
 }
 

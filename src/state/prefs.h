@@ -9,7 +9,7 @@ namespace vel {
 
 // Reads a key; `def` when it was never written.
 inline int32_t prefGet(const char* key, int32_t def = 0) {
-    return engine().store.GetInt(key, def);
+    return engine().store.getInt(key, def);
 }
 // Sees every write the game makes to the store, with the value before it (a test's check that no saved
 // counter ever goes back). Null: none.
@@ -21,8 +21,8 @@ inline PrefWriteWatch* prefWriteWatch = nullptr;
 
 inline void prefSet(const char* key, int32_t value) {
     Store& store = engine().store;
-    if (prefWriteWatch) prefWriteWatch->written(key, store.GetInt(key), value);
-    store.SetInt(key, value);
+    if (prefWriteWatch) prefWriteWatch->written(key, store.getInt(key), value);
+    store.setInt(key, value);
 }
 // Reads, raises and writes back a counter; saturates at the int32 limits instead of overflowing.
 inline void prefAdd(const char* key, int32_t delta) {

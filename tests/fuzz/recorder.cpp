@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if ((op & 0x30) == 0x30) {  // a script's write between frames, of a key of any bytes
                 std::string key;
                 for (int k = 1 + in.next() % 6; k > 0; --k) key += static_cast<char>(in.next());
-                live.store.SetInt(key, static_cast<int32_t>(in.next()) - 128);
+                live.store.setInt(key, static_cast<int32_t>(in.next()) - 128);
             }
             Touch now[2];
             int n = 0;
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             live.frame(dt);
             rec.afterFrame(live);
         }
-        if (in.next() & 1) live.store.SetInt("after the last frame", 5);
+        if (in.next() & 1) live.store.setInt("after the last frame", 5);
         if (!rec.finish(live, error)) fuzz::fault(error);
         liveStore = live.store.entries();
     }

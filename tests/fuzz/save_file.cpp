@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (e.path().filename().string().starts_with("save.dat.damaged-")) kept = true;
             if (!kept) fuzz::fault("a damaged save was not kept aside");
         }
-        store.SetInt("fuzz_marker", 1);
+        store.setInt("fuzz_marker", 1);
     }
     Store again;
     std::string error;

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Store store;
         std::string error;
         if (!store.open(dir, error)) fuzz::fault("the folder could not be opened: " + error);
-        before = store.GetInt("fuzz_counter");
-        store.SetInt("fuzz_counter", satAdd(before, 1));
+        before = store.getInt("fuzz_counter");
+        store.setInt("fuzz_counter", satAdd(before, 1));
     }
     Store again;
     std::string error;
     if (!again.open(dir, error)) fuzz::fault("the folder could not be opened again: " + error);
-    if (again.GetInt("fuzz_counter") != satAdd(before, 1)) fuzz::fault("the new value did not survive");
+    if (again.getInt("fuzz_counter") != satAdd(before, 1)) fuzz::fault("the new value did not survive");
     return 0;
 }

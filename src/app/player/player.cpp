@@ -83,7 +83,7 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         if (!host.poll(e) || quitSignalled()) return false;
         Touch touches[Input::kMaxTouches];
         const int n = e.input.touchCount();
-        for (int i = 0; i < n; ++i) touches[i] = e.input.GetTouch(i);
+        for (int i = 0; i < n; ++i) touches[i] = e.input.getTouch(i);
         recorder.frame(e, dt, e.input.acceleration(), touches, n, e.input.backDown(), e.input.backUp());
         e.frame(dt);
         recorder.afterFrame(e);
