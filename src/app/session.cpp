@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/game_app.h"
+#include "state/daily_road.h"
 #include "state/game_data.h"
 
 namespace vel {
@@ -71,6 +72,10 @@ Session::~Session() {
 bool Session::open(const SessionOptions& options, std::string& error) {
     engine_->log.quiet = options.quietLog;
     engine_->random.setSeed(options.seed.value_or(kDefaultSeed));
+    if (options.dailyDate != 0) {
+        DailyMode::pinDate(options.dailyDate);
+        DailyMode::setActive(true);
+    }
     if (options.dataDir.empty()) {
         // Scratch folders of games that were killed before they could remove theirs.
         removeStaleScratchFolders(std::filesystem::temp_directory_path(), kStaleScratchSeconds);
