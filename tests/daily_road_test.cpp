@@ -6,15 +6,20 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/scenario.h"
 #include "app/session.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
+#include "services/store.h"
+#include "state/ghost_track.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 
@@ -190,6 +195,125 @@ TEST(DailyRoadRuns, ARunGoingOnOverMidnightKeepsItsRoad) {
     const int end = endOfBoth(plain, overMidnight, 60 * 30);
     ASSERT_GE(before(plain.traffic, end).size(), 20u);
     EXPECT_EQ(before(plain.traffic, end), before(overMidnight.traffic, end));
+}
+
+// The store after the same two runs started from the menu by `button`, with traffic held back so that
+// both runs meet only the car that ends them.
+std::map<std::string, int32_t, std::less<>> storeAfterTwoRuns(const std::string& button) {
+    const std::string text =
+        "ads ready video no\n"
+        "load mainmenu\n"
+        "press " +
+        button +
+        "\n"
+        "frames 2\n"
+        "set CarSpawner.gameStarted 1000\n"
+        "seconds 3\n"
+        "store rocketscore 30\n"
+        "spawn enemycar @PlayerCar 0 2.3\n"
+        "frames 20\n"
+        "call GameUIManager.Replay\n"
+        "frames 3\n"
+        "set CarSpawner.gameStarted 1000\n"
+        "seconds 3\n"
+        "spawn enemycar @PlayerCar 0 2.3\n"
+        "frames 20\n"
+        "call GameUIManager.ReturnToMainMenuWithAds\n"
+        "frames 3\n";
+    std::istringstream in(text);
+    const Script script = parseScenario(in, "two runs");
+    EXPECT_TRUE(script.errors.empty());
+    Session session;
+    SessionOptions o;
+    o.quietLog = true;
+    std::string error;
+    EXPECT_TRUE(session.open(o, error)) << error;
+    DailyMode::pinDate(kDay);
+    std::ostringstream out;
+    const ScenarioTally t = runScript(script, session.engine(), out);
+    EXPECT_EQ(t.failed, 0) << out.str();
+    return session.engine().store.entries();
+}
+
+TEST(DailyRoadRuns, ADailyRunChangesNoKeyOfTheGameOtherwiseThanPlayDoes) {
+    const auto play = storeAfterTwoRuns("PlayButton");
+    auto daily = storeAfterTwoRuns("DailyRoadButton");
+    // Its own keys: the day's slot (2026-12-26 is slot 23).
+    EXPECT_EQ(daily["daily_day_23"], kDay);
+    EXPECT_EQ(daily["daily_best_23"], 30);
+    std::erase_if(daily,
+                  [](const auto& kv) { return kv.first == "daily_day_23" || kv.first == "daily_best_23"; });
+    EXPECT_EQ(daily, play);
+    EXPECT_EQ(play.at(std::string(keys::stats_games_played)), 2);
+}
+
+TEST(DailyGhost, FilesRoundTripAndDamageIsNamed) {
+    GhostTrack g;
+    g.day = kDay;
+    g.score = 147;
+    for (int i = 0; i < 90; ++i) g.add({-1.5f + 0.01f * static_cast<float>(i), -3.0f});
+    g.add({40.0f, -40.0f});  // beyond what the file holds: kept at the edge
+    const std::string bytes = encodeGhost(g);
+    EXPECT_EQ(bytes.size(), kGhostHeaderBytes + 91 * 4 + 4);
+    EXPECT_EQ(bytes.substr(0, 8), "VGHOST1\n");
+    GhostTrack back;
+    std::string what;
+    ASSERT_TRUE(decodeGhost(bytes, back, what)) << what;
+    EXPECT_EQ(back.day, kDay);
+    EXPECT_EQ(back.score, 147);
+    ASSERT_EQ(back.samples.size(), 91u);
+    EXPECT_EQ(back.samples[10][0], -1400);
+    EXPECT_EQ(back.samples[90][0], 32767);
+    EXPECT_EQ(back.samples[90][1], -32767);
+
+    auto withCrc = [](std::string b) {  // a body changed on purpose, its checksum made to match again
+        b.resize(b.size() - 4);
+        const uint32_t c = crc32(b);
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((c >> (8 * i)) & 0xFF);
+        return b;
+    };
+    std::string flipped = bytes, badRate = bytes, badDate = bytes, longer = bytes;
+    flipped[40] ^= 0x10;
+    badRate[16] = 31;
+    badDate[8] = 0x7F;  // 20261226 becomes a day that is no date
+    longer[18] = 92;    // claims one sample more than it holds
+    const std::pair<std::string, const char*> damaged[] = {
+        {"", "not a ghost file"},           {"VELMORA save 1\n", "not a ghost file"},
+        {bytes.substr(0, 20), "truncated"}, {bytes.substr(0, bytes.size() - 1), "checksum mismatch"},
+        {flipped, "checksum mismatch"},     {withCrc(badRate), "unknown sample rate 31"},
+        {withCrc(badDate), "bad date"},     {withCrc(longer), "does not match its 92 samples"},
+    };
+    for (const auto& [b, want] : damaged) {
+        GhostTrack t;
+        std::string w;
+        EXPECT_FALSE(decodeGhost(b, t, w)) << want;
+        EXPECT_NE(w.find(want), std::string::npos) << w;
+    }
+}
+
+TEST(DailyGhost, PositionsBetweenSamplesAndAfterTheEnd) {
+    GhostTrack g;
+    g.add({0, -3});
+    g.add({0.3f, -3});
+    g.add({0.6f, -2});
+    const std::pair<double, float> at[] = {{0.0, 0.0f},
+                                           {0.5 / kGhostRate, 0.15f},
+                                           {1.0 / kGhostRate, 0.3f},
+                                           {2.0 / kGhostRate, 0.6f},
+                                           {2.9 / kGhostRate, 0.6f}};
+    for (const auto& [t, x] : at) {
+        Vec2 p;
+        ASSERT_TRUE(g.at(t, p)) << t;
+        EXPECT_NEAR(p.x, x, 1e-4) << t;
+    }
+    Vec2 p;
+    EXPECT_FALSE(g.at(3.0 / kGhostRate, p));  // the run had ended there
+    EXPECT_FALSE(g.at(-0.01, p));
+    EXPECT_FALSE(GhostTrack{}.at(0, p));
+    GhostTrack full;
+    full.samples.resize(kMaxGhostSamples);
+    EXPECT_FALSE(full.add({0, 0}));
+    EXPECT_EQ(full.samples.size(), kMaxGhostSamples);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void DailyRoadButton::ShowBest() {
     if (day == shownDay_ && best == shownBest_) return;
     shownDay_ = day;
     shownBest_ = best;
-    if (Text* t = label.get()) t->text = dailyRoadLabel(best);
+    if (Text* t = DailyRoadButtonText.get()) t->text = dailyRoadLabel(best);
 }
 
 void DailyRoadButton::DailyRoad() {
@@ -36,7 +36,7 @@ void DailyRoadButton::DailyRoad() {
 }
 
 void DailyRoadButton::describe(Describer& d) {
-    d.field("label", label);
+    d.field("DailyRoadButtonText", DailyRoadButtonText);
     d.action("DailyRoad", [this] { DailyRoad(); });
 }
 

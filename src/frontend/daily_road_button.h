@@ -15,7 +15,7 @@ class DailyRoadButton : public Behaviour {
     VEL_COMPONENT(DailyRoadButton)
   public:
     // The button's label: "DAILY ROAD", or "DAILY ROAD · BEST 147" once the day has a best.
-    Handle<Text> label;
+    Handle<Text> DailyRoadButtonText;
 
     void Start() override;
     void Update() override;

@@ -48,6 +48,7 @@ void buildGameScene(Scene& s) {
     buildGameHud(s);
     buildGameEffects(s);
     linkGameWorld(s);
+    buildDailyRun(s);
 }
 
 }  // namespace vel

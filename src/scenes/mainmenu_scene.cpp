@@ -118,7 +118,7 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     Button* daily =
         button(s, "DailyRoadButton", safe, "DAILY ROAD", kBottom, {0, 680}, {760, 110}, kDaily, 44);
     auto* dailyRoad = daily->entity().addComponent<DailyRoadButton>();
-    dailyRoad->label = daily->entity().children().front()->getComponent<Text>();
+    dailyRoad->DailyRoadButtonText = daily->entity().children().front()->getComponent<Text>();
     onClick(daily, dailyRoad, "DailyRoad");
 
     // Rewarded video: the button disables itself for a while after each use.

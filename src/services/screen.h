@@ -18,6 +18,15 @@ class Screen {
     bool neverSleep = false;
 };
 
+// What became of a text handed to the platform to share.
+enum class ShareOutcome {
+    kNone,     // nothing shared yet
+    kPending,  // handed over; the platform settles it later (the browser's share sheet, its clipboard)
+    kShared,   // the system's share sheet took it
+    kCopied,   // it is on the clipboard
+    kFailed,   // neither worked
+};
+
 class Application {
   public:
     // Frames per second the game asks for (the player paces to it).
@@ -32,6 +41,17 @@ class Application {
     // Opens an https:// address with the platform's link opener; anything else is refused.
     bool openURL(const std::string& url);
     void quit() { quitRequested = true; }
+
+    // How a text is shared (the player sets the platform's way: the share sheet of a phone's browser, the
+    // clipboard elsewhere). Without one the text is kept in `lastShared`, the headless game's clipboard.
+    std::function<ShareOutcome(const std::string&)> sharer;
+    std::string lastShared;
+    // The outcome of the last share; a pending one is settled by the platform through settleShare.
+    ShareOutcome shareOutcome = ShareOutcome::kNone;
+    ShareOutcome share(const std::string& text);
+    void settleShare(ShareOutcome outcome) {
+        if (shareOutcome == ShareOutcome::kPending) shareOutcome = outcome;
+    }
 };
 
 // True for a plain https:// address without spaces, quotes or control characters.
