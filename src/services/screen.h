@@ -52,6 +52,9 @@ class Application {
     void settleShare(ShareOutcome outcome) {
         if (shareOutcome == ShareOutcome::kPending) shareOutcome = outcome;
     }
+    // Set once the save is worth keeping (the player has finished a run): the browser is asked then not
+    // to clear the game's storage on its own. Nothing else reads it.
+    bool keepStorageWanted = false;
 };
 
 // True for a plain https:// address without spaces, quotes or control characters.

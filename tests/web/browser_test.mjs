@@ -1,6 +1,7 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
-// reload shows the same saved values, a second tab is refused, and a scenario plays in the page.
+// reload shows the same saved values, a second tab is refused, a scenario plays in the page, and a daily
+// road is driven twice (the second run with the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -141,7 +142,7 @@ try {
   const before = await store(page);
 
   // PLAY sits in the middle of the canvas, a little below its centre.
-  await page.touchscreen.tap(270, 568);
+  await page.touchscreen.tap(270, 545);
   await waitFor(page, 'tapping PLAY starts a run', async () => (await sceneName(page)) === 'game', 10000);
   await waitFor(page, 'the run is live', async () => (await store(page)).playeralive === 1, 15000);
   // The game keeps the screen awake (from its menu on); the page asks the browser for the wake lock then
@@ -237,6 +238,52 @@ try {
     () => scripted.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
   check(tally && /^\d+ passed, 0 failed$/.test(tally), 'the page plays the scenario as the game does', tally);
   await other.close();
+
+  // The daily road of a fixed date, in a profile of its own: DAILY ROAD (under PLAY) starts it, the
+  // crash shows the share line, SHARE copies it, and the next run of the day has the ghost.
+  const dailyContext = await browser.createBrowserContext();
+  const daily = await phonePage(dailyContext);
+  await dailyContext.overridePermissions(origin, ['accelerometer', 'gyroscope', 'clipboard-read',
+    'clipboard-write', 'clipboard-sanitized-write']);
+  await daily.goto(origin + '/?sw=0&daily=2026-12-26', { waitUntil: 'load' });
+  await waitFor(daily, 'the daily page reaches the menu', async () => (await sceneName(daily)) === 'mainmenu', 60000);
+  const dailyLabel = (await inspect(daily, 'entity DailyRoadButtonText'))?.components?.find((c) => c.type === 'Text')?.fields?.text;
+  check(dailyLabel === 'DAILY ROAD', 'the menu offers DAILY ROAD with no best yet', dailyLabel);
+  await shot(daily, 'daily-menu');
+  const textOf = async (name) => (await inspect(daily, 'entity ' + name))?.components?.find((c) => c.type === 'Text')?.fields?.text;
+  await daily.touchscreen.tap(270, 620);
+  await waitFor(daily, 'DAILY ROAD starts a daily run', async () => (await sceneName(daily)) === 'game' &&
+    (await inspect(daily, 'entity DailyRun')) !== null, 10000);
+  check(await daily.evaluate(() => window.velmora.keepStorage) === 'not asked', 'the save is not asked to be kept before a run ends');
+  await waitFor(daily, 'the daily run ends in a crash', async () => (await store(daily)).playeralive === 0, 120000);
+  const shareLine = await waitFor(daily, 'the game-over panel shows the share line', async () => {
+    const t = await textOf('ShareLineText');
+    return t && /^VELMORA DAILY 2026-12-26 · \d+$/.test(t) ? t : null;
+  }, 5000);
+  check(await textOf('DailyBestText') === 'NEW DAILY BEST', 'the first run of the day is its best');
+  await waitFor(daily, 'the page asks the browser to keep the save once a run has ended',
+    () => daily.evaluate(() => window.velmora.keepStorage !== 'not asked'), 5000);
+  // SHARE: under the panel's card, left of the middle.
+  await daily.touchscreen.tap(150, 900);
+  const shared = await waitFor(daily, 'SHARE hands the line to the page',
+    () => daily.evaluate(() => window.velmora.lastShare), 5000);
+  check(shared && shared.text === shareLine && shared.how === 'clipboard', 'the line is copied to the clipboard',
+        JSON.stringify(shared));
+  const clip = await daily.evaluate(() => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e));
+  check(clip === shareLine, 'the clipboard holds the share line', clip);
+  await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
+  await shot(daily, 'daily-over');
+  // REPLAY: the next run of the day shows the first one's ghost.
+  await daily.touchscreen.tap(270, 580);
+  await waitFor(daily, 'REPLAY starts the next daily run', async () => (await store(daily)).playeralive === 1 &&
+    (await inspect(daily, 'entity DailyRun')) !== null, 10000);
+  await daily.lean(-4);
+  await waitFor(daily, 'the ghost of the best run drives beside the car',
+    async () => (await inspect(daily, 'entity ghostCar'))?.active === true, 5000);
+  await sleep(1500);
+  await shot(daily, 'daily-ghost');
+  await daily.lean(0);
+  await dailyContext.close();
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));
