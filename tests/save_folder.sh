@@ -52,6 +52,7 @@ out="$(printf 'load mainmenu\nexpect value AdManager.gameId "7654321"\n' |
 code=$?
 check '[ $code -eq 0 ]' "a malformed setting line does not stop the game (got $code): $out"
 check 'grep -q "settings.ini\" line 2: expected KEY=VALUE" <<<"$out"' "names the file and line: $out"
+# shellcheck disable=SC2034  # read by the condition that check evaluates
 esc=$'\033'
 check '[[ "$out" != *"$esc"* ]]' "no raw escape character reaches the terminal"
 rm "$dir/ini/settings.ini"; mkdir "$dir/ini/settings.ini"
