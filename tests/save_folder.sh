@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034  # the variables set for a check are read by the condition it evaluates
 # The save folder as a player meets it: values survive a restart, a damaged file is reported in one
 # line and kept aside (the backup takes over), a second game on the same folder is refused, and the
 # scratch folders of killed games are the only ones ever removed.
@@ -53,7 +54,6 @@ out="$(printf 'load mainmenu\nexpect value AdManager.gameId "7654321"\n' |
 code=$?
 check '[ $code -eq 0 ]' "a malformed setting line does not stop the game (got $code): $out"
 check 'grep -q "settings.ini\" line 2: expected KEY=VALUE" <<<"$out"' "names the file and line: $out"
-# shellcheck disable=SC2034  # read by the condition that check evaluates
 esc=$'\033'
 check '[[ "$out" != *"$esc"* ]]' "no raw escape character reaches the terminal"
 rm "$dir/ini/settings.ini"; mkdir "$dir/ini/settings.ini"
