@@ -239,7 +239,9 @@ void buildGameWorld(Scene& s) {
     // Pickups are collected here; traffic leaving it earns the close-pass bonus.
     addBox(*car, {2.4f, 2.6f}, kPlayerCarPhysics.area);
     auto* pc = car->addComponent<PlayerControl>();
-    pc->carSpeed = 5;
+    // The arrows move the car at 9 units per second: across the road in about half a second, as the
+    // keys' full tilt (10.5 units per second after a short ramp) and a finger put on the far kerb do.
+    pc->carSpeed = 9;
     pc->explosion = bigExplosion;
     pc->assignDefaultSprites();
 
