@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scratch_folder.h"
 #include "engine/engine.h"
 
 namespace vel {
@@ -33,12 +34,6 @@ struct SessionOptions {
     // A date as YYYYMMDD (0: none): the runs are daily runs on that date's road, and DAILY ROAD drives it.
     int32_t dailyDate = 0;
 };
-
-// Removes the scratch save folders ("velmora-XXXXXX" in `tempDir`) that no running game holds and that
-// have not changed for `minAgeSeconds`: what games killed outright left behind.
-void removeStaleScratchFolders(const std::filesystem::path& tempDir, double minAgeSeconds);
-// How old a scratch folder must be before a new session takes it for a killed game's.
-inline constexpr double kStaleScratchSeconds = 30;
 
 class Session {
   public:
