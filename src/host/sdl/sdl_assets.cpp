@@ -1,6 +1,9 @@
 #include "host/sdl/sdl_assets.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -63,10 +66,33 @@ const std::string& assetDir() {
     return dir;
 }
 
+SDL_RWops* openRegularFile(const std::string& path) {
+#if defined(__ANDROID__)
+    return SDL_RWFromFile(path.c_str(), "rb");  // the package's files, read through SDL
+#else
+    // Non-blocking: opening a FIFO would wait for a writer forever (a font that hangs the game).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) std::fclose(f);
+    return rw;
+#endif
+}
+
 SDL_RWops* openAsset(const std::string& relative) {
     const std::string& dir = assetDir();
-    const std::string path = dir.empty() ? relative : dir + "/" + relative;
-    return SDL_RWFromFile(path.c_str(), "rb");
+    return openRegularFile(dir.empty() ? relative : dir + "/" + relative);
 }
 
 bool assetExists(const std::string& relative) {

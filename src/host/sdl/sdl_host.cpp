@@ -26,16 +26,6 @@
 
 namespace vel::sdl {
 
-std::atomic<bool> Host::quit_{false};
-
-void Host::requestQuit() noexcept {
-    quit_.store(true, std::memory_order_relaxed);
-}
-
-bool Host::quitRequested() noexcept {
-    return quit_.load(std::memory_order_relaxed) || quitSignalled();
-}
-
 Host::~Host() {
     drawer_.reset();
     input_.reset();
@@ -326,11 +316,11 @@ void Host::paceFixed(double frameSeconds) {
 }
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
-    if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
+    if (!poll(engine) || quitRequested()) return false;
     const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
     present(engine);
-    return !engine.app.quitRequested && !quitRequested();
+    return !quitRequested();
 }
 
 void Host::wait(Engine& engine) {

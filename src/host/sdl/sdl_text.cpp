@@ -42,7 +42,7 @@ std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& wh
                                 const std::string& systemPath, std::string& message) {
     message.clear();
     if (fontWorks(ours)) return ours;
-    std::vector<uint8_t> fallback = readAll(SDL_RWFromFile(systemPath.c_str(), "rb"));
+    std::vector<uint8_t> fallback = readAll(openRegularFile(systemPath));
     const bool haveFallback = fontWorks(fallback);
     message = "velmora: font " + where + " is " + (ours.empty() ? "missing or unreadable" : "damaged") +
               (haveFallback ? "; using " + systemPath
