@@ -90,7 +90,11 @@ check '[ "$(stored "$work/scn" marker)" = 42 ]' "the scenario's last value is no
 # running game holds stay.
 tmp="$work/stale"
 mkdir -p "$tmp/velmora-Kill3d" "$tmp/velmora-Fresh1" "$tmp/velmora-other-name" "$tmp/velmora-Held12"
-touch "$tmp/velmora-Kill3d/save.dat" "$tmp/velmora-Kill3d/velmora.lock"
+# The marker a game puts in the scratch folder it makes, naming that folder.
+for d in Kill3d Fresh1 Held12; do
+    printf 'VELMORA scratch folder %s\n' "$(stat -c %d:%i "$tmp/velmora-$d")" >"$tmp/velmora-$d/velmora-scratch"
+done
+touch "$tmp/velmora-Kill3d/save.dat" "$tmp/velmora-Kill3d/velmora.lock" "$tmp/velmora-Fresh1/velmora.lock"
 touch -d '-2 minutes' "$tmp/velmora-Kill3d" "$tmp/velmora-other-name" "$tmp/velmora-Held12"
 touch "$tmp/velmora-Held12/velmora.lock"
 touch -d '-2 minutes' "$tmp/velmora-Held12"

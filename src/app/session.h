@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scratch_folder.h"
 #include "engine/engine.h"
 
 namespace vel {
@@ -31,12 +32,6 @@ struct SessionOptions {
     // True: a write of the game that lowers a saved counter fails the run (headless modes).
     bool checkCounters = false;
 };
-
-// Removes the scratch save folders ("velmora-XXXXXX" in `tempDir`) that no running game holds and that
-// have not changed for `minAgeSeconds`: what games killed outright left behind.
-void removeStaleScratchFolders(const std::filesystem::path& tempDir, double minAgeSeconds);
-// How old a scratch folder must be before a new session takes it for a killed game's.
-inline constexpr double kStaleScratchSeconds = 30;
 
 class Session {
   public:
