@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "services/settings.h"
+
 namespace vel::sdl {
 
 std::string findAssetDir(const char* env, const std::string& beside, const std::string& installed,
@@ -23,7 +25,7 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
     std::string refused;
     if (env && *env) {
         if (gameFolder(env)) return env;
-        refused = "VELMORA_ASSETS=" + std::string(env) +
+        refused = "VELMORA_ASSETS=" + printablePath(env) +
                   (fs::is_directory(env, ec) ? " holds neither sprites/ nor fonts/" : " is not a folder");
     }
     std::string found;
@@ -33,12 +35,13 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
         found = installed;
     }
     if (!found.empty()) {
-        if (!refused.empty()) message = "velmora: " + refused + "; using the assets in " + found;
+        if (!refused.empty())
+            message = "velmora: " + refused + "; using the assets in " + printablePath(found);
         return found;
     }
-    std::string looked = env && *env ? std::string(env) : "";
+    std::string looked = env && *env ? printablePath(env) : "";
     for (const std::string& d : {beside, installed})
-        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
+        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + printablePath(d);
     message = "velmora: no assets folder found (looked in " + looked +
               "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR";
     return {};

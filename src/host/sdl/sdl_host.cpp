@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "services/settings.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -96,8 +98,8 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
         std::error_code ec;
         std::filesystem::create_directories(options.screenshotDir, ec);
         if (ec) {
-            error = "velmora: cannot create the screenshot folder " + options.screenshotDir.string() + ": " +
-                    ec.message();
+            error = "velmora: cannot create the screenshot folder " +
+                    printablePath(options.screenshotDir.native()) + ": " + ec.message();
             return false;
         }
     }
@@ -277,8 +279,8 @@ bool Host::present(Engine& engine) {
                            (options_.screenshotDir / name).string(), why)) {
             ++shots_;
         } else if (error_.empty()) {
-            error_ =
-                "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            error_ = "velmora: cannot write screenshot " +
+                     printablePath((options_.screenshotDir / name).native()) + ": " + why;
             std::fprintf(stderr, "%s\n", error_.c_str());
         }
     }
