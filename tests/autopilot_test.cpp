@@ -146,6 +146,8 @@ std::vector<std::string> runLines(const AutopilotOptions& o) {
 TEST(Autopilot, TheReportOfADailyRoadDependsOnTheDateAlone) {
     AutopilotOptions o;
     o.seconds = 90;
+    o.reactionTime = 3.0f;  // a slow driver, so that a session holds a few runs
+    o.lateralSpeed = 1;
     o.dailyDate = 20261226;
     o.seed = 7;
     const std::vector<std::string> first = runLines(o);
