@@ -280,7 +280,11 @@ try {
   await daily.lean(-4);
   await waitFor(daily, 'the ghost of the best run drives beside the car',
     async () => (await inspect(daily, 'entity ghostCar'))?.active === true, 5000);
-  await sleep(1500);
+  // The first run kept to its lane; this one leans right, away from it.
+  await waitFor(daily, 'the car leaves the ghost behind in its lane', async () => {
+    const ghost = await inspect(daily, 'entity ghostCar');
+    return ghost?.active && (await carX(daily)) > ghost.position[0] + 1;
+  }, 10000);
   await shot(daily, 'daily-ghost');
   await daily.lean(0);
   await dailyContext.close();
