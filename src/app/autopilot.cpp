@@ -452,9 +452,9 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases())
             std::printf("autopilot: a saved counter %s\n", d.c_str());
-        return kExitFailed;
+        return session.finish(kExitFailed);
     }
-    return kExitOk;
+    return session.finish(kExitOk);
 }
 
 }  // namespace vel

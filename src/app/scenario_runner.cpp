@@ -203,9 +203,9 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
             << " and saved the game\n";
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases()) out << name << ": a saved counter " << d << '\n';
-        return kExitFailed;
+        return session.finish(kExitFailed);
     }
-    return tally.failed ? kExitFailed : kExitOk;
+    return session.finish(tally.failed ? kExitFailed : kExitOk);
 }
 
 int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,

@@ -179,7 +179,7 @@ int runPlayer(const PlayerOptions& options) {
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
                             : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
-    return rc;
+    return session.finish(rc);
 }
 
 }  // namespace vel
