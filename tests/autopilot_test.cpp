@@ -67,6 +67,9 @@ Report checkReport(const std::string& out, double seconds, float dt) {
     return r;
 }
 
+// Seconds between a car coming into view and the driver noticing it, for tests that need crashes.
+constexpr float kLateReaction = 0.9f;
+
 TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
     for (int preset : {0, 2}) {
         SCOPED_TRACE("control preset " + std::to_string(preset));
@@ -74,6 +77,9 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
         o.seconds = 150;
         o.seed = 7;
         o.controlPreset = preset;
+        // A driver who notices cars late enough to hit some: with the car-sized hitboxes the default
+        // driver dodges everything for many minutes.
+        o.reactionTime = kLateReaction;
         testing::internal::CaptureStdout();
         EXPECT_EQ(runAutopilot(o), 0);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -89,6 +95,7 @@ TEST(Autopilot, StopsAfterTheRunsAskedFor) {
     o.seconds = 600;
     o.seed = 7;
     o.runs = 1;
+    o.reactionTime = kLateReaction;
     testing::internal::CaptureStdout();
     EXPECT_EQ(runAutopilot(o), 0);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -48,7 +48,12 @@ constexpr float kScoreLineY = -5;    // just behind the car, where a car counts 
 constexpr float kTopBarrierY = 12;
 constexpr float kBottomBarrierY = -14;  // below the spawner's post-crash height (−10)
 constexpr Vec2 kCarSize{0.9f, 1.8f};
-constexpr Vec2 kCarCollider{0.86f, 1.74f};
+// Solid colliders sit a few percent inside the painted bodies of the sprites (wheels and mirrors stick
+// out a little further), so two cars crash only where their paint meets. The physics skin (kBoxSkin)
+// makes each box touch 0.01 outside its size; these sizes allow for it. The player's box fits inside
+// every one of the 18 cars.
+constexpr Vec2 kCarCollider{0.62f, 1.48f};
+constexpr Vec2 kTrafficCollider{0.62f, 1.58f};
 
 SpriteRenderer* addSprite(Entity& e, const char* name, Vec2 size, int order) {
     auto* r = e.addComponent<SpriteRenderer>();
@@ -103,19 +108,20 @@ struct TrafficKind {
     const char* templateName;
     const char* spriteName;
     std::string_view tag;
-    Vec2 size;
+    Vec2 size;      // the sprite
+    Vec2 collider;  // the solid box, inside the painted body
 };
 
 constexpr std::array<TrafficKind, 9> kTrafficKinds{{
-    {"traffic_red", "traffic_red", tags::enemycar, kCarSize},
-    {"traffic_yellow", "traffic_yellow", tags::enemycar, kCarSize},
-    {"traffic_green", "traffic_green", tags::enemycar, kCarSize},
-    {"traffic_white", "traffic_white", tags::enemycar, kCarSize},
-    {"traffic_purple", "traffic_purple", tags::enemycar, kCarSize},
-    {"traffic_orange", "traffic_orange", tags::enemycar, kCarSize},
-    {"traffic_cyan", "traffic_cyan", tags::enemycar, kCarSize},
-    {"police", "police", tags::police, {0.95f, 1.9f}},
-    {"ambulance", "ambulance", tags::ambulance, {1.0f, 2.1f}},
+    {"traffic_red", "traffic_red", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_yellow", "traffic_yellow", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_green", "traffic_green", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_white", "traffic_white", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_purple", "traffic_purple", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_orange", "traffic_orange", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_cyan", "traffic_cyan", tags::enemycar, kCarSize, kTrafficCollider},
+    {"police", "police", tags::police, {0.95f, 1.9f}, {0.66f, 1.7f}},
+    {"ambulance", "ambulance", tags::ambulance, {1.0f, 2.1f}, {0.71f, 1.86f}},
 }};
 
 // Which kind sits at each of the spawner's 22 places: 15 ordinary cars, 3 police cars, 3 ambulances
@@ -130,7 +136,7 @@ TemplateRef trafficTemplate(Scene& s, const TrafficKind& kind, TemplateRef explo
         Rigidbody2D* body = addBody(*e, kTrafficPhysics);
         body->freezeRotation = true;
         body->linearDamping = 4;
-        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, kTrafficPhysics.collider);
+        addBox(*e, kind.collider, kTrafficPhysics.collider);
         auto* car = e->addComponent<EnemyCar>();
         car->explosion = explosion;
         return e;

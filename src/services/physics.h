@@ -197,6 +197,10 @@ class Collider2D : public Component {
     bool pending_ = false;
 };
 
+// How far outside its size a box collider already touches: the physics engine keeps a thin skin
+// around every polygon, so two boxes meet when their gaps are this much on each side.
+inline constexpr float kBoxSkin = 0.01f;
+
 // A rectangle centred on the offset, turned with its entity.
 class BoxCollider2D : public Collider2D {
     VEL_COMPONENT(BoxCollider2D)
