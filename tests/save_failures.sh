@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034  # the variables set for a check are read by the condition it evaluates
 # A last save that fails is never reported as success: one line naming the save file and the reason,
 # exit code 6, and the save already on the disk kept as it was. A save folder removed while the game
 # runs is made again. Each way a save can fail: a directory planted as the temporary file, a full
