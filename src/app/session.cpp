@@ -1,6 +1,6 @@
 #include "app/session.h"
 
-#include <cstdio>
+#include <ostream>
 #include <system_error>
 
 #include "app/game_app.h"
@@ -23,7 +23,7 @@ Session::~Session() {
     }
 }
 
-int Session::finish(int rc) {
+int Session::finish(int rc, std::ostream& err) {
     if (!engine_) return rc;
     engine_->closeScene();
     std::string error;
@@ -35,7 +35,7 @@ int Session::finish(int rc) {
         temporary_ = false;
     }
     if (saved) return rc;
-    std::fprintf(stderr, "%s\n", error.c_str());
+    err << error << '\n';
     return kExitNotSaved;
 }
 
