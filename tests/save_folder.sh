@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034  # the variables set for a check are read by the condition it evaluates
 # The save folder as a player meets it: values survive a restart, a damaged file is reported in one
 # line and kept aside (the backup takes over), a second game on the same folder is refused, and the
 # scratch folders of killed games are the only ones ever removed.

@@ -58,7 +58,8 @@ class Engine {
     // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
     // exists yet).
     void loadScene(const std::string& name);
-    // Loads a scene now (between frames).
+    // Loads a scene now. Only between frames: inside a frame or a scene load it is refused with a line in
+    // the log (the scene stays; loadScene is the way from game code).
     void loadSceneNow(const std::string& name);
     Scene* scene() const { return scene_.get(); }
     const std::string& sceneName() const;
@@ -102,7 +103,6 @@ class Engine {
     double wallClock = 0;
     bool useRealClock = false;
 
-    bool inFrame() const { return inFrame_; }
     // Live routines, for tests.
     size_t liveRoutines() const;
 
@@ -123,6 +123,7 @@ class Engine {
     SimulatedAdService simAds_;
     AdService* ads_ = &simAds_;
     bool inFrame_ = false;
+    bool loading_ = false;  // a scene load is under way (its teardown and assembly run game code)
     int sceneLoads_ = 0;
 };
 
