@@ -424,6 +424,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     uint64_t totalFrames = 0;
     size_t maxEntities = 0;
     double memoryAfterFirstRun = 0, memoryMax = 0;
+    bool outputClosed = false;
 
     auto finishRun = [&](bool complete) {
         cur.score = GameData::score;
@@ -438,7 +439,8 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
                 runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
                 static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
                 complete ? "" : " (time up)");
-        std::fflush(stdout);
+        // A closed output (the reader went away: `| head`) stops the autopilot as a quit would.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed = true;
         const double mb = residentMegabytes();
         if (runs.size() == 1) memoryAfterFirstRun = mb;
         memoryMax = std::max(memoryMax, mb);
@@ -477,6 +479,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         crashedFor += dt;
         if (crashedFor >= options.replayDelay && !e.ads()->isShowing()) {
             finishRun(true);
+            if (outputClosed) break;
             if (options.runs > 0 && static_cast<int>(runs.size()) >= options.runs) break;
             pressReplay(e);
             crashedFor = -1e9;  // wait for the load
@@ -495,6 +498,11 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
     if (summary) *summary = {runs.size(), simulated, wall, memoryAfterFirstRun, memoryMax};
+    if (outputClosed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "velmora: the standard output is closed; the autopilot stopped after %zu runs\n",
+                     runs.size());
+        return kExitWriteFailed;
+    }
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases())
             std::printf("autopilot: a saved counter %s\n", d.c_str());

@@ -74,7 +74,8 @@ std::string usage() {
     }
     u += "\nExit codes: 0 ok (also when stopped by SIGTERM, SIGINT or SIGHUP: the save is written first),\n"
          "1 an expectation failed, 2 unusable script or command line, 3 the save folder is in use or\n"
-         "unusable, 4 no display for the player, 5 the recording could not be written.\n\n";
+         "unusable, 4 no display for the player (or it went away: the save is written first), 5 an\n"
+         "output could not be written (the recording, or a closed standard output).\n\n";
     return u + scenarioHelp();
 }
 
