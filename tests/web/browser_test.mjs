@@ -1,6 +1,7 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
-// reload shows the same saved values, a second tab is refused, and a scenario plays in the page.
+// reload shows the same saved values, a second tab is refused, two thumbs on the arrows steer by real
+// multi-touch, and a scenario plays in the page.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -256,14 +257,14 @@ try {
   const fingers = await two.createCDPSession();
   const touch = (type, points) => fingers.send('Input.dispatchTouchEvent', { type, touchPoints: points });
   const thumbL = { x: left.x, y: left.y, id: 1 }, thumbR = { x: right.x, y: right.y, id: 2 };
-  const x0 = await carX(two);
+  const start = await carX(two);
   await touch('touchStart', [thumbL]);
-  const xl = await waitFor(two, 'the left thumb steers left', async () => { const x = await carX(two); return x < x0 - 0.4 ? x : null; }, 3000);
+  const xl = await waitFor(two, 'the left thumb steers left', async () => { const x = await carX(two); return x < start - 0.4 ? x : null; }, 3000);
   await touch('touchStart', [thumbL, thumbR]);
-  const xr = await waitFor(two, 'the right thumb added steers right', async () => { const x = await carX(two); return x > (xl ?? x0) + 0.4 ? x : null; }, 3000);
+  const xr = await waitFor(two, 'the right thumb added steers right', async () => { const x = await carX(two); return x > (xl ?? start) + 0.4 ? x : null; }, 3000);
   // A touchEnd names the points that come off: the page sees the right finger end, the left one stay.
   await touch('touchEnd', [thumbR]);
-  const xl2 = await waitFor(two, 'lifting the right thumb while the left is held steers left again', async () => { const x = await carX(two); return x < (xr ?? x0) - 0.4 ? x : null; }, 3000);
+  await waitFor(two, 'lifting the right thumb while the left is held steers left again', async () => { const x = await carX(two); return x < (xr ?? start) - 0.4 ? x : null; }, 3000);
   await touch('touchEnd', [thumbL]);
   await sleep(150);
   const xStop = await carX(two);
