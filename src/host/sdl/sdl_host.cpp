@@ -20,7 +20,11 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_draw.h"
+#include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_screenshot.h"
+#include "host/sdl/sdl_window.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
 
@@ -35,6 +39,8 @@ void Host::requestQuit() noexcept {
 bool Host::quitRequested() noexcept {
     return quit_.load(std::memory_order_relaxed) || quitSignalled();
 }
+
+Host::Host() : window_(std::make_unique<Window>()), audio_(std::make_unique<MixerAudio>()) {}
 
 Host::~Host() {
     drawer_.reset();
