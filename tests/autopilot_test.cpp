@@ -23,6 +23,7 @@ namespace {
 struct Report {
     int runs = 0;
     bool lastTimeUp = false;
+    long long best = 0;  // the best run's score
 };
 Report checkReport(const std::string& out, double seconds, float dt) {
     const std::regex runLine(
@@ -64,6 +65,7 @@ Report checkReport(const std::string& out, double seconds, float dt) {
         }
     }
     EXPECT_TRUE(summarised) << out;
+    r.best = best;
     return r;
 }
 
@@ -88,6 +90,21 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
         EXPECT_GE(r.runs, 2) << out;       // crashed and replayed
         EXPECT_TRUE(r.lastTimeUp) << out;  // no run limit: the time ends the last one
     }
+}
+
+// The button preset through the real arrows (a thumb on each, pressed and lifted as touches): the
+// car keeps out of the traffic for a long run. With arrows too slow for the plan (carSpeed 5) every run
+// ended within seconds of the first car.
+TEST(Autopilot, DodgesByTheButtons) {
+    AutopilotOptions o;
+    o.seconds = 120;
+    o.seed = 7;
+    o.controlPreset = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runAutopilot(o), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const Report r = checkReport(out, o.seconds, o.dt);
+    EXPECT_GE(r.best, 300) << out;
 }
 
 TEST(Autopilot, StopsAfterTheRunsAskedFor) {

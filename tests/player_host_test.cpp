@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/entity.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_window.h"
+#include "services/quit_signal.h"
 #include "services/ui.h"
 
 namespace vel {
@@ -188,13 +190,14 @@ TEST_F(HostFixture, TheLoopEndsWhenTheGameQuits) {
     EXPECT_FALSE(step());
 }
 
-TEST_F(HostFixture, TheLoopEndsOnTheQuitFlagASignalHandlerSets) {
-    // The flag is for the whole process: set it in a child.
+TEST_F(HostFixture, TheLoopEndsOnATerminationSignal) {
+    // A signal's request is for the whole process and never forgotten: raise it in a child.
     EXPECT_EXIT(
         {
+            installQuitSignals();
             open();
             if (!step()) std::exit(2);
-            sdl::Host::requestQuit();
+            std::raise(SIGTERM);
             std::exit(step() ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");

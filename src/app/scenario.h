@@ -59,6 +59,7 @@ struct Script {
     std::string name;
     std::vector<Step> steps;
     std::vector<std::string> errors;
+    bool stopped = false;  // a termination signal ended the reading: nothing of it may run
 };
 
 // Parses a whole script. `name` is used in messages (usually the file path).

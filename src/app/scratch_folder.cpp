@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "services/settings.h"
 #include "services/store.h"
 
 namespace vel {
@@ -122,7 +123,7 @@ void removeIfLeftover(int parentFd, const char* name, double minAgeSeconds) {
 fs::path makeScratchFolder(const fs::path& tempDir, std::string& error) {
     std::string pattern = (tempDir / "velmora-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        error = "velmora: cannot create a temporary save folder in \"" + tempDir.string() +
+        error = "velmora: cannot create a temporary save folder in \"" + printablePath(tempDir.native()) +
                 "\": " + std::strerror(errno);
         return {};
     }
@@ -137,8 +138,8 @@ fs::path makeScratchFolder(const fs::path& tempDir, std::string& error) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
     if (!ok) {
-        error =
-            "velmora: cannot mark the temporary save folder \"" + dir.string() + "\": " + std::strerror(err);
+        error = "velmora: cannot mark the temporary save folder \"" + printablePath(dir.native()) +
+                "\": " + std::strerror(err);
         std::error_code ec;
         fs::remove_all(dir, ec);
         return {};

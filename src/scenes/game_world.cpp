@@ -10,6 +10,7 @@
 // Body types and collision layers of every object come from game/collision_layers.h.
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "engine/entity.h"
 #include "game/camera_controller.h"
@@ -22,6 +23,7 @@
 #include "game/player_control.h"
 #include "game/pup_spawner.h"
 #include "game/road_move.h"
+#include "game/roadside_scroll.h"
 #include "game/rocket_behavior.h"
 #include "game/rocket_spawner.h"
 #include "game/score_trigger.h"
@@ -37,6 +39,7 @@ namespace {
 
 // Draw order of world sprites.
 constexpr int kRoadOrder = 0;
+constexpr int kRoadsideOrder = 1;  // over the verge, under everything on the road
 constexpr int kPickupOrder = 2;
 constexpr int kTrafficOrder = 3;
 constexpr int kPlayerOrder = 4;
@@ -188,12 +191,30 @@ void buildGameWorld(Scene& s) {
     const TemplateRef explosion = explosionTemplate(s, "explosion", 2.2f, 0.6f);
     const TemplateRef bigExplosion = explosionTemplate(s, "explosion_big", 3.4f, 0.9f);
 
-    // The road: one texture tile is 8 × 8 units with about 6 units of asphalt in the middle. It
-    // scrolls at 1.75 units per second, the speed at which explosions drift with it.
+    // The road: one copy of its texture is 8 × 8 units, drawn from a tile of 8 × 2 units (asphalt to
+    // |x| = 2.5, kerbs to 2.64, the verge beyond). It scrolls at 1.75 units per second, the speed at
+    // which explosions drift with it.
     Entity* road = s.createEntity("Road");
     SpriteRenderer* roadSprite = addSprite(*road, "road", {8, 16}, kRoadOrder);
+    roadSprite->sprite = tiledSprite("road", {1, 4});
     roadSprite->textureTiling = {1, 2};
-    road->addComponent<RoadMove>()->scrollingSpeed = 1.75f / 8.0f;
+    auto* roadMove = road->addComponent<RoadMove>();
+    roadMove->scrollingSpeed = 1.75f / 8.0f;
+
+    // Lamps and trees along both edges, 1.5 units wide from |x| = 2.45 outwards (a portrait screen shows
+    // the first half unit), under everything on the road. Taller than the road is flat, they pass a
+    // little faster.
+    for (const auto& [name, art, x] : {std::tuple{"RoadsideLeft", "roadside_left", -3.2f},
+                                       std::tuple{"RoadsideRight", "roadside_right", 3.2f}}) {
+        Entity* side = s.createEntity(name);
+        side->position = {x, 0, 0};
+        SpriteRenderer* r = addSprite(*side, art, {1.5f, 16}, kRoadsideOrder);
+        r->sprite = tiledSprite(art, {1, 2});
+        r->textureTiling = {1, 2};
+        auto* scroll = side->addComponent<RoadsideScroll>();
+        scroll->road = roadMove;
+        scroll->parallax = 1.15f;
+    }
 
     barrier(s, "TopBarrier", kTopBarrierY);
     barrier(s, "BottomBarrier", kBottomBarrierY);
@@ -218,7 +239,9 @@ void buildGameWorld(Scene& s) {
     // Pickups are collected here; traffic leaving it earns the close-pass bonus.
     addBox(*car, {2.4f, 2.6f}, kPlayerCarPhysics.area);
     auto* pc = car->addComponent<PlayerControl>();
-    pc->carSpeed = 5;
+    // The arrows move the car at 9 units per second: across the road in about half a second, as the
+    // keys' full tilt (10.5 units per second after a short ramp) and a finger put on the far kerb do.
+    pc->carSpeed = 9;
     pc->explosion = bigExplosion;
     pc->assignDefaultSprites();
 

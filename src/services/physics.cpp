@@ -242,10 +242,6 @@ size_t PhysicsWorld::bodyCount() const {
     return impl_->bodies.size();
 }
 
-void PhysicsWorld::setGravity(Vec2 g) {
-    impl_->world.SetGravity(b2Vec2(g.x, g.y));
-}
-
 void PhysicsWorld::simulate(float scaledDt) {
     Impl& w = *impl_;
     // Walks over the body list hold removal events back until the walk is done.

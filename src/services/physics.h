@@ -104,8 +104,6 @@ class PhysicsWorld {
     uint64_t steps() const { return steps_; }
     // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
     size_t bodyCount() const;
-    // World gravity (world units per second squared); default (0, -9.81).
-    void setGravity(Vec2 g);
 
     struct Impl;
     Impl* impl() { return impl_.get(); }

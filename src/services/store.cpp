@@ -25,6 +25,8 @@
 #include <thread>
 #include <utility>
 
+#include "services/settings.h"
+
 namespace vel {
 
 namespace fs = std::filesystem;
@@ -61,9 +63,8 @@ std::string errnoText(int err) {
 // A path in double quotes, as every message shows it.
 std::string quoted(const fs::path& p) {
     std::string out;
-    out.reserve(p.native().size() + 2);
     out += '"';
-    out += p.native();
+    out += printablePath(p.native());  // a path's control characters never reach the terminal raw
     out += '"';
     return out;
 }

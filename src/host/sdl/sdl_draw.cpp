@@ -188,8 +188,12 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
         blit_.copy(blit_.white(), nullptr, dst, sr.color, 0, -rotation);
         return;
     }
-    if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0}) {
-        drawTiled(tex.ref(), sr.color, dst, rotation, sr.textureTiling, sr.textureOffset);
+    const Vec2 rep = sr.sprite->repeat;
+    if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0} || rep != Vec2{1, 1}) {
+        // A small tile standing for a larger texture: count in copies of the tile.
+        drawTiled(tex.ref(), sr.color, dst, rotation,
+                  {sr.textureTiling.x * rep.x, sr.textureTiling.y * rep.y},
+                  {sr.textureOffset.x * rep.x, sr.textureOffset.y * rep.y});
         return;
     }
     int flip = SDL_FLIP_NONE;

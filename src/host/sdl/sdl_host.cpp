@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "services/settings.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -29,16 +31,6 @@
 #include "services/quit_signal.h"
 
 namespace vel::sdl {
-
-std::atomic<bool> Host::quit_{false};
-
-void Host::requestQuit() noexcept {
-    quit_.store(true, std::memory_order_relaxed);
-}
-
-bool Host::quitRequested() noexcept {
-    return quit_.load(std::memory_order_relaxed) || quitSignalled();
-}
 
 Host::Host() : window_(std::make_unique<Window>()), audio_(std::make_unique<MixerAudio>()) {}
 
@@ -112,8 +104,8 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
         std::error_code ec;
         std::filesystem::create_directories(options.screenshotDir, ec);
         if (ec) {
-            error = "velmora: cannot create the screenshot folder " + options.screenshotDir.string() + ": " +
-                    ec.message();
+            error = "velmora: cannot create the screenshot folder " +
+                    printablePath(options.screenshotDir.native()) + ": " + ec.message();
             return false;
         }
     }
@@ -293,8 +285,8 @@ bool Host::present(Engine& engine) {
                            (options_.screenshotDir / name).string(), why)) {
             ++shots_;
         } else if (error_.empty()) {
-            error_ =
-                "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            error_ = "velmora: cannot write screenshot " +
+                     printablePath((options_.screenshotDir / name).native()) + ": " + why;
             std::fprintf(stderr, "%s\n", error_.c_str());
         }
     }
@@ -332,11 +324,11 @@ void Host::paceFixed(double frameSeconds) {
 }
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
-    if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
+    if (!poll(engine) || quitRequested()) return false;
     const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
     present(engine);
-    return !engine.app.quitRequested && !quitRequested();
+    return !quitRequested();
 }
 
 void Host::wait(Engine& engine) {

@@ -7,7 +7,6 @@
 // never block). Used by the interactive loop and, piece by piece, by visible scenario replays.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,17 +71,13 @@ class Host {
     void detach(Engine& engine);
 
     // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
-    // closed, the game quit, or requestQuit()); nothing in it blocks.
+    // closed, or the game or a signal asked to quit); nothing in it blocks.
     bool step(Engine& engine, float dt, const FrameFn& frame);
     // Blocks until the next step is due: paces to the engine's target frame rate.
     void wait(Engine& engine);
     // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
     // the end of a recording).
     void run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish);
-
-    // Ends the loop at its next iteration. Safe from a signal handler.
-    static void requestQuit() noexcept;
-    static bool quitRequested() noexcept;
 
     // The pieces of step(), for a caller that drives frames itself (a scenario played visibly).
     // Takes the pending events. False when the window was closed.
@@ -140,7 +135,6 @@ class Host {
     uint64_t presented_ = 0, unchanged_ = 0;
     int shots_ = 0;
     std::string error_;
-    static std::atomic<bool> quit_;
 };
 
 }  // namespace vel::sdl
