@@ -62,6 +62,9 @@ class Engine {
     // the log (the scene stays; loadScene is the way from game code).
     void loadSceneNow(const std::string& name);
     Scene* scene() const { return scene_.get(); }
+    // Tears the scene down as the engine's end does (between frames), so that what it saves on the way
+    // out reaches the store before the last save.
+    void closeScene();
     const std::string& sceneName() const;
     bool loadPending() const { return !pendingScene_.empty(); }
     // Number of scene loads so far.

@@ -267,6 +267,8 @@ bool Host::present(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
     if (w <= 0 || h <= 0 || hidden()) return false;
+    saveNotice_.update(engine.store.lastWriteError(), seconds());
+    drawer_->setNotice(saveNotice_.text());
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
     // The same picture as on the screen: leave it there.

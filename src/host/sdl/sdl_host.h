@@ -16,6 +16,7 @@
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/letterbox.h"
+#include "host/sdl/save_notice.h"
 #include "services/input.h"
 
 // SDL stays behind this header: what the host holds of it is declared here, never included, so that
@@ -124,6 +125,7 @@ class Host {
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<MixerAudio> audio_;
     AdOverlay overlay_;
+    SaveNotice saveNotice_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
     bool suspended_ = false;  // sound silenced for the background
