@@ -123,10 +123,13 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
+    // A gamepad's rumble on the desktop; in the browser the page's vibration takes over.
+    engine.haptics.motor = [input = input_.get()](const HapticPulse& p) { input->rumble(p); };
     web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
+    engine.haptics.motor = nullptr;
     engine.pointer.cancelAll();
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
