@@ -1,7 +1,8 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
-// reload shows the same saved values, a second tab is refused, a scenario plays in the page, and a daily
-// road is driven twice (the second run with the first one's ghost) and its share line copied.
+// reload shows the same saved values, a second tab is refused, two thumbs on the arrows steer by real
+// multi-touch, a scenario plays in the page, and a daily road is driven twice (the second run with the
+// first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -31,11 +32,24 @@ function check(ok, what, detail = '') {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
   '.scn': 'text/plain' };
+// Scenarios that only hold in a page set up for them (served under /inline/).
+const inlineScenarios = {
+  // The user prefers reduced motion: the crash neither shakes nor vibrates.
+  'reduced_motion.scn': [
+    'load game', 'set CarSpawner.gameStarted 1000', 'seconds 2', 'spawn pick2x @PlayerCar 0 0', 'frames 3',
+    'spawn police @PlayerCar 0 2.13', 'frames 8', 'expect store playeralive 0', 'expect value RunEffects.shakeLeft 0',
+    'expect value RunHaptics.pulses 0', ''].join('\n'),
+};
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x');
   let rel = decodeURIComponent(url.pathname);
   let base = webDir;
   if (rel.startsWith('/scenarios/')) { base = scenarioDir; rel = rel.slice('/scenarios'.length); }
+  if (rel.startsWith('/inline/') && inlineScenarios[rel.slice('/inline/'.length)] !== undefined) {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.end(inlineScenarios[rel.slice('/inline/'.length)]);
+    return;
+  }
   if (rel.endsWith('/')) rel += 'index.html';
   const file = path.join(base, path.normalize(rel));
   if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -78,6 +92,11 @@ async function phonePage(context) {
     await cdp.send('Emulation.setSensorOverrideReadings', { type: 'gyroscope', reading: { xyz: { x: 0, y: 0, z: 0 } } });
   };
   await page.lean(0);
+  // Every vibration the game asks the phone for.
+  await page.evaluateOnNewDocument(() => {
+    window.velmoraVibrations = [];
+    navigator.vibrate = (p) => { window.velmoraVibrations.push(p); return true; };
+  });
   page.logs = [];
   page.on('console', (m) => page.logs.push(m.text()));
   page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
@@ -165,6 +184,8 @@ try {
   if (crashed) {
     await sleep(1500);
     await shot(page, 'crash');
+    const buzzed = await page.evaluate(() => window.velmoraVibrations);
+    check(buzzed.includes(160), 'the crash vibrates the phone', JSON.stringify(buzzed));
   }
   // The values the reload must show: once the game has stopped changing them and they are synced.
   let after = await store(page);
@@ -230,6 +251,64 @@ try {
     async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
   await notched.close();
 
+  // Two thumbs on the arrows of the button preset, as real touches with two points: hold the left arrow,
+  // add the right one, lift the right one while the left is still down: the car goes left, right, then
+  // left again (the newest arrow held wins; lifting it gives the way back to the one still held).
+  const thumbs = await browser.createBrowserContext();
+  const two = await phonePage(thumbs);
+  await two.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(two, 'a fresh page reaches the menu', async () => (await sceneName(two)) === 'mainmenu', 60000);
+  // The middle of a UI entity in page pixels (the canvas fills the phone's 9:16 page).
+  const centre = async (name) => {
+    const r = await inspect(two, 'rect ' + name);
+    const box = await two.evaluate(() => { const b = document.querySelector('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    return r && { x: box[0] + (r[0] + r[2] / 2) * box[2] / 1080, y: box[1] + (1920 - (r[1] + r[3] / 2)) * box[3] / 1920 };
+  };
+  const tapOn = async (name) => { const c = await centre(name); if (c) await two.touchscreen.tap(c.x, c.y); return !!c; };
+  await tapOn('SettingsButton');
+  await sleep(500);
+  await tapOn('controlButtonsButton');
+  await waitFor(two, 'the settings choose the buttons', async () => (await store(two)).controlpreset === 1, 5000);
+  await tapOn('SettingsCloseButton');
+  await sleep(500);
+  await tapOn('PlayButton');
+  await waitFor(two, 'a run with the buttons starts', async () => (await sceneName(two)) === 'game' && (await store(two)).playeralive === 1, 10000);
+  await sleep(3000);  // the car's drive-in; the traffic starts at 6 s
+  const left = await centre('LeftButton'), right = await centre('RightButton');
+  const fingers = await two.createCDPSession();
+  const touch = (type, points) => fingers.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const thumbL = { x: left.x, y: left.y, id: 1 }, thumbR = { x: right.x, y: right.y, id: 2 };
+  const start = await carX(two);
+  await touch('touchStart', [thumbL]);
+  const xl = await waitFor(two, 'the left thumb steers left', async () => { const x = await carX(two); return x < start - 0.4 ? x : null; }, 3000);
+  await touch('touchStart', [thumbL, thumbR]);
+  const xr = await waitFor(two, 'the right thumb added steers right', async () => { const x = await carX(two); return x > (xl ?? start) + 0.4 ? x : null; }, 3000);
+  // A touchEnd names the points that come off: the page sees the right finger end, the left one stay.
+  await touch('touchEnd', [thumbR]);
+  await waitFor(two, 'lifting the right thumb while the left is held steers left again', async () => { const x = await carX(two); return x < (xr ?? start) - 0.4 ? x : null; }, 3000);
+  await touch('touchEnd', [thumbL]);
+  await sleep(150);
+  const xStop = await carX(two);
+  await sleep(400);
+  check(Math.abs((await carX(two)) - xStop) < 0.05, 'no thumb held: the car stands', `${xStop} then ${await carX(two)}`);
+  // Two thumbs on one arrow, one lifted: the arrow is still held. From the right kerb, so that the car
+  // has the whole road to go left on while it is watched.
+  await touch('touchStart', [thumbR]);
+  await waitFor(two, 'the car reaches the right kerb', async () => (await carX(two)) > 2.1, 3000);
+  await touch('touchEnd', [thumbR]);
+  await sleep(150);
+  const thumbL2 = { x: left.x + 15, y: left.y, id: 3 };
+  await touch('touchStart', [thumbL]);
+  await touch('touchStart', [thumbL, thumbL2]);
+  await touch('touchEnd', [thumbL2]);
+  await sleep(100);  // the lift has reached the game
+  const xa = await carX(two);
+  await sleep(80);
+  const xb = await carX(two);
+  check(xb < xa - 0.2, 'a second thumb lifted from the held arrow leaves it held', `${xa} then ${xb}`);
+  await touch('touchEnd', [thumbL]);
+  await thumbs.close();
+
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();
   const scripted = await phonePage(other);
@@ -238,6 +317,18 @@ try {
     () => scripted.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
   check(tally && /^\d+ passed, 0 failed$/.test(tally), 'the page plays the scenario as the game does', tally);
   await other.close();
+
+  // A user who prefers reduced motion: the page tells the game, and the crash is gentle and still.
+  const calm = await browser.createBrowserContext();
+  const gentle = await phonePage(calm);
+  await gentle.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  await gentle.goto(origin + '/?sw=0&script=inline/reduced_motion.scn', { waitUntil: 'load' });
+  const calmTally = await waitFor(gentle, 'the reduced-motion scenario runs in the page',
+    () => gentle.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
+  check(calmTally && /^\d+ passed, 0 failed$/.test(calmTally), 'with reduced motion the crash neither shakes nor vibrates',
+        `${calmTally}; ${gentle.logs.filter((l) => /FAIL|fail/.test(l)).slice(0, 3).join(' | ')}`);
+  check((await gentle.evaluate(() => window.velmoraVibrations)).length === 0, 'with reduced motion the phone never vibrates');
+  await calm.close();
 
   // The daily road of a fixed date, in a profile of its own: DAILY ROAD (under PLAY) starts it, the
   // crash shows the share line, SHARE copies it, and the next run of the day has the ghost.

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/script_source.h"
@@ -17,6 +17,7 @@
 #include "host/sdl/sdl_system.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
+#include "services/ui.h"
 #include "state/keys.h"
 
 namespace vel {
@@ -201,8 +202,9 @@ int runPlayer(const PlayerOptions& options) {
     // The display lost (the X server ended): the last save is made before the game ends.
     sdl::onDisplayLost(
         [&engine, &recorder] {
-            engine.store.flush();
             std::string why;
+            if (!engine.store.save(why)) std::fprintf(stderr, "%s\n", why.c_str());
+            why.clear();
             if (!recorder.finish(engine, why)) std::fprintf(stderr, "%s\n", why.c_str());
         },
         kExitNoDisplay);
@@ -219,13 +221,22 @@ int runPlayer(const PlayerOptions& options) {
         if (what.rfind("entity ", 0) == 0 && engine.scene()) {
             if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
         }
+        // Where a UI entity is drawn, in canvas units (origin lower-left): tests put fingers on it.
+        if (what.rfind("rect ", 0) == 0 && engine.scene()) {
+            if (const Entity* e = engine.scene()->find(what.substr(5))) {
+                const Rect r = uiRect(*e);
+                char text[128];
+                std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
+                return text;
+            }
+        }
         return "null";
     });
     const uint64_t seed = so.seed.value_or(kDefaultSeed);
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
                             : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
-    return rc;
+    return session.finish(rc, std::cerr);
 }
 
 }  // namespace vel
