@@ -342,7 +342,14 @@ try {
   check(dailyLabel === 'DAILY ROAD', 'the menu offers DAILY ROAD with no best yet', dailyLabel);
   await shot(daily, 'daily-menu');
   const textOf = async (name) => (await inspect(daily, 'entity ' + name))?.components?.find((c) => c.type === 'Text')?.fields?.text;
-  await daily.touchscreen.tap(270, 620);
+  // A tap on the middle of a UI entity, in page pixels (the canvas fills the phone's 9:16 page).
+  const tapDaily = async (name) => {
+    const r = await inspect(daily, 'rect ' + name);
+    const box = await daily.evaluate(() => { const b = document.querySelector('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    if (r) await daily.touchscreen.tap(box[0] + (r[0] + r[2] / 2) * box[2] / 1080, box[1] + (1920 - (r[1] + r[3] / 2)) * box[3] / 1920);
+    return !!r;
+  };
+  check(await tapDaily('DailyRoadButton'), 'DAILY ROAD is on the menu');
   await waitFor(daily, 'DAILY ROAD starts a daily run', async () => (await sceneName(daily)) === 'game' &&
     (await inspect(daily, 'entity DailyRun')) !== null, 10000);
   check(await daily.evaluate(() => window.velmora.keepStorage) === 'not asked', 'the save is not asked to be kept before a run ends');
@@ -354,8 +361,7 @@ try {
   check(await textOf('DailyBestText') === 'NEW DAILY BEST', 'the first run of the day is its best');
   await waitFor(daily, 'the page asks the browser to keep the save once a run has ended',
     () => daily.evaluate(() => window.velmora.keepStorage !== 'not asked'), 5000);
-  // SHARE: under the panel's card, left of the middle.
-  await daily.touchscreen.tap(150, 900);
+  check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
   const shared = await waitFor(daily, 'SHARE hands the line to the page',
     () => daily.evaluate(() => window.velmora.lastShare), 5000);
   check(shared && shared.text === shareLine && shared.how === 'clipboard', 'the line is copied to the clipboard',
@@ -365,7 +371,7 @@ try {
   await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
   await shot(daily, 'daily-over');
   // REPLAY: the next run of the day shows the first one's ghost.
-  await daily.touchscreen.tap(270, 580);
+  await tapDaily('ReplayButton');
   await waitFor(daily, 'REPLAY starts the next daily run', async () => (await store(daily)).playeralive === 1 &&
     (await inspect(daily, 'entity DailyRun')) !== null, 10000);
   await daily.lean(-4);
