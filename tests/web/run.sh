@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build's tests: the build itself (tools/web.sh, libraries from the cache after the first
 # time), number text under Node, every scenario and the autopilot under Node against the native build,
-# and the page played in Debian's Chromium.
+# the page played in Debian's Chromium, and Lighthouse's audit of the page.
 #   tests/web/run.sh NATIVE_VELMORA [SCREENSHOT_DIR]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -39,7 +39,7 @@ if ! command -v chromium >/dev/null; then
   echo "web: Chromium (Debian package 'chromium') cannot be installed here, so the page is untested: failing"
   exit 1
 fi
-# puppeteer-core from the committed lockfile (it drives the browser; it downloads none).
+# puppeteer-core and Lighthouse from the committed lockfile (they drive the browser; they download none).
 mods="$root/tests/web/node_modules"
 lock_sum="$(sha256sum "$root/tests/web/package-lock.json" | cut -d' ' -f1)"
 if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
@@ -51,4 +51,7 @@ if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
 fi
 mkdir -p "$shots"
 (cd "$root/tests/web" && node browser_test.mjs "$root/build/web" "$root/tests/scenarios" "$shots") || status=1
+
+echo "== web: Lighthouse on the built page (targets: performance 95, accessibility, best practices, SEO 100)"
+(cd "$root/tests/web" && node lighthouse.mjs "$root/build/web" "${VELMORA_LIGHTHOUSE_RUNS:-3}" "$root/build/lighthouse") || status=1
 exit $status
