@@ -23,6 +23,7 @@ namespace {
 struct Report {
     int runs = 0;
     bool lastTimeUp = false;
+    long long best = 0;  // the best run's score
 };
 Report checkReport(const std::string& out, double seconds, float dt) {
     const std::regex runLine(
@@ -64,8 +65,12 @@ Report checkReport(const std::string& out, double seconds, float dt) {
         }
     }
     EXPECT_TRUE(summarised) << out;
+    r.best = best;
     return r;
 }
+
+// Seconds between a car coming into view and the driver noticing it, for tests that need crashes.
+constexpr float kLateReaction = 0.9f;
 
 TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
     for (int preset : {0, 2}) {
@@ -74,6 +79,9 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
         o.seconds = 150;
         o.seed = 7;
         o.controlPreset = preset;
+        // A driver who notices cars late enough to hit some: with the car-sized hitboxes the default
+        // driver dodges everything for many minutes.
+        o.reactionTime = kLateReaction;
         testing::internal::CaptureStdout();
         EXPECT_EQ(runAutopilot(o), 0);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -84,11 +92,27 @@ TEST(Autopilot, PlaysAndReplaysTiltAndTouch) {
     }
 }
 
+// The button preset through the real arrows (a thumb on each, pressed and lifted as touches): the
+// car keeps out of the traffic for a long run. With arrows too slow for the plan (carSpeed 5) every run
+// ended within seconds of the first car.
+TEST(Autopilot, DodgesByTheButtons) {
+    AutopilotOptions o;
+    o.seconds = 120;
+    o.seed = 7;
+    o.controlPreset = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runAutopilot(o), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const Report r = checkReport(out, o.seconds, o.dt);
+    EXPECT_GE(r.best, 300) << out;
+}
+
 TEST(Autopilot, StopsAfterTheRunsAskedFor) {
     AutopilotOptions o;
     o.seconds = 600;
     o.seed = 7;
     o.runs = 1;
+    o.reactionTime = kLateReaction;
     testing::internal::CaptureStdout();
     EXPECT_EQ(runAutopilot(o), 0);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -272,6 +272,97 @@ TEST_F(EngineTest, ARoutineStoppedFromInsideItsBodyEndsAtItsNextWait) {
     }
 }
 
+// A component that loads a scene at once from inside the frame: from its routine or from Update.
+class EagerLoader : public Behaviour {
+    VEL_COMPONENT(EagerLoader)
+  public:
+    bool fromRoutine = true;
+    int after = 0;  // counts the steps of its own body after the load was asked for
+    void Start() override {
+        if (fromRoutine) startCoroutine(run());
+    }
+    void Update() override {
+        if (fromRoutine) return;
+        engine().loadSceneNow("test_probe");
+        ++after;
+    }
+    Routine run() {
+        co_await WaitSeconds{0.01f};
+        engine().loadSceneNow("test_probe");
+        ++after;
+        co_await WaitSeconds{0.01f};
+    }
+};
+
+TEST_F(EngineTest, LoadingASceneAtOnceInsideAFrameIsRefusedWithOneLine) {
+    for (bool fromRoutine : {true, false}) {
+        SCOPED_TRACE(fromRoutine ? "from a routine" : "from Update");
+        registerScene("test_eager", [fromRoutine](Scene& s) {
+            s.createEntity("L")->addComponent<EagerLoader>()->fromRoutine = fromRoutine;
+        });
+        Engine e;
+        e.log.quiet = true;
+        e.loadSceneNow("test_eager");
+        Handle<EagerLoader> loader(e.scene()->find("L")->getComponent<EagerLoader>());
+        for (int i = 0; i < 3; ++i) e.frame(1 / 60.0f);
+        EXPECT_EQ(e.sceneName(), "test_eager");
+        EXPECT_EQ(e.sceneLoads(), 1);
+        ASSERT_TRUE(loader);
+        EXPECT_GE(loader->after, 1);
+        EXPECT_EQ(
+            e.log.last(),
+            "velmora: loadSceneNow(\"test_probe\") inside a frame is refused; loadScene loads at the end "
+            "of the frame");
+        // Between frames it loads.
+        e.loadSceneNow("test_probe");
+        EXPECT_EQ(e.sceneName(), "test_probe");
+        EXPECT_FALSE(loader);
+    }
+}
+
+// Loads a scene at once as it is destroyed by a scene load.
+class LoaderOnTheWayOut : public Behaviour {
+    VEL_COMPONENT(LoaderOnTheWayOut)
+  public:
+    void OnDestroy() override { engine().loadSceneNow("test_empty"); }
+};
+
+TEST_F(EngineTest, LoadingASceneAtOnceDuringASceneLoadIsRefused) {
+    registerScene("test_leaver", [](Scene& s) { s.createEntity("L")->addComponent<LoaderOnTheWayOut>(); });
+    Engine e;
+    e.log.quiet = true;
+    e.loadSceneNow("test_leaver");
+    e.frame(1 / 60.0f);
+    e.loadSceneNow("test_probe");
+    EXPECT_EQ(e.sceneName(), "test_probe");
+    EXPECT_EQ(e.sceneLoads(), 2);
+    ASSERT_NE(e.scene()->find("A"), nullptr);
+    EXPECT_EQ(
+        e.log.last(),
+        "velmora: loadSceneNow(\"test_empty\") during a scene load is refused; loadScene loads at the end "
+        "of the frame");
+}
+
+// A component added through a dead entity handle belongs to nothing; what it hands back stays a live
+// object of its type however many dead handles are used after it.
+TEST_F(EngineTest, AComponentAddedThroughADeadHandleStaysALiveObject) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Handle<Entity> dead;
+    Probe* p = dead->addComponent<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->tagName, "probe");
+    for (int i = 0; i < 20; ++i) dead->name = "again";  // each use builds a fresh discard entity
+    EXPECT_EQ(p->tagName, "probe");
+    p->tagName = "written";
+    EXPECT_FALSE(p->entity().scene());
+    // Nothing of it reaches the scene, the frame or later dead handles.
+    e.frame(1 / 60.0f);
+    EXPECT_TRUE(e.scene()->entities().empty());
+    EXPECT_EQ(dead->getComponent<Probe>(), nullptr);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
     Engine e;
     e.loadSceneNow("test_empty");
@@ -379,6 +470,43 @@ TEST_F(EngineTest, DestroyTakesWhatIsUnderTheEntityWhenTheFrameEnds) {
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(events, (std::vector<std::string>{"leaving.Start", "joining.Start", "leaving.Update",
                                                 "joining.Update", "joining.OnDisable", "joining.OnDestroy"}));
+}
+
+// As it is destroyed, moves another entity under the entity that goes.
+class Mover : public Behaviour {
+    VEL_COMPONENT(Mover)
+  public:
+    Handle<Entity> what, under;
+    void OnDestroy() override {
+        if (Entity* w = what.get()) w->setParent(under.get());
+    }
+};
+
+TEST_F(EngineTest, WhatOnDestroyMovesUnderAGoingEntityGoesToo) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Scene& s = *e.scene();
+    Entity* doomed = s.createEntity("Doomed");
+    Entity* child = s.createEntity("Child", doomed);
+    Entity* stray = s.createEntity("Stray");
+    stray->addComponent<Probe>()->tagName = "stray";
+    Entity* strayChild = s.createEntity("StrayChild", stray);
+    Entity* keeper = s.createEntity("Keeper");
+    auto* m = child->addComponent<Mover>();
+    m->what = stray;
+    m->under = doomed;
+    Handle<Entity> hStray(stray), hStrayChild(strayChild), hKeeper(keeper);
+    e.destroy(doomed);
+    e.frame(1 / 60.0f);
+    EXPECT_FALSE(hStray);
+    EXPECT_FALSE(hStrayChild);
+    ASSERT_TRUE(hKeeper);
+    EXPECT_EQ(s.entities(), (std::vector<Entity*>{keeper}));
+    EXPECT_NE(std::find(events.begin(), events.end(), "stray.OnDestroy"), events.end());
+    // The frames after it touch nothing that went.
+    keeper->setActive(false);
+    e.frame(1 / 60.0f);
+    EXPECT_EQ(s.entities().size(), 1u);
 }
 
 TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {

@@ -11,12 +11,16 @@
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"
 #include "game/pup_spawner.h"
+#include "game/road_move.h"
+#include "game/roadside_scroll.h"
 #include "game/rocket_spawner.h"
 #include "game/tags.h"
 #include "game_scene_test.h"
 #include "must.h"
 #include "services/physics.h"
+#include "services/render.h"
 #include "state/car_catalogue.h"
+#include "state/game_data.h"
 #include "state/keys.h"
 
 namespace vel {
@@ -153,6 +157,43 @@ TEST_F(GameWorld, SpawnRanges) {
     EXPECT_EQ(*carNums.rbegin(), 21);
     EXPECT_EQ(carNums.size(), 21u);
     EXPECT_EQ(pickupIds, (std::set<int32_t>{0, 1, 2, 3}));
+}
+
+// The lamps and trees along both edges pass a little faster than the road surface, stop where the crash
+// stops the road, and are drawn under everything that drives or drifts on it.
+TEST_F(GameWorld, RoadsideKeepsPaceWithTheRoadAndStaysUnderTraffic) {
+    const SpriteRenderer* road = get<SpriteRenderer>("Road");
+    const char* sides[] = {"RoadsideLeft", "RoadsideRight"};
+    auto expectPace = [&](const char* when) {
+        for (const char* side : sides) {
+            SCOPED_TRACE(std::string(side) + " " + when);
+            const float k = get<RoadsideScroll>(side)->parallax;
+            EXPECT_GT(k, 1.0f);
+            EXPECT_NEAR(get<SpriteRenderer>(side)->textureOffset.y, road->textureOffset.y * k, 1e-5f);
+            EXPECT_EQ(get<SpriteRenderer>(side)->textureOffset.x, 0.0f);
+        }
+    };
+    frames(90);
+    ASSERT_GT(road->textureOffset.y, 0.0f);
+    expectPace("while the road scrolls");
+    const float before = get<SpriteRenderer>("RoadsideLeft")->textureOffset.y;
+    GameData::isPlayerAlive = false;  // the crash stops the road
+    frames(60);
+    EXPECT_EQ(get<SpriteRenderer>("RoadsideLeft")->textureOffset.y, before);
+    expectPace("after the crash");
+    GameData::isPlayerAlive = true;
+
+    Scene& s = *engine().scene();
+    for (const char* name : {"traffic_red", "police", "ambulance", "rocket", "pick2x", "pickshield"}) {
+        SCOPED_TRACE(name);
+        Entity* e = s.instantiate(s.findTemplate(name), {0, 0, 0}, 0);
+        ASSERT_NE(e, nullptr);
+        for (const char* side : sides) {
+            EXPECT_LT(get<SpriteRenderer>(side)->sortingOrder,
+                      e->getComponent<SpriteRenderer>()->sortingOrder);
+        }
+    }
+    EXPECT_LT(road->sortingOrder, get<SpriteRenderer>("RoadsideLeft")->sortingOrder);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The desktop player (in a virtual display) with asset folders as they may be found: a sprite whose
 # header claims 60000x60000 pixels is refused in one line before anything is decoded, damaged fonts are
 # each named in one line and the texts are drawn with the system's copy of the font, and a VELMORA_ASSETS
-# that does not exist is said in one line before the built-in assets are used. The menu works each time.
+# that does not exist is said in one line before the built-in assets are used, and FIFOs in the asset
+# folder are never opened. The menu works each time.
 # Usage: player_assets.sh VELMORA SOURCE_DIR
 set -euo pipefail
 velmora="$1"
@@ -90,4 +91,16 @@ esac
 share="$("$stats" --diff "$shot" "$work/missing/frame-000040.png")"
 awk -v d="$share" 'BEGIN { exit !(d < 0.005) }' || fail "the fallback assets draw another menu ($share differs)"
 
-echo "ok: bomb refused, damaged fonts replaced, missing VELMORA_ASSETS said"
+# 4. A FIFO as the font and as the menu's background: never opened for reading (that would wait for a
+# writer forever); each is said in one line and the menu plays on.
+cp -r "$src/assets" "$work/fifo"
+rm "$work/fifo/fonts/DejaVuSans.ttf" "$work/fifo/sprites/menu_bg.png"
+mkfifo "$work/fifo/fonts/DejaVuSans.ttf" "$work/fifo/sprites/menu_bg.png"
+play "$work/fifo" fifo
+lines="$(said fifo)"
+[ "$(printf '%s\n' "$lines" | wc -l)" -eq 2 ] || fail "expected a line for each FIFO, got: $lines"
+for f in fonts/DejaVuSans.ttf sprites/menu_bg.png; do
+    printf '%s\n' "$lines" | grep -q "$work/fifo/$f" || fail "no line naming the FIFO $f: $lines"
+done
+
+echo "ok: bomb refused, damaged fonts replaced, missing VELMORA_ASSETS said, FIFOs not opened"

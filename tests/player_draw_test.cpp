@@ -266,6 +266,34 @@ TEST_P(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
     EXPECT_EQ(at(540, 0.9f * 1920), kRed);
 }
 
+// A small tile standing for a larger texture repeats inside each copy; the offset still counts copies.
+TEST_P(DrawFixture, ASmallTileRepeatsInsideEachCopyOfTheTexture) {
+    Entity* cam = scene().createEntity("Main Camera");
+    cam->addComponent<Camera>()->orthographicSize = 9.6f;
+    Entity* road = scene().createEntity("Road");
+    SpriteRenderer* sr = road->addComponent<SpriteRenderer>();
+    sr->sprite = tiledSprite("test_small_tile", {1, 2});
+    drawer->textures().set(sr->sprite, pixels(1, 2, {0xffff0000u, 0xff0000ffu}), false);  // red over blue
+    sr->size = {10.8f, 19.2f};
+    struct Case {
+        float offset;
+        Rgb at10, at40, at60, at90;  // the colours at 10 %, 40 %, 60 % and 90 % of the height
+    } cases[] = {
+        {0, kBlue, kRed, kBlue, kRed},      // two tiles over one copy
+        {0.25f, kRed, kBlue, kRed, kBlue},  // a quarter copy is half a tile
+        {0.5f, kBlue, kRed, kBlue, kRed},   // half a copy is a whole tile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        sr->textureOffset = {0, c.offset};
+        draw();
+        EXPECT_EQ(at(540, 0.1f * 1920), c.at10);
+        EXPECT_EQ(at(540, 0.4f * 1920), c.at40);
+        EXPECT_EQ(at(540, 0.6f * 1920), c.at60);
+        EXPECT_EQ(at(540, 0.9f * 1920), c.at90);
+    }
+}
+
 TEST_P(DrawFixture, TextsDrawInTheirColourWithAShadow) {
     Entity* e = scene().createEntity("Label", canvas);
     layout(*e, {0, 0}, {0, 0}, {100, 800}, {880, 300}, {0, 0});

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/sdl_host.h"
+#include "services/quit_signal.h"
 #include "services/ui.h"
 
 namespace vel {
@@ -187,13 +189,14 @@ TEST_F(HostFixture, TheLoopEndsWhenTheGameQuits) {
     EXPECT_FALSE(step());
 }
 
-TEST_F(HostFixture, TheLoopEndsOnTheQuitFlagASignalHandlerSets) {
-    // The flag is for the whole process: set it in a child.
+TEST_F(HostFixture, TheLoopEndsOnATerminationSignal) {
+    // A signal's request is for the whole process and never forgotten: raise it in a child.
     EXPECT_EXIT(
         {
+            installQuitSignals();
             open();
             if (!step()) std::exit(2);
-            sdl::Host::requestQuit();
+            std::raise(SIGTERM);
             std::exit(step() ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -95,10 +95,14 @@ call MenuUIManager.OpenFacebookPage
 expect log "velmora: setting social.link is not a plain https:// address; the social page was not opened"
 EOF
 set +e
-xvfb-run -a -s "-screen 0 1280x2000x24" "$velmora" --windowed 270x480 --script "$work/set.scn" \
-    --set social.link=ftp://example.com >"$work/set.txt" 2>&1
+xvfb-run -a -s "-screen 0 1280x2000x24" "$velmora" --windowed 270x630 --script "$work/set.scn" \
+    --set social.link=ftp://example.com --screenshot-every 1 --screenshot-dir "$work/tall" >"$work/set.txt" 2>&1
 rc=$?
 set -e
 [ "$rc" -eq 0 ] || fail "the player ignored --set (exit $rc): $(cat "$work/set.txt")"
+# A 9:21 window is shot whole, the bars above and below the canvas with it.
+tall="$(ls "$work/tall"/frame-*.png | head -1)"
+read -r w h _ < <("$stats" "$tall")
+[ "$w" -eq 270 ] && [ "$h" -eq 630 ] || fail "a 270x630 window gave a ${w}x${h} screenshot"
 
 echo "ok: visible session, $(ls "$work/shots" | wc -l) screenshots, replay: $(tail -1 "$work/replay.txt")"

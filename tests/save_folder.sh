@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034  # the variables set for a check are read by the condition it evaluates
 # The save folder as a player meets it: values survive a restart, a damaged file is reported in one
-# line and kept aside (the backup takes over), and a second game on the same folder is refused.
+# line and kept aside (the backup takes over), a second game on the same folder is refused, and the
+# scratch folders of killed games are the only ones ever removed.
 set -u
 velmora="$1"
 dir="$(mktemp -d)"
@@ -37,6 +39,16 @@ check 'grep -qi "already running" <<<"$out"' "second game says why: $out"
 kill $owner 2>/dev/null; wait $owner 2>/dev/null
 check '[ -f "$dir/save/save.dat" ]' "the save file is untouched by the refused game"
 
+# 3b. Removing the lock file of a running game does not let a second one in.
+"$velmora" --headless --autoplay --seconds 1e9 --data-dir "$dir/owned" >/dev/null 2>&1 &
+owner=$!
+for _ in $(seq 100); do [ -f "$dir/owned/save.dat" ] && break; sleep 0.1; done
+rm -f "$dir/owned/velmora.lock"
+out="$(printf 'frames 1\n' | "$velmora" --headless --data-dir "$dir/owned" --script - 2>&1)"
+code=$?
+check '[ $code -eq 3 ] && grep -qi "already running" <<<"$out"' "a second game after rm of the lock is refused ($code): $out"
+kill $owner 2>/dev/null; wait $owner 2>/dev/null
+
 # 4. A bad command line and a bad script line are named.
 out="$("$velmora" --headless --frobnicate 2>&1)"
 check '[ $? -eq 2 ] && grep -q -- "--frobnicate" <<<"$out"' "unknown option named: $out"
@@ -59,6 +71,26 @@ out="$(printf 'load mainmenu\nexpect value AdManager.gameId "1234567"\n' |
        "$velmora" --headless --data-dir "$dir/ini" --script - 2>&1)"
 code=$?
 check '[ $code -eq 0 ] && grep -q "is a folder, not a file" <<<"$out"' "settings.ini as a folder is named ($code): $out"
+
+# 6. A headless run given no folder removes only what killed games left behind: a folder of the user's
+# with a scratch-like name, and a --data-dir folder, stay whatever their age.
+tmp="$dir/tmp"
+mkdir -p "$tmp/velmora-photos"
+echo x > "$tmp/velmora-photos/a.jpg"
+TMPDIR="$tmp" "$velmora" --headless --autoplay --seconds 5 --data-dir "$tmp/velmora-backup" >/dev/null
+TMPDIR="$tmp" "$velmora" --headless --autoplay --seconds 1000000 >/dev/null &
+killed=$!
+for _ in $(seq 50); do [ -n "$(ls "$tmp"/velmora-*/velmora-scratch 2>/dev/null)" ] && break; sleep 0.1; done
+sleep 0.3
+kill -9 $killed; wait $killed 2>/dev/null
+left="$(ls -d "$tmp"/velmora-*/velmora-scratch 2>/dev/null)"
+check '[ -n "$left" ]' "a killed game leaves its marked scratch folder"
+touch -d '1 hour ago' "$tmp"/velmora-*
+TMPDIR="$tmp" "$velmora" --headless --autoplay --seconds 1 >/dev/null
+check '[ -f "$tmp/velmora-photos/a.jpg" ]' "a user's folder named like a scratch folder stays"
+check '[ -f "$tmp/velmora-backup/save.dat" ]' "a --data-dir folder stays"
+check '[ -n "$left" ] && [ ! -e "$(dirname "$left")" ]' "the killed game's scratch folder is removed"
+check '[ "$(ls "$tmp")" = "$(printf "velmora-backup\nvelmora-photos")" ]' "nothing else is left: $(ls "$tmp")"
 
 [ $fail -eq 0 ] && echo "save folder checks passed"
 exit $fail

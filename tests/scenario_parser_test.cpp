@@ -1,6 +1,8 @@
 // The scenario language: words and quotes, numbers, command lines, errors with line numbers.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "app/reflection_access.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
+#include "services/quit_signal.h"
 
 namespace vel {
 namespace {
@@ -218,6 +221,58 @@ TEST(ScenarioParser, LoopsUnrollToAtMostAHundredThousandLines) {
         EXPECT_EQ(s.errors, want) << counts.size() << " loops";
         EXPECT_LE(s.steps.size(), 100000u);
     }
+}
+
+// Rows count too, with lines in them or none: three empty loops of 1000 values stand for 10^9 rows of
+// work and no line. Up to 300000 rows parse; beyond that it is one error at the loop that passed it.
+TEST(ScenarioParser, LoopsWithoutLinesCountTheirRows) {
+    auto empty = [](const std::vector<int>& counts, const char* body) {
+        std::ostringstream text;
+        for (size_t k = 0; k < counts.size(); ++k) {
+            text << "for " << static_cast<char>('A' + k) << " in";
+            for (int i = 0; i < counts[k]; ++i) text << ' ' << i;
+            text << '\n';
+        }
+        text << body;
+        for (size_t k = 0; k < counts.size(); ++k) text << "end\n";
+        return text.str();
+    };
+    struct Case {
+        std::vector<int> counts;
+        const char* body;
+        int errorLine;  // 0: parses
+    } cases[] = {
+        {{500, 599}, "", 0},                    // 500 + 299500 rows: just inside
+        {{500, 599}, "# only a comment\n", 0},  // a comment is no line either
+        {{600, 500}, "", 2},                    // 600 + 300000 rows
+        {{1000, 1000, 1000}, "", 3},
+        {{1000, 1000, 1000}, "\n\n# nothing\n", 3},
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10}, "", 9},
+    };
+    for (const Case& c : cases) {
+        const Script s = parse(empty(c.counts, c.body));
+        EXPECT_TRUE(s.steps.empty());
+        if (c.errorLine == 0) {
+            EXPECT_TRUE(s.errors.empty()) << s.errors[0];
+            continue;
+        }
+        const std::vector<std::string> want = {"t.scn:" + std::to_string(c.errorLine) +
+                                               ": the for loops repeat more than 300000 times; no scenario "
+                                               "needs that many"};
+        EXPECT_EQ(s.errors, want) << c.counts.size() << " loops";
+    }
+}
+
+// A termination signal ends the reading of a script that is still being parsed: nothing of it runs.
+TEST(ScenarioParser, ASignalStopsTheParsing) {
+    EXPECT_EXIT(
+        {
+            installQuitSignals();
+            std::raise(SIGTERM);
+            const Script s = parse("frames 1\nfor A in 1 2\nframes 1\nend\n");
+            std::_Exit(s.stopped && s.steps.empty() && s.errors.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScenarioParser, PositionsAbsoluteRelativeAndUnchecked) {

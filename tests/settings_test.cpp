@@ -49,6 +49,9 @@ struct FileCase {
 
 TEST_F(SettingsFileTest, LinesAreReadAndEachBadOneIsNamedAndSkipped) {
     const std::string longLine(5000, 'x');
+    std::string manyBad, fiveBad;
+    for (int i = 0; i < 100000; ++i) manyBad += "bad\n";
+    for (int i = 0; i < 5; ++i) fiveBad += "bad\n";
     const FileCase cases[] = {
         {"good",
          "# comment\n\n  ads.gameId = 7654321 \r\nsocial.link=https://e.org/a=b\n",
@@ -73,6 +76,17 @@ TEST_F(SettingsFileTest, LinesAreReadAndEachBadOneIsNamedAndSkipped) {
          {"got \"caf\xc3\xa9 \\xc2\\x9b \\xff \xe2\x9c\x93\""}},
         {"quotes and backslashes", "say \"hi\" \\ there\n", {}, {"got \"say \\\"hi\\\" \\\\ there\""}},
         {"long line", longLine + "\n", {}, {"got \"" + longLine.substr(0, 120) + "...\""}},
+        // A file of bad lines does not bury the terminal: the first five lines, then a count.
+        {"five bad lines", fiveBad, {}, {"line 1:", "line 2:", "line 3:", "line 4:", "line 5:"}},
+        {"six bad lines",
+         fiveBad + "ok=1\nbad\n",
+         {{"ok", "1"}},
+         {"line 1:", "line 2:", "line 3:", "line 4:", "line 5:",
+          ": 1 more lines are not KEY=VALUE; ignored"}},
+        {"a hundred thousand bad lines",
+         manyBad + "ok=2\n",
+         {{"ok", "2"}},
+         {"line 1:", "line 2:", "line 3:", "line 4:", "line 5:", ": 99995 more lines are not KEY=VALUE"}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +96,7 @@ TEST_F(SettingsFileTest, LinesAreReadAndEachBadOneIsNamedAndSkipped) {
         EXPECT_EQ(s.values(), c.values);
         ASSERT_EQ(problems.size(), c.problems.size());
         for (size_t i = 0; i < problems.size(); ++i) {
-            EXPECT_EQ(problems[i].rfind("velmora: settings file \"" + file_.string() + "\" ", 0), 0u)
+            EXPECT_EQ(problems[i].rfind("velmora: settings file \"" + file_.string() + "\"", 0), 0u)
                 << problems[i];
             EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
             EXPECT_TRUE(noControlBytes(problems[i])) << problems[i];
@@ -132,6 +146,14 @@ TEST(Printable, EscapesWhatATerminalWouldActOn) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(vel::printable(in), out);
     EXPECT_EQ(vel::printable("abcdef", 3), "abc...");
+}
+
+// Paths come from the command line and the environment: shown whole, never with a raw control character.
+TEST(Printable, PathsAreShownWholeAndEscaped) {
+    const std::string deep = "/" + std::string(300, 'd') + "/save";
+    EXPECT_EQ(vel::printablePath(deep), deep);
+    EXPECT_EQ(vel::printablePath("a/\x1b[31mRED"), "a/\\x1b[31mRED");
+    EXPECT_EQ(vel::printablePath("/x\x1b[2J\n"), "/x\\x1b[2J\\n");
 }
 
 }  // namespace

@@ -741,13 +741,17 @@ TEST_F(StoreTest, WriterThreadTakesNoQuitSignals) {
     std::vector<std::string> added;
     for (const auto& t : after)
         if (std::find(before.begin(), before.end(), t) == before.end()) added.push_back(t);
-    ASSERT_EQ(added.size(), 1u);
-    std::ifstream status("/proc/self/task/" + added[0] + "/status");
-    std::string line;
-    unsigned long long blocked = 0;
-    while (std::getline(status, line))
-        if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(blocked >> (sig - 1) & 1u) << sig;
+    // The writer, and under ThreadSanitizer also the runtime's own thread started beside it.
+    ASSERT_FALSE(added.empty());
+    for (const auto& task : added) {
+        std::ifstream status("/proc/self/task/" + task + "/status");
+        std::string line;
+        unsigned long long blocked = 0;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            EXPECT_TRUE(blocked >> (sig - 1) & 1u) << task << ": " << sig;
+    }
     // The game's own thread still takes them.
     sigset_t mine;
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);

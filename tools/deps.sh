@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
       libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-      libstb-dev libvorbis-dev fonts-dejavu-core xvfb xauth dpkg-dev clang-14 libclang-rt-14-dev)
+      libstb-dev libvorbis-dev fonts-dejavu-core xvfb xauth dpkg-dev clang-14 libclang-rt-14-dev
+      libtsan2 clang-format-14 shellcheck git)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

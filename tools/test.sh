@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Builds VELMORA twice (optimised, and Debug under AddressSanitizer + UndefinedBehaviorSanitizer), with
-# every warning an error, installing what is missing, and runs every test in both builds; then replays the
-# kept fuzz inputs and fuzzes every parser for a short while (VELMORA_FUZZ_SECONDS each, default 20; 0
-# only replays).
+# The whole test command, installing what is missing (tools/deps.sh). Each build is a preset of
+# CMakePresets.json, every warning an error:
+#   1. the source gates (tools/lint.sh): C++ formatting, shellcheck, ESLint
+#   2. release (optimised) and asan (Debug under AddressSanitizer + UndefinedBehaviorSanitizer): every test
+#   3. tsan (ThreadSanitizer): the store and engine tests
+#   4. the browser build, its Node comparison and the page in Chromium (tests/web/run.sh)
+#   5. the kept fuzz inputs replayed and every parser fuzzed for a short while (VELMORA_FUZZ_SECONDS
+#      each, default 20; 0 only replays)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
 jobs="$(nproc)"
 status=0
-for cfg in release:Release:OFF asan:Debug:ON; do
-  IFS=: read -r name type sanitize <<<"$cfg"
-  dir="$root/build/$name"
-  echo "== $type build in $dir"
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DVELMORA_SANITIZE="$sanitize" -DVELMORA_WERROR=ON >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  echo "== $type tests"
+echo "== source gates"
+bash "$root/tools/lint.sh" || status=1
+for preset in release asan tsan; do
+  echo "== $preset build in $root/build/$preset"
+  (cd "$root" && cmake --preset "$preset" >/dev/null)
+  cmake --build "$root/build/$preset" -j"$jobs"
+  echo "== $preset tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" || status=1
+    ctest --test-dir "$root/build/$preset" --output-on-failure -j"$jobs" || status=1
 done
 # The browser build (Emscripten and Chromium from Debian), kept as its own step.
 echo "== web build and tests"

@@ -219,11 +219,13 @@ echo "web.sh: libraries in $libdir"
 prefix="$libdir/prefix"
 emflags=(-DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -Wno-dev)
 
-# Configures and builds one Emscripten build in build/NAME, its logs beside it: em_build NAME WHAT ARGS...
+# Configures (with a preset of CMakePresets.json) and builds one Emscripten build in build/NAME, its
+# logs beside it: em_build PRESET NAME WHAT ARGS...
 em_build() {
-  local name="$1" what="$2"
-  shift 2
-  emcmake cmake -S "$root" -B "$root/build/$name" -DCMAKE_BUILD_TYPE=Release "$@" "${emflags[@]}" \
+  local preset="$1" name="$2" what="$3"
+  shift 3
+  mkdir -p "$root/build"
+  (cd "$root" && emcmake cmake --preset "$preset" "$@" "${emflags[@]}") \
     >"$root/build/$name.configure.log" 2>&1 || {
     tail -n 30 "$root/build/$name.configure.log" >&2
     exit 1
@@ -238,7 +240,7 @@ em_build() {
 # --- the headless game for Node (tests) -----------------------------------------------------------
 if [ "$node" = 1 ]; then
   echo "web.sh: building the headless game for Node into build/web-node/"
-  em_build web-node "the Node build" -DVELMORA_WEB_NODE=ON
+  em_build web-node web-node "the Node build" -DVELMORA_WEB_NODE=ON
 fi
 
 # --- the page's assets: the game's assets made small ----------------------------------------------
@@ -279,7 +281,7 @@ fi
 
 # --- the page's game ------------------------------------------------------------------------------
 echo "web.sh: building the game for the page"
-em_build web-cmake "the page build" -DVELMORA_WEB_NODE=OFF -DVELMORA_WEB_ASSETS="$stage"
+em_build web web-cmake "the page build" -DVELMORA_WEB_NODE=OFF -DVELMORA_WEB_ASSETS="$stage"
 
 # --- build/web/: exactly what a static host serves ------------------------------------------------
 out="$root/build/web"

@@ -135,7 +135,7 @@
         if (p && p.then) p.then(function () {
           if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(function () {});
         }, function () {});
-      } catch (e) { /* not allowed here */ }
+      } catch { /* not allowed here */ }
     }
     // iOS asks once, inside a gesture, before it sends any motion.
     if (typeof DeviceMotionEvent !== 'undefined' && typeof DeviceMotionEvent.requestPermission === 'function') {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ namespace vel {
 AutopilotDriver::AutopilotDriver(int controlPreset, float reactionTime, float lateralSpeed)
     : preset_(controlPreset),
       reactionTime_(reactionTime),
+      lateralSpeed_(lateralSpeed),
       reach_(std::clamp(static_cast<int>(std::lround(lateralSpeed * kPlanStep / kLaneWidth)), 1, kMaxReach)) {
 }
 
@@ -81,8 +83,10 @@ void AutopilotDriver::drive(Engine& e, float dt) {
                          e.time.timeScale == 1.0f && !e.ads()->isShowing();
     if (!driving) {
         e.input.setAcceleration({0, 0, 0});
+        heldArrow_ = 0;
         if (touching_) {
             Touch t{0, {static_cast<float>(e.screen.width) * 0.5f, 200}, TouchPhase::Ended};
+            if (preset_ == 1) t.fingerId = thumb_, t.position = heldAt_;
             e.input.setTouches(&t, 1);
             touching_ = false;
         } else {
@@ -124,17 +128,26 @@ void AutopilotDriver::drive(Engine& e, float dt) {
         }
     }
 
+    const auto* pc = car->getComponent<PlayerControl>();
+    if (preset_ == 1 && pc) {
+        // An arrow moves the car at carSpeed and no faster: plan no further a frame than that takes it
+        // (whole lanes, rounded down, but at least one).
+        const float speed = std::min(lateralSpeed_, pc->carSpeed);
+        reach_ = std::clamp(static_cast<int>(speed * kPlanStep / kLaneWidth), 1, kMaxReach);
+    }
+
     // With the touch the car moves by the velocity set in the frame before: where this frame takes it
     // is decided already, and the plan starts from there.
     float xNext = x0;
     const auto* body = car->getComponent<Rigidbody2D>();
     if (preset_ == 2 && body) xNext = std::clamp(x0 + body->velocity().x * dt, kRoadLeft, kRoadRight);
     plan(x0, cy, carHalf, trigHalf, shieldLeft, preset_ == 2 ? &xNext : nullptr);
-    if (preset_ == 0) {
-        steerTilt(e, x0, dt);
-    } else {
-        const auto* pc = car->getComponent<PlayerControl>();
+    if (preset_ == 1) {
+        steerButtons(e, x0, pc ? pc->carSpeed : 0, dt);
+    } else if (preset_ == 2) {
         steerTouch(e, xNext, cy, pc ? pc->carSpeed : 0);
+    } else {
+        steerTilt(e, x0, dt);
     }
 }
 
@@ -282,6 +295,40 @@ void AutopilotDriver::steerTilt(Engine& e, float carX, float dt) {
     e.input.setAcceleration({move / kTiltGain, 0, -1});
 }
 
+void AutopilotDriver::steerButtons(Engine& e, float carX, float carSpeed, float dt) {
+    // An arrow moves the car carSpeed × dt a frame: hold it while the planned lane is further than half
+    // that, or than half a lane (a one-lane step of the plan must move the car).
+    const float gap = target_ - carX;
+    const float near = std::min(0.5f * carSpeed * dt, 0.45f * kLane);
+    const int want = std::fabs(gap) <= near ? 0 : (gap < 0 ? -1 : 1);
+    const Scene* s = e.scene();
+    const Entity* button = want == 0 || !s ? nullptr : s->find(want < 0 ? "LeftButton" : "RightButton");
+    std::array<Touch, 2> touches;
+    int n = 0;
+    // The thumb on the other arrow (or on none wanted now) comes off.
+    if (touching_ && (heldArrow_ != want || !button)) {
+        touches[static_cast<size_t>(n++)] = Touch{thumb_, heldAt_, TouchPhase::Ended};
+        touching_ = false;
+        heldArrow_ = 0;
+        thumb_ = 1 - thumb_;
+    }
+    if (button) {
+        // The button's middle in screen pixels (the canvas is 1080 × 1920, origin lower-left like the
+        // screen's).
+        const Rect r = uiRect(*button);
+        heldAt_ = {(r.x + r.width * 0.5f) * static_cast<float>(e.screen.width) / 1080.0f,
+                   (r.y + r.height * 0.5f) * static_cast<float>(e.screen.height) / 1920.0f};
+        touches[static_cast<size_t>(n++)] =
+            Touch{thumb_, heldAt_, touching_ ? TouchPhase::Stationary : TouchPhase::Began};
+        touching_ = true;
+        heldArrow_ = want;
+    }
+    if (n > 0)
+        e.input.setTouches(touches.data(), n);
+    else
+        e.input.clearTouches();
+}
+
 void AutopilotDriver::steerTouch(Engine& e, float carX, float carY, float carSpeed) {
     const Camera* cam = Camera::main();
     if (!cam || carSpeed <= 0) return;
@@ -360,7 +407,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     if (options.checkCounters) watch.emplace();
     // The save file is written on the real clock, a few times a second, however fast the frames run.
     e.useRealClock = true;
-    const int preset = options.controlPreset == 2 ? 2 : 0;
+    const int preset = options.controlPreset == 1 || options.controlPreset == 2 ? options.controlPreset : 0;
     prefSet(keys::controlpreset, preset);
     AutopilotDriver driver(preset, options.reactionTime, options.lateralSpeed);
 
@@ -378,6 +425,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     uint64_t totalFrames = 0;
     size_t maxEntities = 0;
     double memoryAfterFirstRun = 0, memoryMax = 0;
+    bool outputClosed = false;
 
     auto finishRun = [&](bool complete) {
         cur.score = GameData::score;
@@ -392,7 +440,8 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
                 runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
                 static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
                 complete ? "" : " (time up)");
-        std::fflush(stdout);
+        // A closed output (the reader went away: `| head`) stops the autopilot as a quit would.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed = true;
         const double mb = residentMegabytes();
         if (runs.size() == 1) memoryAfterFirstRun = mb;
         memoryMax = std::max(memoryMax, mb);
@@ -431,6 +480,7 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         crashedFor += dt;
         if (crashedFor >= options.replayDelay && !e.ads()->isShowing()) {
             finishRun(true);
+            if (outputClosed) break;
             if (options.runs > 0 && static_cast<int>(runs.size()) >= options.runs) break;
             pressReplay(e);
             crashedFor = -1e9;  // wait for the load
@@ -449,12 +499,17 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
     if (summary) *summary = {runs.size(), simulated, wall, memoryAfterFirstRun, memoryMax};
+    if (outputClosed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "velmora: the standard output is closed; the autopilot stopped after %zu runs\n",
+                     runs.size());
+        return session.finish(kExitWriteFailed, std::cerr);
+    }
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases())
             std::printf("autopilot: a saved counter %s\n", d.c_str());
-        return kExitFailed;
+        return session.finish(kExitFailed, std::cerr);
     }
-    return kExitOk;
+    return session.finish(kExitOk, std::cerr);
 }
 
 }  // namespace vel

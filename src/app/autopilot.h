@@ -18,7 +18,7 @@ struct AutopilotOptions : SessionOptions {
     double seconds = 60;  // simulated seconds to play
     int runs = 0;         // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
-    int controlPreset = 0;      // 0 tilt, 2 touch-drag (any other value drives by tilt)
+    int controlPreset = 0;      // 0 tilt, 1 on-screen buttons, 2 touch-drag (any other value: tilt)
     float replayDelay = 1.5f;   // seconds on the game-over panel before pressing replay
     bool quiet = false;         // no per-run lines
     float reactionTime = 0.2f;  // seconds between a car coming into view and the driver noticing it
@@ -60,14 +60,21 @@ class AutopilotDriver {
     // `xNext`, when given, is where the coming frame takes the car whatever the input says.
     void plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
     void steerTilt(Engine& e, float carX, float dt);
+    // Holds the arrow of the way to the planned lane with one thumb (a finger on the button's middle),
+    // or neither when the car is there.
+    void steerButtons(Engine& e, float carX, float carSpeed, float dt);
     // `carX` is where the car will be once the coming frame has moved it.
     void steerTouch(Engine& e, float carX, float carY, float carSpeed);
 
     int preset_;
     float reactionTime_;
+    float lateralSpeed_;
     int reach_;  // lanes crossed per planning step at most
     float target_ = 0;
     bool touching_ = false;
+    int heldArrow_ = 0;  // buttons: -1 left, 1 right, 0 none
+    int thumb_ = 0;      // buttons: the finger on the held arrow (the two thumbs take turns)
+    Vec2 heldAt_;        // buttons: where it is
     float lastTouchX_ = 1e9f;
     std::vector<Mover> movers_;  // reused every frame
     // 0 where the car may be at a step, -inf where it would meet traffic.

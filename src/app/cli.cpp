@@ -47,7 +47,8 @@ constexpr OptionInfo kOptions[] = {
     {"--check-counters", nullptr,
      "headless: fail (exit 1) when the game lowers a saved counter (statistics, ads watched, high score)",
      Use::Headless},
-    {"--preset", "N", "autopilot: steer by tilt (0, default) or by touch-drag (2)", Use::Autoplay},
+    {"--preset", "N", "autopilot: steer by tilt (0, default), the on-screen buttons (1) or touch-drag (2)",
+     Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
     {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
     {"--mute", nullptr, "player: no sound", Use::Player},
@@ -73,7 +74,9 @@ std::string usage() {
     }
     u += "\nExit codes: 0 ok (also when stopped by SIGTERM, SIGINT or SIGHUP: the save is written first),\n"
          "1 an expectation failed, 2 unusable script or command line, 3 the save folder is in use or\n"
-         "unusable, 4 no display for the player, 5 the recording could not be written.\n\n";
+         "unusable, 4 no display for the player (or it went away: the save is written first), 5 an\n"
+         "output could not be written (the recording, or a closed standard output), 6 the game could not\n"
+         "be saved at the end (one line names the save file and why; 6 wins over 1 and 5).\n\n";
     return u + scenarioHelp();
 }
 
@@ -142,7 +145,7 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
         p.windowHeight = static_cast<int>(h);
     } else if (name == "--preset") {
         int64_t n = 0;
-        if (!parseInteger(v, n, 0, 2) || n == 1) return bad("0 (tilt) or 2 (touch-drag)");
+        if (!parseInteger(v, n, 0, 2)) return bad("0 (tilt), 1 (buttons) or 2 (touch-drag)");
         p.preset = static_cast<int>(n);
     } else if (name == "--set") {
         const size_t eq = v.find('=');

@@ -30,7 +30,9 @@ void describeApplication(Describer& d) {
     Application& app = engine().app;
     d.field("targetFrameRate", app.targetFrameRate);
     d.field("version", app.version);
-    d.field("quitRequested", app.quitRequested);
+    bool quit = app.quitRequested();
+    d.field("quitRequested", quit);
+    if (quit && !app.quitRequested()) app.quit();
     d.field("lastOpenedLink", app.lastOpenedLink);
     d.field("neverSleep", engine().screen.neverSleep);
 }

@@ -7,6 +7,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario_command.h"
+#include "services/quit_signal.h"
 
 namespace vel {
 
@@ -230,6 +231,7 @@ class Parser {
         std::string text;
         int number = 0;
         while (std::getline(in, text)) {
+            if (quitSignalled()) return interrupt();
             ++number;
             const size_t first = text.find_first_not_of(" \t\r");
             if (first == std::string::npos || text[first] == '#') continue;  // blank or a comment
@@ -240,12 +242,18 @@ class Parser {
         }
     }
 
-    void parseAll() { block(0, lines_.size(), false); }
+    void parseAll() {
+        if (!script_.stopped) block(0, lines_.size(), false);
+    }
 
   private:
     // Parses lines from `i` until an `end` (returned) or `stop`.
     size_t block(size_t i, size_t stop, bool inLoop) {
         while (i < stop && !tooMany_) {
+            if (quitSignalled()) {
+                interrupt();
+                return stop;
+            }
             const Line& line = lines_[i];
             if (!line.error.empty()) {
                 report(line.number, line.error);
@@ -263,14 +271,7 @@ class Parser {
                 i = loop(i, stop);
                 continue;
             }
-            if (!bindings_.empty() && ++unrolled_ > kMaxLines) {
-                // Nested loops multiply: a few lines can stand for more than memory holds. (Lines outside
-                // loops are bounded by the file: a long recording has hundreds of thousands.)
-                report(line.number, "the for loops unroll to more than " + std::to_string(kMaxLines) +
-                                        " lines; no scenario needs that many");
-                tooMany_ = true;
-                return stop;
-            }
+            if (!bindings_.empty() && !countLine(line.number)) return stop;
             step(line);
             ++i;
         }
@@ -310,6 +311,8 @@ class Parser {
             return end + 1;
         }
         for (size_t row = 0; row < values / vars.size() && !tooMany_; ++row) {
+            // Every row is work, with lines in it or none: empty nested loops multiply too.
+            if (!countRow(head.number)) break;
             std::map<std::string, Token> frame;
             for (size_t v = 0; v < vars.size(); ++v)
                 frame[vars[v]] = head.words[k + 1 + row * vars.size() + v];
@@ -371,6 +374,31 @@ class Parser {
         script_.steps.push_back(std::move(step));
     }
 
+    // One more line unrolled, or one more row of a loop begun; false (with the error) once all loops
+    // together pass their cap. Nested loops multiply: a few lines can stand for more work and memory
+    // than any machine has. (Lines outside loops are bounded by the file: a long recording has hundreds
+    // of thousands.)
+    bool countLine(int lineNumber) {
+        if (++unrolled_ <= kMaxLines) return true;
+        return tooMuch(lineNumber,
+                       "the for loops unroll to more than " + std::to_string(kMaxLines) + " lines");
+    }
+    bool countRow(int lineNumber) {
+        if (++rows_ <= kMaxRows) return true;
+        return tooMuch(lineNumber, "the for loops repeat more than " + std::to_string(kMaxRows) + " times");
+    }
+    bool tooMuch(int lineNumber, const std::string& what) {
+        report(lineNumber, what + "; no scenario needs that many");
+        tooMany_ = true;
+        return false;
+    }
+
+    // A termination signal ends the reading: the script is not run.
+    void interrupt() {
+        script_.stopped = true;
+        tooMany_ = true;
+    }
+
     // One error per line and message, however often a loop repeats the line.
     void report(int line, const std::string& message) {
         std::string e = script_.name + ":" + std::to_string(line) + ": " + message;
@@ -381,8 +409,10 @@ class Parser {
     std::vector<Line> lines_;
     std::vector<std::map<std::string, Token>> bindings_;
     std::set<std::string> reported_;
-    static constexpr size_t kMaxLines = 100000;  // lines the loops unroll to, all loops together
+    static constexpr size_t kMaxLines = 100000;  // lines and rows the loops unroll to, all loops together
+    static constexpr size_t kMaxRows = 3 * kMaxLines;  // rows all loops run, with lines in them or none
     size_t unrolled_ = 0;
+    size_t rows_ = 0;
     bool tooMany_ = false;
 };
 

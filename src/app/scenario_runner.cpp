@@ -2,9 +2,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "app/counter_watch.h"
 #include "app/scenario_command.h"
+#include "app/script_source.h"
 #include "app/session.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -176,9 +178,27 @@ ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out,
     return ScenarioTally{runner.passed, runner.failed, runner.stopped};
 }
 
+namespace {
+int reportLost(const std::string& name, std::ostream& err) {
+    err << "velmora: the report of " << name << " could not be written (its output is closed)\n";
+    return kExitWriteFailed;
+}
+}  // namespace
+
 int runScenario(std::istream& in, const std::string& name, const ScenarioOptions& options, std::ostream& out,
                 std::ostream& err) {
-    const Script script = parseScenario(in, name);
+    Script script;
+    try {
+        script = parseScenario(in, name);
+    } catch (const std::bad_alloc&) {
+        err << "velmora: the script " << name << " needs more memory than there is; nothing was run\n";
+        return kExitUnusable;
+    }
+    if (script.stopped) {
+        err << "velmora: " << quitSignalName(quitSignal()) << " received while reading " << name
+            << "; nothing was run\n";
+        return kExitOk;
+    }
     if (!script.errors.empty()) {
         for (const std::string& e : script.errors) err << e << '\n';
         err << name << ": the script is unusable; nothing was run\n";
@@ -203,20 +223,30 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
             << " and saved the game\n";
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases()) out << name << ": a saved counter " << d << '\n';
-        return kExitFailed;
+        if (!out.flush()) return session.finish(reportLost(name, err), err);
+        return session.finish(kExitFailed, err);
     }
-    return tally.failed ? kExitFailed : kExitOk;
+    // Nobody read the report (a closed pipe): the game is saved, but the run cannot count as passed.
+    if (!out.flush()) return session.finish(reportLost(name, err), err);
+    return session.finish(tally.failed ? kExitFailed : kExitOk, err);
 }
 
 int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
                     std::ostream& err) {
-    if (path == "-") return runScenario(std::cin, "stdin", options, out, err);
-    std::ifstream file(path);
-    if (!file) {
-        err << "velmora: cannot read the script " << path << '\n';
-        return kExitUnusable;
+    std::string text, error;
+    switch (readScript(path, text, error)) {
+        case ScriptRead::kOk:
+            break;
+        case ScriptRead::kRefused:
+            err << error << '\n';
+            return kExitUnusable;
+        case ScriptRead::kStopped:
+            err << "velmora: " << quitSignalName(quitSignal()) << " received while reading "
+                << (path == "-" ? std::string("stdin") : scriptWord(path)) << "; nothing was run\n";
+            return kExitOk;
     }
-    return runScenario(file, path, options, out, err);
+    std::istringstream in(std::move(text));
+    return runScenario(in, path == "-" ? "stdin" : scriptWord(path), options, out, err);
 }
 
 }  // namespace vel

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/scratch_folder.h"
 #include "engine/engine.h"
 
 namespace vel {
@@ -32,18 +34,15 @@ struct SessionOptions {
     bool checkCounters = false;
 };
 
-// Removes the scratch save folders ("velmora-XXXXXX" in `tempDir`) that no running game holds and that
-// have not changed for `minAgeSeconds`: what games killed outright left behind.
-void removeStaleScratchFolders(const std::filesystem::path& tempDir, double minAgeSeconds);
-// How old a scratch folder must be before a new session takes it for a killed game's.
-inline constexpr double kStaleScratchSeconds = 30;
-
 class Session {
   public:
     Session();
     ~Session();
     // Opens the save folder (taking its lock) and seeds the generator. On failure `error` holds one line.
     bool open(const SessionOptions& options, std::string& error);
+    // Ends the game: the scene torn down, then the last save. Returns `rc`, or kExitNotSaved after one
+    // line on stderr when the save failed. The session is closed afterwards.
+    int finish(int rc, std::ostream& err);
     Engine& engine() { return *engine_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
     bool usesTemporaryFolder() const { return temporary_; }

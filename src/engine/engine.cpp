@@ -32,12 +32,16 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    closeScene();
+    store.close();
+    g_current = nullptr;
+}
+
+void Engine::closeScene() {
     if (scene_) {
         Scene* old = scene_.release();
         delete old;
     }
-    store.close();
-    g_current = nullptr;
 }
 
 Engine& Engine::current() {
@@ -171,10 +175,18 @@ void Engine::runDestroys() {
 
 void Engine::loadScene(const std::string& name) {
     pendingScene_ = name;
-    if (!inFrame_ && !scene_) doSceneLoad();
+    if (!inFrame_ && !loading_ && !scene_) doSceneLoad();
 }
 
 void Engine::loadSceneNow(const std::string& name) {
+    // Inside a frame or a load the old scene would be freed under whoever asked (a component's Update,
+    // a routine's body, an OnDestroy): refused, and the scene stays.
+    if (inFrame_ || loading_) {
+        log.line("velmora: loadSceneNow(\"" + name + "\") " +
+                 (inFrame_ ? "inside a frame" : "during a scene load") +
+                 " is refused; loadScene loads at the end of the frame");
+        return;
+    }
     pendingScene_ = name;
     doSceneLoad();
 }
@@ -192,6 +204,13 @@ void Engine::doSceneLoad() {
         log.line("velmora: no scene named \"" + name + "\"");
         return;
     }
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+        Loading(const Loading&) = delete;
+        Loading& operator=(const Loading&) = delete;
+    } loading(loading_);
     store.flush();
 
     // Entities marked to survive loads move over whole, with their children.

@@ -57,8 +57,12 @@ class Entity : public Object {
     // Moves by `d` along the entity's own axes (its rotation applied).
     void translate(Vec3 d);
 
+    // Adds a component and returns it. An entity in no scene (what a dead handle hands out) takes none:
+    // the answer is then a discard component, attached to nothing, that stays a live object of its type
+    // (a component owned by a discard entity would die with it when the entity is rebuilt).
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
+        if (!scene_) return detail::discard<T>();
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c));

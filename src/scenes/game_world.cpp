@@ -10,6 +10,7 @@
 // Body types and collision layers of every object come from game/collision_layers.h.
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "engine/entity.h"
 #include "game/camera_controller.h"
@@ -22,6 +23,7 @@
 #include "game/player_control.h"
 #include "game/pup_spawner.h"
 #include "game/road_move.h"
+#include "game/roadside_scroll.h"
 #include "game/rocket_behavior.h"
 #include "game/rocket_spawner.h"
 #include "game/score_trigger.h"
@@ -37,6 +39,7 @@ namespace {
 
 // Draw order of world sprites.
 constexpr int kRoadOrder = 0;
+constexpr int kRoadsideOrder = 1;  // over the verge, under everything on the road
 constexpr int kPickupOrder = 2;
 constexpr int kTrafficOrder = 3;
 constexpr int kPlayerOrder = 4;
@@ -48,7 +51,12 @@ constexpr float kScoreLineY = -5;    // just behind the car, where a car counts 
 constexpr float kTopBarrierY = 12;
 constexpr float kBottomBarrierY = -14;  // below the spawner's post-crash height (−10)
 constexpr Vec2 kCarSize{0.9f, 1.8f};
-constexpr Vec2 kCarCollider{0.86f, 1.74f};
+// Solid colliders sit a few percent inside the painted bodies of the sprites (wheels and mirrors stick
+// out a little further), so two cars crash only where their paint meets. The physics skin (kBoxSkin)
+// makes each box touch 0.01 outside its size; these sizes allow for it. The player's box fits inside
+// every one of the 18 cars.
+constexpr Vec2 kCarCollider{0.62f, 1.48f};
+constexpr Vec2 kTrafficCollider{0.62f, 1.58f};
 
 SpriteRenderer* addSprite(Entity& e, const char* name, Vec2 size, int order) {
     auto* r = e.addComponent<SpriteRenderer>();
@@ -103,19 +111,20 @@ struct TrafficKind {
     const char* templateName;
     const char* spriteName;
     std::string_view tag;
-    Vec2 size;
+    Vec2 size;      // the sprite
+    Vec2 collider;  // the solid box, inside the painted body
 };
 
 constexpr std::array<TrafficKind, 9> kTrafficKinds{{
-    {"traffic_red", "traffic_red", tags::enemycar, kCarSize},
-    {"traffic_yellow", "traffic_yellow", tags::enemycar, kCarSize},
-    {"traffic_green", "traffic_green", tags::enemycar, kCarSize},
-    {"traffic_white", "traffic_white", tags::enemycar, kCarSize},
-    {"traffic_purple", "traffic_purple", tags::enemycar, kCarSize},
-    {"traffic_orange", "traffic_orange", tags::enemycar, kCarSize},
-    {"traffic_cyan", "traffic_cyan", tags::enemycar, kCarSize},
-    {"police", "police", tags::police, {0.95f, 1.9f}},
-    {"ambulance", "ambulance", tags::ambulance, {1.0f, 2.1f}},
+    {"traffic_red", "traffic_red", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_yellow", "traffic_yellow", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_green", "traffic_green", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_white", "traffic_white", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_purple", "traffic_purple", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_orange", "traffic_orange", tags::enemycar, kCarSize, kTrafficCollider},
+    {"traffic_cyan", "traffic_cyan", tags::enemycar, kCarSize, kTrafficCollider},
+    {"police", "police", tags::police, {0.95f, 1.9f}, {0.66f, 1.7f}},
+    {"ambulance", "ambulance", tags::ambulance, {1.0f, 2.1f}, {0.71f, 1.86f}},
 }};
 
 // Which kind sits at each of the spawner's 22 places: 15 ordinary cars, 3 police cars, 3 ambulances
@@ -130,7 +139,7 @@ TemplateRef trafficTemplate(Scene& s, const TrafficKind& kind, TemplateRef explo
         Rigidbody2D* body = addBody(*e, kTrafficPhysics);
         body->freezeRotation = true;
         body->linearDamping = 4;
-        addBox(*e, {kind.size.x - 0.04f, kind.size.y - 0.06f}, kTrafficPhysics.collider);
+        addBox(*e, kind.collider, kTrafficPhysics.collider);
         auto* car = e->addComponent<EnemyCar>();
         car->explosion = explosion;
         return e;
@@ -182,12 +191,30 @@ void buildGameWorld(Scene& s) {
     const TemplateRef explosion = explosionTemplate(s, "explosion", 2.2f, 0.6f);
     const TemplateRef bigExplosion = explosionTemplate(s, "explosion_big", 3.4f, 0.9f);
 
-    // The road: one texture tile is 8 × 8 units with about 6 units of asphalt in the middle. It
-    // scrolls at 1.75 units per second, the speed at which explosions drift with it.
+    // The road: one copy of its texture is 8 × 8 units, drawn from a tile of 8 × 2 units (asphalt to
+    // |x| = 2.5, kerbs to 2.64, the verge beyond). It scrolls at 1.75 units per second, the speed at
+    // which explosions drift with it.
     Entity* road = s.createEntity("Road");
     SpriteRenderer* roadSprite = addSprite(*road, "road", {8, 16}, kRoadOrder);
+    roadSprite->sprite = tiledSprite("road", {1, 4});
     roadSprite->textureTiling = {1, 2};
-    road->addComponent<RoadMove>()->scrollingSpeed = 1.75f / 8.0f;
+    auto* roadMove = road->addComponent<RoadMove>();
+    roadMove->scrollingSpeed = 1.75f / 8.0f;
+
+    // Lamps and trees along both edges, 1.5 units wide from |x| = 2.45 outwards (a portrait screen shows
+    // the first half unit), under everything on the road. Taller than the road is flat, they pass a
+    // little faster.
+    for (const auto& [name, art, x] : {std::tuple{"RoadsideLeft", "roadside_left", -3.2f},
+                                       std::tuple{"RoadsideRight", "roadside_right", 3.2f}}) {
+        Entity* side = s.createEntity(name);
+        side->position = {x, 0, 0};
+        SpriteRenderer* r = addSprite(*side, art, {1.5f, 16}, kRoadsideOrder);
+        r->sprite = tiledSprite(art, {1, 2});
+        r->textureTiling = {1, 2};
+        auto* scroll = side->addComponent<RoadsideScroll>();
+        scroll->road = roadMove;
+        scroll->parallax = 1.15f;
+    }
 
     barrier(s, "TopBarrier", kTopBarrierY);
     barrier(s, "BottomBarrier", kBottomBarrierY);
@@ -212,7 +239,9 @@ void buildGameWorld(Scene& s) {
     // Pickups are collected here; traffic leaving it earns the close-pass bonus.
     addBox(*car, {2.4f, 2.6f}, kPlayerCarPhysics.area);
     auto* pc = car->addComponent<PlayerControl>();
-    pc->carSpeed = 5;
+    // The arrows move the car at 9 units per second: across the road in about half a second, as the
+    // keys' full tilt (10.5 units per second after a short ramp) and a finger put on the far kerb do.
+    pc->carSpeed = 9;
     pc->explosion = bigExplosion;
     pc->assignDefaultSprites();
 

@@ -16,12 +16,12 @@ class AssetTable {
         : folder_(std::move(folder)), extension_(std::move(extension)) {}
 
     // The asset called `name` (null for an empty name); its file is FOLDER/NAME.EXTENSION.
-    const T* get(const std::string& name) {
+    T* get(const std::string& name) {
         if (name.empty()) return nullptr;
         auto it = table_.find(name);
         if (it != table_.end()) return it->second.get();
         auto a = std::make_unique<T>(T{name, folder_ + "/" + name + extension_});
-        const T* raw = a.get();
+        T* raw = a.get();
         table_.emplace(name, std::move(a));
         return raw;
     }

@@ -242,10 +242,6 @@ size_t PhysicsWorld::bodyCount() const {
     return impl_->bodies.size();
 }
 
-void PhysicsWorld::setGravity(Vec2 g) {
-    impl_->world.SetGravity(b2Vec2(g.x, g.y));
-}
-
 void PhysicsWorld::simulate(float scaledDt) {
     Impl& w = *impl_;
     // Walks over the body list hold removal events back until the walk is done.
@@ -277,3 +273,15 @@ void PhysicsWorld::simulate(float scaledDt) {
 }
 
 }  // namespace vel
+
+// Box2D times every phase of every step for its profile (b2World::GetProfile), which the game never
+// reads; on Linux each reading is a gettimeofday call, and together they cost more than the solver
+// does in a busy frame. These definitions replace the library's timer with one that reads nothing:
+// against the shared library the executable's definitions are the ones every call inside Box2D binds
+// to, and against a static Box2D (the browser build) the linker then has no reason to pull in its own.
+// tests/box2d_timer_test.cpp fails if an upgrade ever makes them miss.
+b2Timer::b2Timer() = default;
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0.0f;
+}

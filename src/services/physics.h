@@ -104,8 +104,6 @@ class PhysicsWorld {
     uint64_t steps() const { return steps_; }
     // Bodies in the simulation now (each Rigidbody2D, plus one per collider that has no body).
     size_t bodyCount() const;
-    // World gravity (world units per second squared); default (0, -9.81).
-    void setGravity(Vec2 g);
 
     struct Impl;
     Impl* impl() { return impl_.get(); }
@@ -196,6 +194,10 @@ class Collider2D : public Component {
     PhysicsWorld* world_ = nullptr;
     bool pending_ = false;
 };
+
+// How far outside its size a box collider already touches: the physics engine keeps a thin skin
+// around every polygon, so two boxes meet when their gaps are this much on each side.
+inline constexpr float kBoxSkin = 0.01f;
 
 // A rectangle centred on the offset, turned with its entity.
 class BoxCollider2D : public Collider2D {

@@ -13,6 +13,7 @@ namespace {
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 // Smallest half extent or radius: Box2D rejects shapes without area.
 constexpr float kMinExtent = 0.005f;
+static_assert(kBoxSkin == b2_polygonRadius, "kBoxSkin names Box2D's polygon skin");
 
 b2BodyType toBox2D(BodyType t) {
     switch (t) {

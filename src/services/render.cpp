@@ -1,5 +1,6 @@
 #include "services/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -18,6 +19,12 @@ AssetTable<Sprite>& spriteTable() {
 
 const Sprite* sprite(const std::string& name) {
     return spriteTable().get(name);
+}
+
+const Sprite* tiledSprite(const std::string& name, Vec2 repeat) {
+    Sprite* s = spriteTable().get(name);
+    if (s) s->repeat = {std::max(repeat.x, 1.0f), std::max(repeat.y, 1.0f)};
+    return s;
 }
 
 std::vector<const Sprite*> allSprites() {

@@ -13,10 +13,15 @@ namespace vel {
 struct Sprite {
     std::string name;
     std::string file;  // relative to the asset folder
+    // How many times the image repeats across and up one copy of a tiled renderer's texture: a small
+    // tile drawn for a large texture. Renderers' tiling and offsets still count whole copies.
+    Vec2 repeat{1, 1};
 };
 
 // The sprite registered under `name` (created on first use; never null for a non-empty name).
 const Sprite* sprite(const std::string& name);
+// The sprite `name`, whose image repeats `repeat` times in one copy of its texture.
+const Sprite* tiledSprite(const std::string& name, Vec2 repeat);
 // All sprites named so far.
 std::vector<const Sprite*> allSprites();
 

@@ -34,7 +34,7 @@ size_t printableUtf8(std::string_view s) {
 
 std::string quotedPath(const std::filesystem::path& p) {
     std::string out = "\"";
-    out += printable(p.native(), 4096);
+    out += printablePath(p.native());
     out += '"';
     return out;
 }
@@ -67,6 +67,10 @@ std::string printable(std::string_view text, size_t maxBytes) {
     }
     if (i < text.size()) out += "...";
     return out;
+}
+
+std::string printablePath(std::string_view path) {
+    return printable(path, 4096);
 }
 
 std::string Settings::get(const std::string& key, const std::string& def) const {
@@ -127,6 +131,7 @@ std::vector<std::string> Settings::loadFile(const std::filesystem::path& file) {
     };
     const std::string_view all = text;
     size_t number = 0;
+    size_t badLines = 0;
     for (size_t pos = 0; pos < all.size();) {
         ++number;
         const size_t end = std::min(all.find('\n', pos), all.size());
@@ -137,12 +142,17 @@ std::vector<std::string> Settings::loadFile(const std::filesystem::path& file) {
         const std::string_view key =
             eq == std::string_view::npos ? std::string_view() : trim(t.substr(0, eq));
         if (key.empty()) {
+            // A file of nothing but bad lines would bury the terminal: the first few, then a count.
+            if (++badLines > kMaxLineReports) continue;
             problems.push_back(name + " line " + std::to_string(number) + ": expected KEY=VALUE, got \"" +
                                printable(t) + "\"; line ignored");
             continue;
         }
         values_[std::string(key)] = std::string(trim(t.substr(eq + 1)));
     }
+    if (badLines > kMaxLineReports)
+        problems.push_back(name + ": " + std::to_string(badLines - kMaxLineReports) +
+                           " more lines are not KEY=VALUE; ignored");
     return problems;
 }
 

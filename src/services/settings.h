@@ -15,6 +15,8 @@ class Settings {
   public:
     // A settings file larger than this is not one anybody wrote by hand; it is refused, not read.
     static constexpr size_t kMaxFileBytes = 1u << 20;
+    // Bad lines reported one by one; the rest are counted in one more line.
+    static constexpr size_t kMaxLineReports = 5;
 
     // The value of `key`, or `def` when not set.
     std::string get(const std::string& key, const std::string& def = "") const;
@@ -33,5 +35,7 @@ class Settings {
 // `text` made safe to print on a terminal: control characters, backslashes, double quotes and bytes that
 // are not UTF-8 are written as escapes (\n, \t, \\, \", \xNN), and at most `maxBytes` of it are shown.
 std::string printable(std::string_view text, size_t maxBytes = 120);
+// A path as every message shows it: printable(), whole (a path is never longer than the system allows).
+std::string printablePath(std::string_view path);
 
 }  // namespace vel

@@ -30,11 +30,24 @@ function check(ok, what, detail = '') {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
   '.scn': 'text/plain' };
+// Scenarios that only hold in a page set up for them (served under /inline/).
+const inlineScenarios = {
+  // The user prefers reduced motion: the crash neither shakes nor vibrates.
+  'reduced_motion.scn': [
+    'load game', 'set CarSpawner.gameStarted 1000', 'seconds 2', 'spawn pick2x @PlayerCar 0 0', 'frames 3',
+    'spawn police @PlayerCar 0 2.13', 'frames 8', 'expect store playeralive 0', 'expect value RunEffects.shakeLeft 0',
+    'expect value RunHaptics.pulses 0', ''].join('\n'),
+};
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x');
   let rel = decodeURIComponent(url.pathname);
   let base = webDir;
   if (rel.startsWith('/scenarios/')) { base = scenarioDir; rel = rel.slice('/scenarios'.length); }
+  if (rel.startsWith('/inline/') && inlineScenarios[rel.slice('/inline/'.length)] !== undefined) {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.end(inlineScenarios[rel.slice('/inline/'.length)]);
+    return;
+  }
   if (rel.endsWith('/')) rel += 'index.html';
   const file = path.join(base, path.normalize(rel));
   if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -77,6 +90,11 @@ async function phonePage(context) {
     await cdp.send('Emulation.setSensorOverrideReadings', { type: 'gyroscope', reading: { xyz: { x: 0, y: 0, z: 0 } } });
   };
   await page.lean(0);
+  // Every vibration the game asks the phone for.
+  await page.evaluateOnNewDocument(() => {
+    window.velmoraVibrations = [];
+    navigator.vibrate = (p) => { window.velmoraVibrations.push(p); return true; };
+  });
   page.logs = [];
   page.on('console', (m) => page.logs.push(m.text()));
   page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
@@ -164,6 +182,8 @@ try {
   if (crashed) {
     await sleep(1500);
     await shot(page, 'crash');
+    const buzzed = await page.evaluate(() => window.velmoraVibrations);
+    check(buzzed.includes(160), 'the crash vibrates the phone', JSON.stringify(buzzed));
   }
   // The values the reload must show: once the game has stopped changing them and they are synced.
   let after = await store(page);
@@ -229,6 +249,30 @@ try {
     async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
   await notched.close();
 
+  // Device motion is read with iOS's signs on Apple's phones and tablets only (an iPad asking for the
+  // desktop site says Macintosh, with a touch screen).
+  const devices = await browser.createBrowserContext();
+  const uaCases = [
+    ['an iPhone', 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad', 'Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad as a desktop', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 5, true],
+    ['a Mac', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 0, false],
+    ['an Android phone', phone.userAgent, 5, false],
+  ];
+  for (const [what, userAgent, touchPoints, ios] of uaCases) {
+    const p = await devices.newPage();
+    await p.emulate({ viewport: { ...phone.viewport, hasTouch: touchPoints > 0 }, userAgent });
+    const c = await p.createCDPSession();
+    await c.send('Emulation.setTouchEmulationEnabled', { enabled: touchPoints > 0, maxTouchPoints: touchPoints || 1 });
+    p.logs = [];
+    await p.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+    await waitFor(p, `${what}: the game starts`, async () => (await inspect(p, 'iossigns')) !== null, 30000);
+    const got = await inspect(p, 'iossigns');
+    check(got === ios, `${what}: device motion read with ${ios ? "iOS's" : 'the W3C'} signs`, `iOS signs: ${got}`);
+    await p.close();
+  }
+  await devices.close();
+
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();
   const scripted = await phonePage(other);
@@ -237,6 +281,18 @@ try {
     () => scripted.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
   check(tally && /^\d+ passed, 0 failed$/.test(tally), 'the page plays the scenario as the game does', tally);
   await other.close();
+
+  // A user who prefers reduced motion: the page tells the game, and the crash is gentle and still.
+  const calm = await browser.createBrowserContext();
+  const gentle = await phonePage(calm);
+  await gentle.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  await gentle.goto(origin + '/?sw=0&script=inline/reduced_motion.scn', { waitUntil: 'load' });
+  const calmTally = await waitFor(gentle, 'the reduced-motion scenario runs in the page',
+    () => gentle.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
+  check(calmTally && /^\d+ passed, 0 failed$/.test(calmTally), 'with reduced motion the crash neither shakes nor vibrates',
+        `${calmTally}; ${gentle.logs.filter((l) => /FAIL|fail/.test(l)).slice(0, 3).join(' | ')}`);
+  check((await gentle.evaluate(() => window.velmoraVibrations)).length === 0, 'with reduced motion the phone never vibrates');
+  await calm.close();
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));

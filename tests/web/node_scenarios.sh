@@ -24,7 +24,7 @@ run_one() {
 }
 export -f run_one node_run
 export native js work
-ls "$src"/tests/scenarios/*.scn | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
+printf '%s\0' "$src"/tests/scenarios/*.scn | xargs -0 -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
 
 for scn in "$src"/tests/scenarios/*.scn; do
   name="$(basename "$scn" .scn)"

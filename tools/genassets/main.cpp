@@ -38,7 +38,11 @@ const std::vector<Part>& parts() {
         {"pickups", [](Output& o, const Font& f) { genPickups(o, f); }},
         {"orb", [](Output& o, const Font&) { genShieldOrb(o); }},
         {"explosion", [](Output& o, const Font&) { genExplosions(o); }},
-        {"road", [](Output& o, const Font&) { genRoad(o); }},
+        {"road",
+         [](Output& o, const Font&) {
+             genRoad(o);
+             genRoadside(o);
+         }},
         {"ui", [](Output& o, const Font& f) { genUi(o, f); }},
         {"sounds", [](Output& o, const Font&) { genSounds(o); }},
     };

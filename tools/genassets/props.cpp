@@ -344,69 +344,142 @@ void genExplosions(Output& out) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Road tile: 512x512 = 8x8 world units, tiles vertically (and horizontally for the noise).
+// Road tile: 512x128 = 8x2 world units at 64 px a unit, x = 0 at pixel 256. Four of them stand for
+// one 8-unit copy of the road's texture (the scene says so), so the picture is a quarter of the
+// size it used to be. Asphalt to |x| = 2.5, a red and white kerb to 2.64, the verge beyond: the
+// cars stay on the asphalt (the traffic spawns within |x| <= 2, the car is held within 2.2) and the
+// kerb and verge show at the edges of a portrait screen.
+
+namespace {
+
+constexpr float kTilePx = 64;  // pixels per world unit of the road tile and the roadside
+constexpr float kRoadHalf = 2.5f, kKerbOut = 2.64f;
+
+// Grass: colour noise that tiles every 128 px, mowing bands and a few flowers.
+Col grass(V2 p, uint32_t seed) {
+    float n = fbm(p / 32.f, 4, 4, seed);
+    Col c = mixRgb(hex(0x3c8f35), hex(0x5cb848), n);
+    float stripe = std::fmod(p.y + 32, 128.f) < 64 ? 1.0f : 0.93f;  // mowing bands
+    c = shade(c, stripe);
+    float cell = 32;
+    int ci = int(std::floor(p.x / cell)), cj = ((int(std::floor(p.y / cell)) % 4) + 4) % 4;
+    float h = hash2(ci, cj, seed + 1);
+    V2 fc{(float(ci) + 0.2f + 0.6f * hash2(ci, cj, seed + 2)) * cell, (float(cj) + 0.2f + 0.6f * h) * cell};
+    float fd = len(V2{p.x, std::fmod(p.y, 128.f)} - fc);
+    if (h > 0.7f && fd < 2.2f) c = mixRgb(c, h > 0.85f ? hex(0xfff27a) : hex(0xffffff), cov(fd - 1.6f));
+    return c;
+}
+
+}  // namespace
 
 void genRoad(Output& out) {
-    Canvas cv(512, 512, 2);
+    Canvas cv(512, 128, 2);
     paintAll(cv, [](V2 p) {
-        const float x = p.x, y = p.y;
+        const float y = p.y;
+        const float u = (p.x - 256) / kTilePx;  // world x
+        const float a = std::fabs(u);
         Col c;
-        if (x < 56 || x >= 456) {
-            float n = fbm(V2{x, y} / 32.f, 4, 16, 11);
-            float fine = vnoise(V2{x, y} / 3.f, 512 / 3 * 0 + 0, 12);
-            (void)fine;
-            float g2 = hash2(int(x * 2) & 1023, int(y * 2) & 1023, 13);
-            c = mixRgb(hex(0x3c8f35), hex(0x5cb848), n);
-            float stripe = std::fmod(y + 32, 128.f) < 64 ? 1.0f : 0.93f;  // mowing bands
-            c = shade(c, stripe * (0.92f + 0.16f * g2));
-            // Tufts and tiny flowers, placed on a wrapping grid so the tile stays seamless.
-            float cell = 32;
-            int ci = int(std::floor(x / cell)), cj = int(std::floor(y / cell));
-            float h = hash2(ci, ((cj % 16) + 16) % 16, 14);
-            V2 fc{(float(ci) + 0.2f + 0.6f * hash2(ci, ((cj % 16) + 16) % 16, 15)) * cell,
-                  (float(cj) + 0.2f + 0.6f * h) * cell};
-            float fd = len(V2{x, y} - fc);
-            if (h > 0.7f && fd < 2.2f)
-                c = mixRgb(c, h > 0.85f ? hex(0xfff27a) : hex(0xffffff), cov(fd - 1.6f));
-            // Darker grass right beside the kerb.
-            float kd = x < 56 ? 56 - x : x - 456;
-            c = shade(c, 0.8f + 0.2f * smooth(0, 10, kd));
-        } else if (x < 64 || x >= 448) {
-            // Red and white kerb blocks, 32 px long.
+        if (a >= kKerbOut) {
+            c = grass(p, 11);
+            c = shade(c, 0.78f + 0.22f * smooth(0, 0.18f, a - kKerbOut));  // darker beside the kerb
+        } else if (a >= kRoadHalf) {
+            // Red and white kerb blocks, half a unit long.
             bool red = int(std::floor((y + 16) / 32.f)) % 2 == 0;
             c = red ? hex(0xd93636) : hex(0xf2f2f2);
-            float u = x < 64 ? (x - 56) / 8 : (456 - x) / 8;  // 0 at the grass, 1 at the road
-            c = shade(c, 0.8f + 0.25f * rt::sin(u * kPi));
+            float t = (a - kRoadHalf) / (kKerbOut - kRoadHalf);  // 0 at the road, 1 at the grass
+            c = shade(c, 0.8f + 0.25f * rt::sin(t * kPi));
             float seam = std::fmod(y + 16, 32.f);
             c = shade(c, 1 - 0.25f * (1 - smooth(0, 1.2f, std::min(seam, 32 - seam))));
         } else {
-            float n = fbm(V2{x, y} / 64.f, 5, 8, 21);
-            float g = hash2(int(x * 2) & 1023, int(y * 2) & 1023, 22);
-            c = mixRgb(hex(0x34373e), hex(0x454851), n);
-            c = lift(c, (g - 0.5f) * 0.05f);
-            // Darker tyre tracks in the middle of each lane.
-            float lane = std::fmod(x - 64, 96.f);
-            float track =
-                rt::exp(-rt::pow((lane - 30) / 7.f, 2.f)) + rt::exp(-rt::pow((lane - 66) / 7.f, 2.f));
+            float n = fbm(V2{p.x, y} / 64.f, 4, 2, 21);
+            c = mixRgb(hex(0x363940), hex(0x44474f), n);
+            // Darker tyre tracks in the middle of each lane (lanes 1.25 units wide).
+            float lane = std::fmod(u + kRoadHalf, 1.25f);
+            float track = rt::exp(-rt::pow((lane - 0.38f) / 0.11f, 2.f)) +
+                          rt::exp(-rt::pow((lane - 0.87f) / 0.11f, 2.f));
             c = shade(c, 1 - 0.06f * track);
             // Edge lines.
-            float e = std::min(std::fabs(x - 75), std::fabs(x - 437)) - 3.5f;
-            float wear = 0.85f + 0.15f * fbm(V2{x, y} / 8.f, 3, 64, 23);
-            c = mixRgb(c, hex(0xf4f4f0), cov(e) * wear);
-            // Dashed lane dividers: 64 px dashes every 128 px.
-            for (float lx : {160.f, 256.f, 352.f}) {
-                float yy = std::fmod(y, 128.f);
-                float dd = sdBox(V2{x, yy}, {lx, 64}, {3, 32}, 3);
-                c = mixRgb(c, hex(0xf4f4f0), cov(dd) * wear);
+            float e = (std::fabs(a - 2.36f) - 0.05f) * kTilePx;
+            c = mixRgb(c, hex(0xf4f4f0), cov(e) * 0.9f);
+            // Dashed lane dividers: one-unit dashes every two units.
+            for (float lx : {-1.25f, 0.f, 1.25f}) {
+                float dd = sdBox(V2{p.x, y}, {256 + lx * kTilePx, 64}, {3, 32}, 3);
+                c = mixRgb(c, hex(0xf4f4f0), cov(dd) * 0.9f);
             }
-            // Slight shadow along the kerb edge.
-            float kd = std::min(x - 64, 448 - x);
-            c = shade(c, 0.82f + 0.18f * smooth(0, 6, kd));
+            // Slight shadow along the kerb.
+            c = shade(c, 0.84f + 0.16f * smooth(0, 0.1f, kRoadHalf - a));
         }
         c.a = 1;
         return c;
     });
     save(out, cv, "road");
+}
+
+// Roadside: what stands on the verge, drawn over the road tile and under everything on the road,
+// one strip a side (roadside_left, roadside_right): 96x256 = 1.5 x 4 units from |x| = 2.45 outwards.
+// Street lamps lean over the kerb and trees stand behind them; the strips scroll a little faster than
+// the road, as tall things near the eye do.
+void genRoadside(Output& out) {
+    for (int side = 0; side < 2; ++side) {
+        Canvas cv(96, 256, 3);
+        // Local x grows away from the road: pixel column of a local x (0 = |x| 2.45).
+        auto px = [side](float d) { return side ? d * kTilePx : 96 - d * kTilePx; };
+        const uint32_t seed = 40 + uint32_t(side) * 10;
+        // Trees: round canopies that wrap across the tile's top and bottom edges.
+        Rng rng(seed);
+        struct Tree {
+            float d, y, r;
+        };
+        std::vector<Tree> trees;
+        for (int k = 0; k < 3; ++k) {
+            float y = (float(k) + 0.25f + 0.5f * rng.uni()) * 256.f / 3.f + (side ? 40.f : 0.f);
+            trees.push_back(
+                {0.6f + 0.2f * rng.uni(), std::fmod(y, 256.f), (0.4f + 0.12f * rng.uni()) * kTilePx});
+        }
+        for (const Tree& t : trees)
+            for (float dy : {-256.f, 0.f, 256.f}) {
+                V2 c{px(t.d), t.y + dy};
+                fillSoft(
+                    cv,
+                    [&](V2 p) {
+                        return sdCircle(p, c + V2{side ? 6.f : -6.f, 8}, t.r);
+                    },
+                    Col{0, 0.05f, 0, 0.45f}, 8);  // shadow on the grass
+                fill(
+                    cv, [&](V2 p) { return sdCircle(p, c, t.r) + 2.5f * fbm(p / 6.f, 2, 0, seed + 3); },
+                    [&](V2 p) {
+                        V2 q = (p - c) / t.r;
+                        float lit = clamp01(0.55f - 0.45f * (q.x * (side ? 0.6f : -0.6f) + q.y * 0.8f));
+                        float n = fbm(p / 7.f, 3, 0, seed + 4);
+                        Col k = mixRgb(hex(0x1f5a23), hex(0x5fae3e), clamp01(lit * 0.8f + n * 0.4f));
+                        return k;
+                    });
+            }
+        // Street lamps every two units: a post on the verge, an arm over the kerb, a lit head.
+        for (float y0 : {64.f, 192.f}) {
+            V2 base{px(0.5f), y0};
+            V2 head{px(0.12f), y0};
+            fillSoft(
+                cv, [&](V2 p) { return sdCircle(p, head, 10); }, Col{1, 0.95f, 0.7f, 0.35f}, 10);
+            fillCol(
+                cv, [&](V2 p) { return sdSeg(p, base, head) - 2.2f; }, hex(0x9aa0a8));
+            fillCol(
+                cv, [&](V2 p) { return sdCircle(p, base, 5); }, hex(0x5e646c));
+            fillCol(
+                cv,
+                [&](V2 p) {
+                    return sdBox(p, head, {6, 4}, 3);
+                },
+                hex(0xd8dce2));
+            fillCol(
+                cv,
+                [&](V2 p) {
+                    return sdBox(p, head, {3.5f, 2}, 2);
+                },
+                hex(0xfff6c8));
+        }
+        save(out, cv, side ? "roadside_right" : "roadside_left");
+    }
 }
 
 }  // namespace gen

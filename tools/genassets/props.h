@@ -1,4 +1,4 @@
-// The rocket, pickups and icons, the shield orb, the explosion frames and the road tile.
+// The rocket, pickups and icons, the shield orb, the explosion frames, the road tile and the roadside.
 #pragma once
 
 #include "output.h"
@@ -16,5 +16,6 @@ void genPickups(Output& out, const Font& font);
 void genShieldOrb(Output& out);
 void genExplosions(Output& out);
 void genRoad(Output& out);
+void genRoadside(Output& out);
 
 }  // namespace gen

@@ -2,15 +2,17 @@
 #include "app/player.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/player/recorder.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
+#include "app/script_source.h"
 #include "app/session.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "host/sdl/display_loss.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_system.h"
 #include "host/sdl/web_page.h"
@@ -106,24 +108,41 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     return tally.failed ? kExitFailed : kExitOk;
 }
 
-// Reads and checks a script before any window opens.
-bool loadScript(const std::filesystem::path& path, Script& script) {
-    if (path == "-") {
-        script = parseScenario(std::cin, "stdin");
-    } else {
-        std::ifstream in(path);
-        if (!in) {
-            std::fprintf(stderr, "velmora: cannot read the script %s\n", path.c_str());
-            return false;
-        }
-        script = parseScenario(in, path.string());
+// Reads and checks a script before any window opens: kExitOk, kExitUnusable (said in a line), or -1
+// when a signal stopped the reading (said too: the player then ends as after a quit, with nothing to save).
+int loadScript(const std::filesystem::path& path, Script& script) {
+    std::string text, error;
+    const std::string name = path == "-" ? std::string("stdin") : scriptWord(path.string());
+    switch (readScript(path.string(), text, error)) {
+        case ScriptRead::kOk:
+            break;
+        case ScriptRead::kRefused:
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitUnusable;
+        case ScriptRead::kStopped:
+            std::fprintf(stderr, "velmora: %s received while reading %s; nothing was run\n",
+                         quitSignalName(quitSignal()), name.c_str());
+            return -1;
+    }
+    try {
+        std::istringstream in(std::move(text));
+        script = parseScenario(in, name);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "velmora: the script %s needs more memory than there is; nothing was run\n",
+                     name.c_str());
+        return kExitUnusable;
+    }
+    if (script.stopped) {
+        std::fprintf(stderr, "velmora: %s received while reading %s; nothing was run\n",
+                     quitSignalName(quitSignal()), name.c_str());
+        return -1;
     }
     for (const std::string& e : script.errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!script.errors.empty()) {
         std::fprintf(stderr, "%s: the script is unusable; nothing was run\n", script.name.c_str());
-        return false;
+        return kExitUnusable;
     }
-    return true;
+    return kExitOk;
 }
 
 }  // namespace
@@ -131,7 +150,11 @@ bool loadScript(const std::filesystem::path& path, Script& script) {
 int runPlayer(const PlayerOptions& options) {
     const bool scripted = !options.script.empty();
     Script script;
-    if (scripted && !loadScript(options.script, script)) return kExitUnusable;
+    if (scripted) {
+        const int rc = loadScript(options.script, script);
+        if (rc < 0) return kExitOk;
+        if (rc != kExitOk) return rc;
+    }
     sdl::Host host;
     std::string error;
     if (!host.openWindow(hostOptions(options), error)) {
@@ -160,6 +183,15 @@ int runPlayer(const PlayerOptions& options) {
     }
     host.attach(session.engine());
     Engine& engine = session.engine();
+    // The display lost (the X server ended): the last save is made before the game ends.
+    sdl::onDisplayLost(
+        [&engine, &recorder] {
+            std::string why;
+            if (!engine.store.save(why)) std::fprintf(stderr, "%s\n", why.c_str());
+            why.clear();
+            if (!recorder.finish(engine, why)) std::fprintf(stderr, "%s\n", why.c_str());
+        },
+        kExitNoDisplay);
     // The browser page reads the game's state through this (its tests do); elsewhere it is unused.
     sdl::web::setInspector([&engine](const std::string& what) -> std::string {
         if (what == "store") return dumpStore(engine.store);
@@ -179,7 +211,7 @@ int runPlayer(const PlayerOptions& options) {
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
                             : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
-    return rc;
+    return session.finish(rc, std::cerr);
 }
 
 }  // namespace vel

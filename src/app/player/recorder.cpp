@@ -7,6 +7,7 @@
 
 #include "app/script_syntax.h"
 #include "engine/engine.h"
+#include "services/settings.h"
 
 namespace vel {
 
@@ -52,7 +53,8 @@ bool Recorder::open(const std::filesystem::path& file, std::string& error) {
     path_ = file;
     file_ = std::fopen(file.c_str(), "w");
     if (!file_) {
-        error = "velmora: cannot write the recording " + file.string() + ": " + std::strerror(errno);
+        error = "velmora: cannot write the recording " + printablePath(file.native()) + ": " +
+                std::strerror(errno);
         return false;
     }
     return true;
@@ -228,7 +230,8 @@ bool Recorder::finish(Engine& engine, std::string& error) {
     if (std::fclose(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno ? errno : EIO;
     file_ = nullptr;
     if (writeErrno_ == 0) return true;
-    error = "velmora: cannot write the recording " + path_.string() + ": " + std::strerror(writeErrno_);
+    error = "velmora: cannot write the recording " + printablePath(path_.native()) + ": " +
+            std::strerror(writeErrno_);
     return false;
 }
 

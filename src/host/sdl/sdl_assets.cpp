@@ -1,9 +1,14 @@
 #include "host/sdl/sdl_assets.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+
+#include "services/settings.h"
 
 namespace vel::sdl {
 
@@ -20,7 +25,7 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
     std::string refused;
     if (env && *env) {
         if (gameFolder(env)) return env;
-        refused = "VELMORA_ASSETS=" + std::string(env) +
+        refused = "VELMORA_ASSETS=" + printablePath(env) +
                   (fs::is_directory(env, ec) ? " holds neither sprites/ nor fonts/" : " is not a folder");
     }
     std::string found;
@@ -30,12 +35,13 @@ std::string findAssetDir(const char* env, const std::string& beside, const std::
         found = installed;
     }
     if (!found.empty()) {
-        if (!refused.empty()) message = "velmora: " + refused + "; using the assets in " + found;
+        if (!refused.empty())
+            message = "velmora: " + refused + "; using the assets in " + printablePath(found);
         return found;
     }
-    std::string looked = env && *env ? std::string(env) : "";
+    std::string looked = env && *env ? printablePath(env) : "";
     for (const std::string& d : {beside, installed})
-        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + d;
+        if (!d.empty()) looked += (looked.empty() ? "" : ", ") + printablePath(d);
     message = "velmora: no assets folder found (looked in " + looked +
               "); sprites are drawn as plain shapes and sounds stay silent; set VELMORA_ASSETS=DIR";
     return {};
@@ -63,10 +69,33 @@ const std::string& assetDir() {
     return dir;
 }
 
+SDL_RWops* openRegularFile(const std::string& path) {
+#if defined(__ANDROID__)
+    return SDL_RWFromFile(path.c_str(), "rb");  // the package's files, read through SDL
+#else
+    // Non-blocking: opening a FIFO would wait for a writer forever (a font that hangs the game).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) std::fclose(f);
+    return rw;
+#endif
+}
+
 SDL_RWops* openAsset(const std::string& relative) {
     const std::string& dir = assetDir();
-    const std::string path = dir.empty() ? relative : dir + "/" + relative;
-    return SDL_RWFromFile(path.c_str(), "rb");
+    return openRegularFile(dir.empty() ? relative : dir + "/" + relative);
 }
 
 bool assetExists(const std::string& relative) {

@@ -18,7 +18,10 @@ const std::string& assetDir();
 // beside the executable and the installed one. `message` gets the one line to print (empty: none).
 std::string findAssetDir(const char* env, const std::string& beside, const std::string& installed,
                          std::string& message);
-// Opens `relative` (e.g. "sprites/road.png") for reading; null when it does not exist.
+// Opens `path` for reading when it is a regular file (or a link to one); null for anything else: a
+// FIFO, a device or a directory is never opened for reading, so none can block or feed the game forever.
+SDL_RWops* openRegularFile(const std::string& path);
+// Opens `relative` (e.g. "sprites/road.png") for reading; null when it is not a regular file.
 SDL_RWops* openAsset(const std::string& relative);
 // True when the asset exists.
 bool assetExists(const std::string& relative);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/sdl/sdl_assets.h"
+#include "services/settings.h"
 
 namespace vel::sdl {
 
@@ -67,7 +68,7 @@ Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     if (SDL_RWops* rw = openAsset(clip.file)) c = Mix_LoadWAV_RW(rw, 1);
     if (!c && !assetDir().empty())  // without an assets folder that was said once already
         std::fprintf(stderr, "velmora: sound \"%s\" not found or unreadable (%s/%s); it stays silent\n",
-                     clip.name.c_str(), assetDir().c_str(), clip.file.c_str());
+                     clip.name.c_str(), printablePath(assetDir()).c_str(), printablePath(clip.file).c_str());
     chunks_.emplace(&clip, c);
     return c;
 }

@@ -190,8 +190,12 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
         blit_.copy(blit_.white(), nullptr, dst, sr.color, 0, -rotation);
         return;
     }
-    if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0}) {
-        drawTiled(tex.ref(), sr.color, dst, rotation, sr.textureTiling, sr.textureOffset);
+    const Vec2 rep = sr.sprite->repeat;
+    if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0} || rep != Vec2{1, 1}) {
+        // A small tile standing for a larger texture: count in copies of the tile.
+        drawTiled(tex.ref(), sr.color, dst, rotation,
+                  {sr.textureTiling.x * rep.x, sr.textureTiling.y * rep.y},
+                  {sr.textureOffset.x * rep.x, sr.textureOffset.y * rep.y});
         return;
     }
     int flip = SDL_FLIP_NONE;
@@ -453,6 +457,14 @@ void Drawer::drawAd(Engine& engine) {
     drawString("\xE2\x9C\x95", AdOverlay::kClose, 80, Color{1, 1, 1, 1}, TextAlign::Center);
 }
 
+void Drawer::drawNotice() {
+    if (notice_.empty()) return;
+    setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
+    const Rect strip{0, 0, Letterbox::kCanvasW, 64};
+    fillRect(strip, Color{0, 0, 0, 0.6f});
+    drawString(notice_, strip, 30, Color{1, 0.85f, 0.6f, 1}, TextAlign::Center, false);
+}
+
 // ---- the frame -----------------------------------------------------------------------------------
 
 void Drawer::warmUp() {
@@ -505,6 +517,7 @@ void Drawer::compose(Engine& engine, int outW, int outH) {
         walker_.walk(*scene, v);
     }
     drawAd(engine);
+    drawNotice();
     blit_.setClip(nullptr);
     clip_ = {-1, -1, -1, -1};
     blit_.end();

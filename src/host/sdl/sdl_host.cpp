@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "services/settings.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -26,16 +28,6 @@
 #include "services/quit_signal.h"
 
 namespace vel::sdl {
-
-std::atomic<bool> Host::quit_{false};
-
-void Host::requestQuit() noexcept {
-    quit_.store(true, std::memory_order_relaxed);
-}
-
-bool Host::quitRequested() noexcept {
-    return quit_.load(std::memory_order_relaxed) || quitSignalled();
-}
 
 Host::~Host() {
     drawer_.reset();
@@ -111,8 +103,8 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
         std::error_code ec;
         std::filesystem::create_directories(options.screenshotDir, ec);
         if (ec) {
-            error = "velmora: cannot create the screenshot folder " + options.screenshotDir.string() + ": " +
-                    ec.message();
+            error = "velmora: cannot create the screenshot folder " +
+                    printablePath(options.screenshotDir.native()) + ": " + ec.message();
             return false;
         }
     }
@@ -162,10 +154,13 @@ void Host::attach(Engine& engine) {
 #endif
     }
     engine.useRealClock = true;
+    // A gamepad's rumble on the desktop; in the browser the page's vibration takes over.
+    engine.haptics.motor = [input = input_.get()](const HapticPulse& p) { input->rumble(p); };
     web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
+    engine.haptics.motor = nullptr;
     engine.pointer.cancelAll();
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
@@ -312,6 +307,8 @@ bool Host::present(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
     if (w <= 0 || h <= 0 || hidden()) return false;
+    saveNotice_.update(engine.store.lastWriteError(), seconds());
+    drawer_->setNotice(saveNotice_.text());
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
 #ifdef __EMSCRIPTEN__
@@ -340,8 +337,8 @@ bool Host::present(Engine& engine) {
                            (options_.screenshotDir / name).string(), why)) {
             ++shots_;
         } else if (error_.empty()) {
-            error_ =
-                "velmora: cannot write screenshot " + (options_.screenshotDir / name).string() + ": " + why;
+            error_ = "velmora: cannot write screenshot " +
+                     printablePath((options_.screenshotDir / name).native()) + ": " + why;
             std::fprintf(stderr, "%s\n", error_.c_str());
         }
     }
@@ -392,11 +389,11 @@ void Host::paceFixed(double frameSeconds) {
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
     // A renderer put off until now (in a page): making it is this step's work.
     if (!drawer_) return ensureRenderer();
-    if (!poll(engine) || engine.app.quitRequested || quitRequested()) return false;
+    if (!poll(engine) || quitRequested()) return false;
     const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
     present(engine);
-    return !engine.app.quitRequested && !quitRequested();
+    return !quitRequested();
 }
 
 void Host::wait(Engine& engine) {

@@ -7,7 +7,6 @@
 // never block). Used by the interactive loop and, piece by piece, by visible scenario replays.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
+#include "host/sdl/save_notice.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_draw.h"
 #include "host/sdl/sdl_input.h"
@@ -66,17 +66,13 @@ class Host {
     void detach(Engine& engine);
 
     // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
-    // closed, the game quit, or requestQuit()); nothing in it blocks.
+    // closed, or the game or a signal asked to quit); nothing in it blocks.
     bool step(Engine& engine, float dt, const FrameFn& frame);
     // Blocks until the next step is due: paces to the engine's target frame rate.
     void wait(Engine& engine);
     // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
     // the end of a recording).
     void run(Engine& engine, const FrameFn& frame, const std::function<void()>& finish);
-
-    // Ends the loop at its next iteration. Safe from a signal handler.
-    static void requestQuit() noexcept;
-    static bool quitRequested() noexcept;
 
     // The pieces of step(), for a caller that drives frames itself (a scenario played visibly).
     // Takes the pending events. False when the window was closed.
@@ -130,6 +126,7 @@ class Host {
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
     AdOverlay overlay_;
+    SaveNotice saveNotice_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
     bool suspended_ = false;  // sound silenced for the background
@@ -144,7 +141,6 @@ class Host {
 #endif
     int shots_ = 0;
     std::string error_;
-    static std::atomic<bool> quit_;
 };
 
 }  // namespace vel::sdl

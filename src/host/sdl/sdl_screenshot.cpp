@@ -9,11 +9,9 @@ namespace vel::sdl {
 
 bool saveScreenshot(SDL_Renderer* renderer, const Letterbox& lb, const std::string& file,
                     std::string& error) {
-    const Rect v = lb.viewport();
-    SDL_Rect r{static_cast<int>(std::lround(v.x)), static_cast<int>(std::lround(v.y)),
-               static_cast<int>(std::lround(v.width)), static_cast<int>(std::lround(v.height))};
-    r.x = std::clamp(r.x, 0, lb.outW), r.y = std::clamp(r.y, 0, lb.outH);
-    r.w = std::clamp(r.w, 1, lb.outW - r.x), r.h = std::clamp(r.h, 1, lb.outH - r.y);
+    // The whole window: on a screen taller or wider than the canvas the world and the backdrop reach into
+    // the bars, and that is what the player sees.
+    const SDL_Rect r{0, 0, std::max(1, lb.outW), std::max(1, lb.outH)};
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) {
         error = SDL_GetError();

@@ -1,4 +1,4 @@
-// PNG screenshots of the canvas area of what the renderer drew.
+// PNG screenshots of what the renderer drew in the window.
 #pragma once
 
 #include <SDL.h>
@@ -9,7 +9,8 @@
 
 namespace vel::sdl {
 
-// Reads the canvas part of the renderer's output and writes it as a PNG; false with a reason in `error`.
+// Reads the renderer's whole output (`lb` gives its size) and writes it as a PNG; false with a reason in
+// `error`.
 bool saveScreenshot(SDL_Renderer* renderer, const Letterbox& lb, const std::string& file, std::string& error);
 
 }  // namespace vel::sdl

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/sdl/sdl_assets.h"
+#include "services/settings.h"
 
 namespace vel::sdl {
 
@@ -42,11 +43,13 @@ std::vector<uint8_t> chooseFont(std::vector<uint8_t> ours, const std::string& wh
                                 const std::string& systemPath, std::string& message) {
     message.clear();
     if (fontWorks(ours)) return ours;
-    std::vector<uint8_t> fallback = readAll(SDL_RWFromFile(systemPath.c_str(), "rb"));
+    std::vector<uint8_t> fallback = readAll(openRegularFile(systemPath));
     const bool haveFallback = fontWorks(fallback);
-    message = "velmora: font " + where + " is " + (ours.empty() ? "missing or unreadable" : "damaged") +
-              (haveFallback ? "; using " + systemPath
-                            : " and there is no system copy at " + systemPath + ": texts are not drawn");
+    message = "velmora: font " + printablePath(where) + " is " +
+              (ours.empty() ? "missing or unreadable" : "damaged") +
+              (haveFallback ? "; using " + printablePath(systemPath)
+                            : " and there is no system copy at " + printablePath(systemPath) +
+                                  ": texts are not drawn");
     return haveFallback ? fallback : std::vector<uint8_t>{};
 }
 

@@ -9,6 +9,7 @@
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/web_page.h"
 #include "services/render.h"
+#include "services/settings.h"
 
 namespace vel::sdl {
 
@@ -145,8 +146,8 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     // Without an assets folder that was said once already.
     if (!e.loaded() && !assetDir().empty())
         std::fprintf(stderr, "velmora: sprite \"%s\" (%s/%s) %s; drawn as a plain shape\n",
-                     sprite->name.c_str(), assetDir().c_str(), sprite->file.c_str(),
-                     surface ? "cannot be drawn" : why.c_str());
+                     sprite->name.c_str(), printablePath(assetDir()).c_str(),
+                     printablePath(sprite->file).c_str(), surface ? "cannot be drawn" : why.c_str());
     return entries_.emplace(sprite, e).first->second;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "engine/engine.h"
@@ -80,9 +81,10 @@ EM_JS(int, pageInsets, (float* out), {
 // iOS reports device motion with the opposite signs of the W3C axes. Known by the device, not by
 // DeviceMotionEvent.requestPermission: other browsers have that function too now.
 EM_JS(int, pageUsesIosSigns, (), {
+    /* Strings, not regular expressions: the formatter would put spaces into those. */
     var ua = navigator.userAgent;
-    return / iPad | iPhone | iPod /.test(ua) || (/ Macintosh /.test(ua) && navigator.maxTouchPoints > 1) ? 1
-                                                                                                         : 0;
+    var apple = ua.indexOf('iPad') >= 0 || ua.indexOf('iPhone') >= 0 || ua.indexOf('iPod') >= 0;
+    return apple || (ua.indexOf('Macintosh') >= 0 && navigator.maxTouchPoints > 1) ? 1 : 0;
 });
 
 // The browser's decoded images, by file, in Module.velmoraImages: {state, bitmap}. The bytes come from
@@ -154,6 +156,17 @@ EM_JS(int, pageUploadImage, (const char* pathPtr), {
     e.state = 2; /* uploaded: the game holds the texture now */
     return ok;
 });
+// A pulse on the phone's motor, where the browser has the Vibration API (it has no strength: the
+// length says how hard it feels).
+EM_JS(void, pageVibrate, (int ms), {
+    try {
+        if (navigator.vibrate) navigator.vibrate(ms);
+    } catch (e) {
+    }
+});
+EM_JS(int, pagePrefersReducedMotion, (), {
+    return typeof matchMedia == 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
 
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
     if (!g_input) return EM_FALSE;
@@ -188,6 +201,8 @@ void attach(Engine& engine, SdlInput& input) {
     g_iosSigns = pageUsesIosSigns() != 0;
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
     pageImagesInit();
+    engine.haptics.motor = [](const HapticPulse& p) { pageVibrate(std::max(1, p.milliseconds)); };
+    engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
 }
 
 void afterStep(Engine& engine, bool shown) {
@@ -211,6 +226,8 @@ void afterStep(Engine& engine, bool shown) {
                 safeAreaFromInsets(static_cast<float>(w), static_cast<float>(h), in[0], in[1], in[2], in[3]);
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
+        // The user may change the setting while playing.
+        engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
     }
     if (shown && !g_firstFrame) {
         g_firstFrame = true;
@@ -281,9 +298,14 @@ void closed(Engine&) {}
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_background() {
     if (vel::sdl::web::g_engine) vel::sdl::web::g_engine->store.flush();
 }
-// The running game as JSON (see setInspector); the text stays valid until the next call.
+// The running game as JSON (see setInspector; "iossigns" answers whether device motion is read with
+// iOS's signs); the text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velmora_web_inspect(const char* what) {
     static std::string answer;
+    if (what && std::string_view(what) == "iossigns") {
+        answer = vel::sdl::web::g_iosSigns ? "true" : "false";
+        return answer.c_str();
+    }
     answer = vel::sdl::web::g_inspector && what ? vel::sdl::web::g_inspector(what) : std::string("null");
     return answer.c_str();
 }

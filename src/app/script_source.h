@@ -1,0 +1,25 @@
+// Reading a scenario's text before it is parsed: only a regular file (or standard input), never more
+// than a scenario can need, and a termination signal ends the reading.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vel {
+
+// The longest script read, in bytes. An hour of recorded play is a few megabytes; each byte of a
+// script costs some forty in parsed steps, so this also bounds the memory a script can take.
+inline constexpr size_t kMaxScriptBytes = 32u << 20;
+
+enum class ScriptRead {
+    kOk,       // `text` holds the whole script
+    kRefused,  // not a readable regular file, or too long: `error` is one line
+    kStopped,  // a termination signal arrived while reading
+};
+
+// Reads the script at `path` ("-": standard input, which may be a pipe). A directory, a device, a FIFO
+// or a socket is refused before anything is read from it, and so is a file longer than `maxBytes`.
+ScriptRead readScript(const std::string& path, std::string& text, std::string& error,
+                      size_t maxBytes = kMaxScriptBytes);
+
+}  // namespace vel
