@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build's tests: the build itself (tools/web.sh, libraries from the cache after the first
 # time), number text under Node, every scenario and the autopilot under Node against the native build,
-# the page played in Debian's Chromium, and Lighthouse's audit of the page.
+# and the page played in Debian's Chromium.
 #   tests/web/run.sh NATIVE_VELMORA [SCREENSHOT_DIR]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -40,6 +40,7 @@ if ! command -v chromium >/dev/null; then
   exit 1
 fi
 # puppeteer-core and Lighthouse from the committed lockfile (they drive the browser; they download none).
+# (tests/web/lighthouse.mjs audits the built page: node lighthouse.mjs build/web.)
 mods="$root/tests/web/node_modules"
 lock_sum="$(sha256sum "$root/tests/web/package-lock.json" | cut -d' ' -f1)"
 if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
@@ -51,7 +52,4 @@ if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
 fi
 mkdir -p "$shots"
 (cd "$root/tests/web" && node browser_test.mjs "$root/build/web" "$root/tests/scenarios" "$shots") || status=1
-
-echo "== web: Lighthouse on the built page (targets: performance 95, accessibility, best practices, SEO 100)"
-(cd "$root/tests/web" && node lighthouse.mjs "$root/build/web" "${VELMORA_LIGHTHOUSE_RUNS:-3}" "$root/build/lighthouse") || status=1
 exit $status
