@@ -95,8 +95,19 @@ TextCache::TextCache(SDL_Renderer* renderer, bool keepSurfaces)
         return;
     }
     ttfStarted_ = true;
-    bold_ = loadFont("fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+}
+
+bool TextCache::loadFonts(LoadBudget* budget) {
+    if (fontsLoaded_ || !ttfStarted_) return true;
+    if (!boldLoaded_) {
+        if (budget && !budget->allow()) return false;
+        bold_ = loadFont("fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        boldLoaded_ = true;
+    }
+    if (budget && !budget->allow()) return false;
     regular_ = loadFont("fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    fontsLoaded_ = true;
+    return true;
 }
 
 void TextCache::release(Entry& e) {
@@ -128,7 +139,8 @@ TTF_Font* TextCache::font(int pixelSize, bool bold) {
 
 const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align,
                                        bool bold) {
-    if (text.empty() || pixelSize < 1 || !ok()) return nullptr;
+    if (text.empty() || pixelSize < 1) return nullptr;
+    if (!loadFonts(budget_) || !ok()) return nullptr;  // the fonts are loads too
     const uint64_t key = keyOf(text, pixelSize, wrapWidth, align, bold);
     auto it = entries_.find(key);
     if (it != entries_.end()) {
@@ -141,6 +153,7 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
         release(e);  // a hash collision: the newer text takes the slot
         entries_.erase(it);
     }
+    if (budget_ && !budget_->allow()) return nullptr;
     Entry e;
     e.text.assign(text);
     e.pixelSize = pixelSize;
