@@ -41,6 +41,8 @@ void buildGameEffects(Scene& s) {
     fx->scoreLine = s.find("ScoreDetector");
     if (Entity* sp = s.find("CarSpawner")) fx->spawner = sp->getComponent<CarSpawner>();
     if (Entity* cam = s.find("Main Camera")) fx->camera = cam->getComponent<Camera>();
+    fx->pausedPanel = s.find("PausedPanel");
+    fx->gameOverPanel = s.find("GameOverPanel");
     // The crash's flash washes over the whole screen, the game-over panel coming up in the same frame
     // included.
     Entity* impact = canvas(s, "ImpactCanvas", 10);
