@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/sdl/decode_budget.h"
 #include "services/audio.h"
 
 namespace vel::sdl {
@@ -34,6 +35,8 @@ class MixerAudio : public AudioBackend {
     int plays() const { return plays_; }
     // Bytes of decoded sound held (the chunks; the streamed music holds only its decoder's buffers).
     size_t decodedBytes() const;
+    // What the chunks may decode to, all together.
+    const DecodeBudget& budget() const { return budget_; }
     // Whether `clip` is the one streamed as music now.
     bool streaming(const AudioClip& clip) const { return music_ && musicClip_ == &clip; }
 
@@ -48,6 +51,7 @@ class MixerAudio : public AudioBackend {
     int playStreamed(const AudioClip& clip, float volume);
     void apply();
     int voiceId(unsigned channel);
+    SoundFormat outputFormat() const;
 
     bool open_ = false;
     bool paused_ = false, suspended_ = false;
@@ -59,6 +63,7 @@ class MixerAudio : public AudioBackend {
     unsigned musicGeneration_ = 0;  // 0: the stream plays nothing of ours
     unsigned next_ = 1;
     int plays_ = 0;
+    DecodeBudget budget_{kSoundBudgetBytes};
 };
 
 }  // namespace vel::sdl

@@ -68,6 +68,10 @@ void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
     Entry e = make(pixels);
     e.smooth = smooth;
     if (e.texture && !smooth) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
+    if (auto c = charged_.find(sprite); c != charged_.end()) {
+        budget_.give(c->second);
+        charged_.erase(c);
+    }
     auto it = entries_.find(sprite);
     if (it != entries_.end()) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -88,7 +92,9 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     if (auto b = borders_.find(sprite->name); b != borders_.end())
         for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
     std::string why;
-    SDL_Surface* surface = loadPng(openAsset(sprite->file), why);
+    const size_t before = budget_.used();
+    SDL_Surface* surface = loadPng(openAsset(sprite->file), why, &budget_);
+    if (budget_.used() != before) charged_[sprite] = budget_.used() - before;
     const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];

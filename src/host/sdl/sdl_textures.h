@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/sdl/decode_budget.h"
 #include "host/sdl/sdl_blit.h"
 
 namespace vel {
@@ -46,6 +47,8 @@ class TextureCache {
     // `smooth` false samples without filtering.
     void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
     size_t size() const { return entries_.size(); }
+    // What the sprites loaded from files may decode to, all together.
+    const DecodeBudget& budget() const { return budget_; }
 
   private:
     void loadBorders();
@@ -55,6 +58,8 @@ class TextureCache {
     bool bordersLoaded_ = false;
     std::unordered_map<std::string, std::array<int, 4>> borders_;
     std::unordered_map<const Sprite*, Entry> entries_;
+    DecodeBudget budget_{kImageBudgetBytes};
+    std::unordered_map<const Sprite*, uint64_t> charged_;  // bytes each file's sprite took of budget_
 };
 
 }  // namespace vel::sdl
