@@ -39,6 +39,16 @@ check 'grep -qi "already running" <<<"$out"' "second game says why: $out"
 kill $owner 2>/dev/null; wait $owner 2>/dev/null
 check '[ -f "$dir/save/save.dat" ]' "the save file is untouched by the refused game"
 
+# 3b. Removing the lock file of a running game does not let a second one in.
+"$velmora" --headless --autoplay --seconds 1e9 --data-dir "$dir/owned" >/dev/null 2>&1 &
+owner=$!
+for _ in $(seq 100); do [ -f "$dir/owned/save.dat" ] && break; sleep 0.1; done
+rm -f "$dir/owned/velmora.lock"
+out="$(printf 'frames 1\n' | "$velmora" --headless --data-dir "$dir/owned" --script - 2>&1)"
+code=$?
+check '[ $code -eq 3 ] && grep -qi "already running" <<<"$out"' "a second game after rm of the lock is refused ($code): $out"
+kill $owner 2>/dev/null; wait $owner 2>/dev/null
+
 # 4. A bad command line and a bad script line are named.
 out="$("$velmora" --headless --frobnicate 2>&1)"
 check '[ $? -eq 2 ] && grep -q -- "--frobnicate" <<<"$out"' "unknown option named: $out"

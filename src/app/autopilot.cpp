@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -501,14 +502,14 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     if (outputClosed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "velmora: the standard output is closed; the autopilot stopped after %zu runs\n",
                      runs.size());
-        return kExitWriteFailed;
+        return session.finish(kExitWriteFailed, std::cerr);
     }
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases())
             std::printf("autopilot: a saved counter %s\n", d.c_str());
-        return kExitFailed;
+        return session.finish(kExitFailed, std::cerr);
     }
-    return kExitOk;
+    return session.finish(kExitOk, std::cerr);
 }
 
 }  // namespace vel

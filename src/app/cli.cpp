@@ -75,7 +75,8 @@ std::string usage() {
     u += "\nExit codes: 0 ok (also when stopped by SIGTERM, SIGINT or SIGHUP: the save is written first),\n"
          "1 an expectation failed, 2 unusable script or command line, 3 the save folder is in use or\n"
          "unusable, 4 no display for the player (or it went away: the save is written first), 5 an\n"
-         "output could not be written (the recording, or a closed standard output).\n\n";
+         "output could not be written (the recording, or a closed standard output), 6 the game could not\n"
+         "be saved at the end (one line names the save file and why; 6 wins over 1 and 5).\n\n";
     return u + scenarioHelp();
 }
 

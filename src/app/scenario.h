@@ -22,6 +22,7 @@ inline constexpr int kExitUnusable = 2;     // unusable script or command line
 inline constexpr int kExitSaveFolder = 3;   // the save folder is in use or unusable
 inline constexpr int kExitNoDisplay = 4;    // the player found no display to open its window on
 inline constexpr int kExitWriteFailed = 5;  // an output file (the recording) could not be written
+inline constexpr int kExitNotSaved = 6;     // the last save failed: the game's progress is not on the disk
 
 // A scenario run needs only what every session takes (save folder, seed, settings); `quietLog` keeps the
 // game's log lines for `expect log` without printing them.

@@ -223,12 +223,12 @@ int runScenario(std::istream& in, const std::string& name, const ScenarioOptions
             << " and saved the game\n";
     if (watch && !watch->decreases().empty()) {
         for (const std::string& d : watch->decreases()) out << name << ": a saved counter " << d << '\n';
-        if (!out.flush()) return reportLost(name, err);
-        return kExitFailed;
+        if (!out.flush()) return session.finish(reportLost(name, err), err);
+        return session.finish(kExitFailed, err);
     }
     // Nobody read the report (a closed pipe): the game is saved, but the run cannot count as passed.
-    if (!out.flush()) return reportLost(name, err);
-    return tally.failed ? kExitFailed : kExitOk;
+    if (!out.flush()) return session.finish(reportLost(name, err), err);
+    return session.finish(tally.failed ? kExitFailed : kExitOk, err);
 }
 
 int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,

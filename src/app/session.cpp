@@ -1,8 +1,10 @@
 #include "app/session.h"
 
+#include <ostream>
 #include <system_error>
 
 #include "app/game_app.h"
+#include "app/scenario.h"
 #include "state/game_data.h"
 
 namespace vel {
@@ -13,11 +15,28 @@ Session::Session() {
 }
 
 Session::~Session() {
-    engine_.reset();  // tears the scene down and flushes the store
+    engine_.reset();  // tears the scene down and flushes the store  // tears the scene down and flushes the
+                      // store
     if (temporary_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
     }
+}
+
+int Session::finish(int rc, std::ostream& err) {
+    if (!engine_) return rc;
+    engine_->closeScene();
+    std::string error;
+    const bool saved = engine_->store.save(error);
+    engine_.reset();
+    if (temporary_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+        temporary_ = false;
+    }
+    if (saved) return rc;
+    err << error << '\n';
+    return kExitNotSaved;
 }
 
 bool Session::open(const SessionOptions& options, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class Session {
     ~Session();
     // Opens the save folder (taking its lock) and seeds the generator. On failure `error` holds one line.
     bool open(const SessionOptions& options, std::string& error);
+    // Ends the game: the scene torn down, then the last save. Returns `rc`, or kExitNotSaved after one
+    // line on stderr when the save failed. The session is closed afterwards.
+    int finish(int rc, std::ostream& err);
     Engine& engine() { return *engine_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
     bool usesTemporaryFolder() const { return temporary_; }

@@ -32,12 +32,16 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    closeScene();
+    store.close();
+    g_current = nullptr;
+}
+
+void Engine::closeScene() {
     if (scene_) {
         Scene* old = scene_.release();
         delete old;
     }
-    store.close();
-    g_current = nullptr;
 }
 
 Engine& Engine::current() {

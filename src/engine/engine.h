@@ -1,5 +1,6 @@
 // The engine: one frame in a fixed order, scene loading, destroy at the end of the frame, time and the
-// services the game reaches (input, store, audio, screen, application, random, ads, physics, log).
+// services the game reaches (input, store, audio, haptics, screen, application, random, ads, physics,
+// log).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "engine/scene.h"
 #include "services/ads.h"
 #include "services/audio.h"
+#include "services/haptics.h"
 #include "services/input.h"
 #include "services/physics.h"
 #include "services/screen.h"
@@ -62,6 +64,9 @@ class Engine {
     // the log (the scene stays; loadScene is the way from game code).
     void loadSceneNow(const std::string& name);
     Scene* scene() const { return scene_.get(); }
+    // Tears the scene down as the engine's end does (between frames), so that what it saves on the way
+    // out reaches the store before the last save.
+    void closeScene();
     const std::string& sceneName() const;
     bool loadPending() const { return !pendingScene_.empty(); }
     // Number of scene loads so far.
@@ -93,6 +98,7 @@ class Engine {
     Log log;
     Settings settings;
     PhysicsWorld physics;
+    Haptics haptics;
     // The frame's touches reach the UI here (press feedback, clicks, drag scrolling), in every backend.
     UiPointer pointer{this};
     // The ad service (our simulated one unless the platform sets another).

@@ -160,8 +160,10 @@ void RunEffects::startCountdown() {
 }
 
 void RunEffects::crash(Entity& car) {
-    shakeLeft_ = shakeSeconds;
-    flashLeft_ = flashSeconds;
+    // For a player who asked for less motion: no shake, and a slow red glow instead of the white flash.
+    gentle_ = engine().haptics.reducedMotion;
+    shakeLeft_ = gentle_ ? 0 : shakeSeconds;
+    flashLeft_ = gentle_ ? gentleSeconds : flashSeconds;
     // The car that hit is the traffic car nearest to ours; the spark sits where the two touch.
     const Vec2 at = flat(car.position);
     Entity* other = nearestTraffic(at, 4);
@@ -210,7 +212,13 @@ void RunEffects::animate(float dt) {
     }
     if (Image* f = flash.get()) {
         flashLeft_ = std::max(0.0f, flashLeft_ - dt);
-        f->color.a = 0.55f * flashLeft_ / std::max(flashSeconds, 1e-3f);
+        if (gentle_) {
+            // Rises and falls once, never a jump.
+            const float k = 1 - flashLeft_ / std::max(gentleSeconds, 1e-3f);
+            f->color = {0.85f, 0.12f, 0.08f, 0.3f * std::sin(k * 3.14159265f)};
+        } else {
+            f->color = {1, 1, 1, 0.55f * flashLeft_ / std::max(flashSeconds, 1e-3f)};
+        }
         show(&f->entity(), flashLeft_ > 0);
     }
     const Camera* cam = camera.get();
@@ -230,8 +238,9 @@ void RunEffects::animate(float dt) {
         if (other && !other->destroyPending())
             r->entity().rect.anchoredPosition = toCanvas(flat(other->position));
         const float k = 1 - ringLeft_ / std::max(ringSeconds, 1e-3f);
-        // Three pulses, fading out.
-        r->color.a = (1 - k) * (0.55f + 0.45f * std::cos(k * 6 * 3.14159265f));
+        // Three pulses, fading out (two a second: nothing flashes faster than three times a second);
+        // for less motion, only the fade.
+        r->color.a = gentle_ ? (1 - k) * 0.8f : (1 - k) * (0.55f + 0.45f * std::cos(k * 6 * 3.14159265f));
         if (ringLeft_ <= 0 || !other) {
             ringLeft_ = 0;
             show(&r->entity(), false);
@@ -270,6 +279,7 @@ void RunEffects::describe(Describer& d) {
     d.field("shakeSeconds", shakeSeconds);
     d.field("shakeAmplitude", shakeAmplitude);
     d.field("flashSeconds", flashSeconds);
+    d.field("gentleSeconds", gentleSeconds);
     d.field("sparkSeconds", sparkSeconds);
     d.field("ringSeconds", ringSeconds);
     d.field("popSeconds", popSeconds);

@@ -38,6 +38,7 @@ class RunEffects : public Behaviour {
     float shakeSeconds = 0.4f;     // how long the crash shakes the view
     float shakeAmplitude = 0.25f;  // world units at the start of the shake
     float flashSeconds = 0.25f;
+    float gentleSeconds = 0.8f;  // the red glow that replaces shake and flash for reduced motion
     float sparkSeconds = 0.6f;
     float ringSeconds = 1.5f;
     float popSeconds = 0.9f;
@@ -64,6 +65,7 @@ class RunEffects : public Behaviour {
     bool alive_ = false;
     int32_t line_ = 0, kills_ = 0;
     float shakeLeft_ = 0, flashLeft_ = 0, sparkLeft_ = 0, ringLeft_ = 0, goLeft_ = 0;
+    bool gentle_ = false;  // this crash is shown for reduced motion
     bool countdownDone_ = false;
     Vec2 contact_;
     Handle<Entity> hitter_;

@@ -5,6 +5,7 @@
 #include "engine/entity.h"
 #include "game/car_spawner.h"
 #include "game/run_effects.h"
+#include "game/run_haptics.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
 #include "services/render.h"
@@ -35,6 +36,7 @@ void buildGameEffects(Scene& s) {
     using namespace ui;
     Entity* host = s.createEntity("RunEffects");
     auto* fx = host->addComponent<RunEffects>();
+    host->addComponent<RunHaptics>();
     fx->player = s.find("PlayerCar");
     fx->scoreLine = s.find("ScoreDetector");
     if (Entity* sp = s.find("CarSpawner")) fx->spawner = sp->getComponent<CarSpawner>();

@@ -260,8 +260,12 @@ bool writeAll(int fd, std::string_view data) {
 // planted symbolic or hard link) is unlinked first, and the create is exclusive and does not follow links.
 // We hold the folder lock, so no game of ours races for the name; anything else that does makes it fail.
 int createExclusive(const fs::path& p) {
-    if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) return -1;
-    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int unlinked = ::unlink(p.c_str()) == 0 ? 0 : errno;
+    if (unlinked != 0 && unlinked != ENOENT && unlinked != EISDIR && unlinked != EPERM) return -1;
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A folder under the name is why the create fails: say so rather than "exists".
+    if (fd < 0 && errno == EEXIST && (unlinked == EISDIR || unlinked == EPERM)) errno = EISDIR;
+    return fd;
 }
 
 // True when `p` is a regular file itself (a symbolic link, even to one, is not).
@@ -306,6 +310,115 @@ int openLockFile(const fs::path& p, std::string& what, std::string& note) {
     what = "it keeps being replaced while it is opened";
     return -1;
 }
+
+int flockNow(int fd) {
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+}  // namespace
+
+// The single-owner lock of a save folder: the folder itself and its lock file, both held with flock.
+// The folder's own lock is the one that cannot be taken from under a running game (removing the lock
+// file leaves it held); the lock file names the owner's process and is what older games look at.
+struct Store::FolderLock {
+    int dirFd = -1, fileFd = -1;
+    dev_t dev = 0;  // the locked folder
+    ino_t ino = 0;
+
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() { release(); }
+
+    void release() {
+        // Closing the descriptors drops the locks.
+        if (fileFd >= 0) ::close(fileFd);
+        if (dirFd >= 0) ::close(dirFd);
+        fileFd = dirFd = -1;
+    }
+
+    // True while the folder at `dir` is the one locked.
+    bool heldAt(const fs::path& dir) const {
+        struct stat st {};
+        return dirFd >= 0 && ::stat(dir.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+    }
+
+    // Takes both locks of the folder `dir` (which exists). On failure `error` holds one line and `busy`
+    // says whether another running game holds them.
+    bool take(const fs::path& dir, std::string& error, bool& busy) {
+        release();
+        busy = false;
+        const std::string folder = quoted(dir);
+        const fs::path lockPath = dir / kLockName;
+        // A folder or lock file replaced between being opened and being locked is not the one at the
+        // path: each is checked against the path after locking, and taken again when it was replaced.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            release();
+            dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat dst {};
+            if (dirFd < 0 || ::fstat(dirFd, &dst) != 0) {
+                error = "velmora: cannot use the save folder " + folder + ": " + errnoText(errno);
+                release();
+                return false;
+            }
+            if (flockNow(dirFd) != 0) return refuse(lockPath, folder, errno, error, busy);
+            dev = dst.st_dev;
+            ino = dst.st_ino;
+            if (!heldAt(dir)) continue;
+            std::string what, note;
+            fileFd = openLockFile(lockPath, what, note);
+            if (fileFd < 0) {
+                error = "velmora: cannot use the save folder " + folder + ": cannot open its lock file " +
+                        quoted(lockPath) + ": " + what;
+                release();
+                return false;
+            }
+            if (flockNow(fileFd) != 0) return refuse(lockPath, folder, errno, error, busy);
+            struct stat fst {
+            }, pst{};
+            if (::fstat(fileFd, &fst) != 0 || ::lstat(lockPath.c_str(), &pst) != 0 ||
+                fst.st_dev != pst.st_dev || fst.st_ino != pst.st_ino || !heldAt(dir))
+                continue;
+            if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+            // The descriptor is a regular file with this one name (see openLockFile): truncating it is safe.
+            const std::string pid = std::to_string(::getpid()) + "\n";
+            if (::ftruncate(fileFd, 0) == 0) (void)!::pwrite(fileFd, pid.data(), pid.size(), 0);
+            return true;
+        }
+        error = "velmora: cannot lock the save folder " + folder + ": it keeps being replaced";
+        release();
+        return false;
+    }
+
+  private:
+    bool refuse(const fs::path& lockPath, const std::string& folder, int err, std::string& error,
+                bool& busy) {
+        if (err == EWOULDBLOCK) {
+            busy = true;
+            // The owner writes its process id into the lock file; name it when we can.
+            long pid = 0;
+            const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                char buf[32] = {};
+                const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+                if (n > 0) std::from_chars(buf, buf + n, pid);
+                ::close(fd);
+            }
+            error = "velmora: another VELMORA is already running with the save folder " + folder;
+            if (pid > 0) error += " (process " + std::to_string(pid) + ")";
+        } else {
+            error = "velmora: cannot lock the save folder " + folder + ": " + errnoText(err);
+        }
+        release();
+        return false;
+    }
+};
+
+namespace {
 
 bool fsyncDir(const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -430,8 +543,9 @@ class Store::Writer {
     };
     enum class Job { kWrite, kSync };
 
-    Writer(const fs::path& dir, const fs::path& save, bool threaded)
-        : dir_(dir),
+    Writer(const fs::path& dir, const fs::path& save, FolderLock& lock, bool threaded)
+        : lock_(lock),
+          dir_(dir),
           save_(save),
           tmp_(dir / (std::string(kSaveName) + ".tmp")),
           backup_(dir / kBackupName),
@@ -502,7 +616,8 @@ class Store::Writer {
 
     // Outcome of the last job (read while idle).
     bool ok = true;
-    std::string error;  // the line to print when !ok
+    bool remadeFolder = false;  // the job made the save folder again (reset by the store)
+    std::string error;          // the line to print when !ok
 
   private:
     void loop() {
@@ -587,6 +702,7 @@ class Store::Writer {
                     " a save file may have; the last save is kept";
             return false;
         }
+        if (!ownFolder()) return false;
         const int fd = createExclusive(tmp_);
         if (fd < 0) return fail("cannot create " + quoted(tmp_), errno);
         if (!writeAll(fd, image_) || (durable && ::fsync(fd) != 0)) {
@@ -623,9 +739,31 @@ class Store::Writer {
         return true;
     }
 
+    // True when the folder at the path is still the one locked. A folder removed while the game ran is
+    // made again, and one put in its place is taken over, both locked first; one that another game
+    // holds now is that game's, and nothing is written there.
+    bool ownFolder() {
+        if (lock_.heldAt(dir_)) return true;
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        std::string why;
+        bool busy = false;
+        if (!lock_.take(dir_, why, busy)) {
+            error = "velmora: cannot write the save file " + quoted(save_) +
+                    (busy ? ": the save folder was replaced while the game ran, and another game uses it now"
+                          : ": the save folder was removed while the game ran and cannot be made again (" +
+                                (ec ? ec.message() : why) + ")");
+            return false;
+        }
+        remadeFolder = true;
+        return true;
+    }
+
     // Makes the save written last by a periodic write durable.
     bool syncSave() {
+        if (!lock_.heldAt(dir_)) return writeSave();  // the folder went: the whole save is written again
         const int fd = ::open(save_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) return writeSave();
         if (fd < 0) return fail("cannot open it to sync it", errno);
         const bool synced = ::fsync(fd) == 0;
         const int err = errno;
@@ -635,6 +773,7 @@ class Store::Writer {
         return true;
     }
 
+    FolderLock& lock_;  // the store's, used by the writer only while a job runs
     const fs::path dir_, save_, tmp_, backup_, backupTmp_;
     bool threaded_;
     std::vector<std::string_view> keys_;  // by slot
@@ -657,7 +796,7 @@ Store::~Store() {
 }
 
 bool Store::open(const fs::path& dirArg, std::string& error) {
-    if (lockFd_ >= 0) {
+    if (lock_) {
         close();
         entries_ = KeyTable();
         changed_.clear();
@@ -677,38 +816,9 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         return false;
     }
 
-    const fs::path lockPath = dir / kLockName;
-    std::string lockWhat, lockNote;
-    const int fd = openLockFile(lockPath, lockWhat, lockNote);
-    if (fd < 0) {
-        error = "velmora: cannot use the save folder " + folder + ": cannot open its lock file " +
-                quoted(lockPath) + ": " + lockWhat;
-        return false;
-    }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int err = errno;
-        if (err == EWOULDBLOCK) {
-            // The owner writes its process id into the lock file; name it when we can.
-            char buf[32] = {};
-            const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-            long pid = 0;
-            if (n > 0) std::from_chars(buf, buf + n, pid);
-            error = "velmora: another VELMORA is already running with the save folder " + folder;
-            if (pid > 0) error += " (process " + std::to_string(pid) + ")";
-        } else {
-            error = "velmora: cannot lock the save folder " + folder + ": " + errnoText(err);
-        }
-        ::close(fd);
-        return false;
-    }
-    if (!lockNote.empty()) std::fprintf(stderr, "%s\n", lockNote.c_str());
-    // The descriptor is a regular file with this one name (see openLockFile): truncating it is safe.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    auto lock = std::make_unique<FolderLock>();
+    bool busy = false;
+    if (!lock->take(dir, error, busy)) return false;
 
     // Load the save, falling back to the backup when the save is damaged or gone.
     const fs::path savePath = dir / kSaveName;
@@ -736,7 +846,6 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
                 // Writing on would overwrite the damaged file; refuse the folder instead.
                 error = "velmora: save file " + quoted(savePath) + " is damaged (" + what +
                         ") and cannot be moved aside (" + moveErr + ")";
-                ::close(fd);
                 return false;
             }
             line = "velmora: save file " + quoted(savePath) + " is damaged (" + what + "); kept as " +
@@ -757,7 +866,6 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
             const fs::path aside = keepAside(backupPath, moveErr);
             if (aside.empty()) {
                 error = line + " and cannot be moved aside (" + moveErr + ")";
-                ::close(fd);
                 return false;
             }
             line += ", kept as " + quoted(aside) + "; starting with an empty store";
@@ -787,7 +895,8 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     sortedKeysStale_ = true;
 
     // The writer starts with every key; from here on it is handed only what changes.
-    writer_ = std::make_unique<Writer>(dir, savePath, writes_ == Writes::kBackground);
+    lock_ = std::move(lock);
+    writer_ = std::make_unique<Writer>(dir, savePath, *lock_, writes_ == Writes::kBackground);
     for (uint32_t n = 0; n < entries_.size(); ++n) {
         KeyTable::Slot& slot = entries_.slot(n);
         slot.queued = false;
@@ -801,7 +910,6 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     writer_->begin();
 
     path_ = savePath;
-    lockFd_ = fd;
     dirty_ = changed;
     unseenWrite_ = false;
     durableOnDisk_ = true;
@@ -853,19 +961,21 @@ void Store::noteFinishedWrite() {
     unseenWrite_ = false;
     const Writer& w = *writer_;
     if (!w.ok) {
-        if (w.error != writeError_) std::fprintf(stderr, "%s\n", w.error.c_str());  // once per distinct fault
+        // Once per distinct fault.
+        if (w.error != writeError_ && printWriteErrors_) std::fprintf(stderr, "%s\n", w.error.c_str());
         writeError_ = w.error;
         dirty_ = true;  // the writer still holds every value: the next write sends them all
-        return;
-    }
-    writeError_.clear();
-    if (w.job == Writer::Job::kWrite) {
-        ++diskWrites_;
-        durableOnDisk_ = w.durable;
     } else {
-        durableOnDisk_ = true;
+        writeError_.clear();
+        if (w.job == Writer::Job::kWrite) {
+            ++diskWrites_;
+            durableOnDisk_ = w.durable;
+        } else {
+            durableOnDisk_ = true;
+        }
     }
-    if (onWritten_) onWritten_(durableOnDisk_);
+    if (w.remadeFolder) noteRemadeFolder();
+    if (w.ok && onWritten_) onWritten_(durableOnDisk_);
 }
 
 void Store::tick(double wallSeconds) {
@@ -896,6 +1006,7 @@ void Store::flush() {
     } else if (!durableOnDisk_) {
         writer_->changes.clear();
         writer_->job = Writer::Job::kSync;
+        writer_->durable = true;
         unseenWrite_ = true;
         writer_->start();
     } else {
@@ -903,6 +1014,24 @@ void Store::flush() {
     }
     writer_->wait();
     noteFinishedWrite();
+}
+
+void Store::noteRemadeFolder() {
+    writer_->remadeFolder = false;
+    std::fprintf(stderr, "velmora: the save folder %s was removed while the game ran; made it again\n",
+                 quoted(path_.parent_path()).c_str());
+}
+
+bool Store::save(std::string& error) {
+    if (!writer_) return true;
+    printWriteErrors_ = false;
+    flush();
+    printWriteErrors_ = true;
+    if (!dirty() && writeError_.empty()) return true;
+    std::string why = writeError_.empty() ? "cannot write the save file " + quoted(path_) : writeError_;
+    if (why.rfind("velmora: ", 0) == 0) why.erase(0, 9);
+    error = "velmora: the game is not saved: " + why;
+    return false;
 }
 
 void Store::waitForWrites() {
@@ -919,10 +1048,7 @@ void Store::close() {
 }
 
 void Store::releaseLock() {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);  // closing the descriptor drops the flock
-        lockFd_ = -1;
-    }
+    lock_.reset();
     path_.clear();
 }
 

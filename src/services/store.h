@@ -186,6 +186,10 @@ class Store {
     // Writes now if anything changed (scene loads, pause/background, quit) and returns once the save is
     // durably on the disk. A write in progress is waited for first, so the newest values always win.
     void flush();
+    // The last save (quitting): flush(), then true when the save file holds everything in memory. When it
+    // does not, false with one line in `error` naming the file and the reason (the store prints nothing
+    // itself then: the caller reports it). A memory-only store has nothing to save and returns true.
+    bool save(std::string& error);
     // Flush, then release the lock. The keys stay readable in memory; the store is memory-only again.
     void close();
     // All keys in sorted order (for "dump store"). Built when asked for after a change.
@@ -213,11 +217,14 @@ class Store {
 
   private:
     class Writer;
+    struct FolderLock;
 
     // Hands every queued change to the writer and starts a write (the writer is idle).
     void startWrite(bool durable);
     // Takes note of a finished write: the count, the error line, the retry when it failed.
     void noteFinishedWrite();
+    // Says that the writer made the save folder again (and locked it) after it was removed.
+    void noteRemadeFolder();
     void releaseLock();
 
     KeyTable entries_;
@@ -225,17 +232,18 @@ class Store {
     Writes writes_;
     std::unique_ptr<Writer> writer_;  // while open
     std::filesystem::path path_;
-    int lockFd_ = -1;
-    bool dirty_ = false;          // changes not handed to the writer yet, or a failed write to retry
-    bool unseenWrite_ = false;    // a write was started and its outcome is not noted yet
-    bool durableOnDisk_ = true;   // the last good write was durable
-    bool haveWriteTime_ = false;  // lastWriteTime_ is meaningful
+    std::unique_ptr<FolderLock> lock_;  // while open
+    bool dirty_ = false;                // changes not handed to the writer yet, or a failed write to retry
+    bool unseenWrite_ = false;          // a write was started and its outcome is not noted yet
+    bool durableOnDisk_ = true;         // the last good write was durable
+    bool haveWriteTime_ = false;        // lastWriteTime_ is meaningful
     double lastWriteTime_ = 0.0;
     double lastTickTime_ = 0.0;
     double minFlushInterval_ = 1.0;
     size_t diskWrites_ = 0;
     std::string report_;
     std::string writeError_;
+    bool printWriteErrors_ = true;  // false while save() runs: its caller reports the fault
     std::function<void(bool)> onWritten_;
     mutable std::map<std::string, int32_t, std::less<>> sorted_;
     mutable bool sortedKeysStale_ = true;    // a key was added since sorted_ was built

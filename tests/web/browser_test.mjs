@@ -32,11 +32,24 @@ function check(ok, what, detail = '') {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
   '.scn': 'text/plain' };
+// Scenarios that only hold in a page set up for them (served under /inline/).
+const inlineScenarios = {
+  // The user prefers reduced motion: the crash neither shakes nor vibrates.
+  'reduced_motion.scn': [
+    'load game', 'set CarSpawner.gameStarted 1000', 'seconds 2', 'spawn pick2x @PlayerCar 0 0', 'frames 3',
+    'spawn police @PlayerCar 0 2.13', 'frames 8', 'expect store playeralive 0', 'expect value RunEffects.shakeLeft 0',
+    'expect value RunHaptics.pulses 0', ''].join('\n'),
+};
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://x');
   let rel = decodeURIComponent(url.pathname);
   let base = webDir;
   if (rel.startsWith('/scenarios/')) { base = scenarioDir; rel = rel.slice('/scenarios'.length); }
+  if (rel.startsWith('/inline/') && inlineScenarios[rel.slice('/inline/'.length)] !== undefined) {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.end(inlineScenarios[rel.slice('/inline/'.length)]);
+    return;
+  }
   if (rel.endsWith('/')) rel += 'index.html';
   const file = path.join(base, path.normalize(rel));
   if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -79,6 +92,11 @@ async function phonePage(context) {
     await cdp.send('Emulation.setSensorOverrideReadings', { type: 'gyroscope', reading: { xyz: { x: 0, y: 0, z: 0 } } });
   };
   await page.lean(0);
+  // Every vibration the game asks the phone for.
+  await page.evaluateOnNewDocument(() => {
+    window.velmoraVibrations = [];
+    navigator.vibrate = (p) => { window.velmoraVibrations.push(p); return true; };
+  });
   page.logs = [];
   page.on('console', (m) => page.logs.push(m.text()));
   page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
@@ -166,6 +184,8 @@ try {
   if (crashed) {
     await sleep(1500);
     await shot(page, 'crash');
+    const buzzed = await page.evaluate(() => window.velmoraVibrations);
+    check(buzzed.includes(160), 'the crash vibrates the phone', JSON.stringify(buzzed));
   }
   // The values the reload must show: once the game has stopped changing them and they are synced.
   let after = await store(page);
@@ -340,6 +360,18 @@ try {
         await thirdTab.evaluate(() => window.velmora.phase));
   await lockless.close();
 
+
+  // A user who prefers reduced motion: the page tells the game, and the crash is gentle and still.
+  const calm = await browser.createBrowserContext();
+  const gentle = await phonePage(calm);
+  await gentle.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  await gentle.goto(origin + '/?sw=0&script=inline/reduced_motion.scn', { waitUntil: 'load' });
+  const calmTally = await waitFor(gentle, 'the reduced-motion scenario runs in the page',
+    () => gentle.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
+  check(calmTally && /^\d+ passed, 0 failed$/.test(calmTally), 'with reduced motion the crash neither shakes nor vibrates',
+        `${calmTally}; ${gentle.logs.filter((l) => /FAIL|fail/.test(l)).slice(0, 3).join(' | ')}`);
+  check((await gentle.evaluate(() => window.velmoraVibrations)).length === 0, 'with reduced motion the phone never vibrates');
+  await calm.close();
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));

@@ -191,8 +191,9 @@ int runPlayer(const PlayerOptions& options) {
     // The display lost (the X server ended): the last save is made before the game ends.
     sdl::onDisplayLost(
         [&engine, &recorder] {
-            engine.store.flush();
             std::string why;
+            if (!engine.store.save(why)) std::fprintf(stderr, "%s\n", why.c_str());
+            why.clear();
             if (!recorder.finish(engine, why)) std::fprintf(stderr, "%s\n", why.c_str());
         },
         kExitNoDisplay);
@@ -215,7 +216,7 @@ int runPlayer(const PlayerOptions& options) {
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
                             : playInteractive(host, session, recorder, seed);
     host.detach(session.engine());
-    return rc;
+    return session.finish(rc, std::cerr);
 }
 
 }  // namespace vel

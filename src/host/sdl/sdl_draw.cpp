@@ -455,6 +455,14 @@ void Drawer::drawAd(Engine& engine) {
     drawString("\xE2\x9C\x95", AdOverlay::kClose, 80, Color{1, 1, 1, 1}, TextAlign::Center);
 }
 
+void Drawer::drawNotice() {
+    if (notice_.empty()) return;
+    setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
+    const Rect strip{0, 0, Letterbox::kCanvasW, 64};
+    fillRect(strip, Color{0, 0, 0, 0.6f});
+    drawString(notice_, strip, 30, Color{1, 0.85f, 0.6f, 1}, TextAlign::Center, false);
+}
+
 // ---- the frame -----------------------------------------------------------------------------------
 
 uint64_t Drawer::signature(Engine& engine, int outW, int outH) {
@@ -483,6 +491,7 @@ void Drawer::compose(Engine& engine, int outW, int outH) {
         walker_.walk(*scene, v);
     }
     drawAd(engine);
+    drawNotice();
     blit_.setClip(nullptr);
     clip_ = {-1, -1, -1, -1};
     blit_.end();

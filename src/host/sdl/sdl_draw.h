@@ -54,6 +54,8 @@ class Drawer {
     // A text line (or wrapped lines) centred vertically in `r`.
     void drawString(const std::string& s, const Rect& r, int fontSize, Color c, TextAlign align,
                     bool bold = true, const Shadow* shadow = nullptr);
+    // A small line drawn at the bottom, over everything (empty: none).
+    void setNotice(std::string text) { notice_ = std::move(text); }
 
   private:
     friend class UiDrawVisitor;
@@ -70,11 +72,13 @@ class Drawer {
     void drawImage(const Image& img, const Rect& r, Color c);
     void drawSliced(const TextureCache::Entry& tex, const Rect& r, Color c);
     void drawAd(Engine& engine);
+    void drawNotice();
     // A sprite by name (nine-sliced when it has borders), or a plain rectangle without its file.
     void drawShape(const char* spriteName, const Rect& r, Color c);
     void setClip(const Rect& canvasClip);
 
     SDL_Renderer* r_;
+    std::string notice_;
     Blitter blit_;
     TextureCache textures_;
     TextCache text_;

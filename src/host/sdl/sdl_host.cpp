@@ -117,10 +117,13 @@ void Host::attach(Engine& engine) {
         }
     }
     engine.useRealClock = true;
+    // A gamepad's rumble on the desktop; in the browser the page's vibration takes over.
+    engine.haptics.motor = [input = input_.get()](const HapticPulse& p) { input->rumble(p); };
     web::attach(engine, *input_);
 }
 
 void Host::detach(Engine& engine) {
+    engine.haptics.motor = nullptr;
     engine.pointer.cancelAll();
     if (engine.audio.backend() == audio_.get()) engine.audio.setBackend(nullptr);
 }
@@ -261,6 +264,8 @@ bool Host::present(Engine& engine) {
     int w = 0, h = 0;
     window_->outputSize(w, h);
     if (w <= 0 || h <= 0 || hidden()) return false;
+    saveNotice_.update(engine.store.lastWriteError(), seconds());
+    drawer_->setNotice(saveNotice_.text());
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
     // The same picture as on the screen: leave it there.

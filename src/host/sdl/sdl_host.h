@@ -15,6 +15,7 @@
 
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
+#include "host/sdl/save_notice.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_draw.h"
 #include "host/sdl/sdl_input.h"
@@ -118,6 +119,7 @@ class Host {
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
     AdOverlay overlay_;
+    SaveNotice saveNotice_;
     bool videoStarted_ = false;
     bool neverSleep_ = false;
     bool suspended_ = false;  // sound silenced for the background

@@ -226,6 +226,12 @@ int SdlInput::takeTouches(Touch* out, int max) {
     return n;
 }
 
+void SdlInput::rumble(const HapticPulse& p) {
+    const auto force = static_cast<Uint16>(std::lround(std::clamp(p.strength, 0.0f, 1.0f) * 65535.0f));
+    const auto ms = static_cast<Uint32>(std::clamp(p.milliseconds, 0, 1000));
+    for (SDL_GameController* pad : pads_) SDL_GameControllerRumble(pad, force, force, ms);
+}
+
 void SdlInput::cancelAll() {
     for (auto& f : fingers_)
         if (f.used) f.cancelled = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sdl/letterbox.h"
+#include "services/haptics.h"
 #include "services/input.h"
 
 namespace vel::sdl {
@@ -61,6 +62,8 @@ class SdlInput {
     void endFrame();
     // Lets every finger go (Canceled next frame).
     void cancelAll();
+    // Plays a pulse on every open gamepad that can rumble (others ignore it).
+    void rumble(const HapticPulse& p);
 
   private:
     struct Finger {

@@ -82,6 +82,18 @@ EM_JS(int, pageUsesIosSigns, (), {
                                                                                                          : 0;
 });
 
+// A pulse on the phone's motor, where the browser has the Vibration API (it has no strength: the
+// length says how hard it feels).
+EM_JS(void, pageVibrate, (int ms), {
+    try {
+        if (navigator.vibrate) navigator.vibrate(ms);
+    } catch (e) {
+    }
+});
+EM_JS(int, pagePrefersReducedMotion, (), {
+    return typeof matchMedia == 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
+
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
     if (!g_input) return EM_FALSE;
     // Browsers without the sensor send empty readings (all zero here): those keep the keyboard and
@@ -114,6 +126,8 @@ void attach(Engine& engine, SdlInput& input) {
     g_writesSynced = engine.store.diskWrites();
     g_iosSigns = pageUsesIosSigns() != 0;
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
+    engine.haptics.motor = [](const HapticPulse& p) { pageVibrate(std::max(1, p.milliseconds)); };
+    engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
 }
 
 void afterStep(Engine& engine) {
@@ -137,6 +151,8 @@ void afterStep(Engine& engine) {
                 safeAreaFromInsets(static_cast<float>(w), static_cast<float>(h), in[0], in[1], in[2], in[3]);
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
+        // The user may change the setting while playing.
+        engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
     }
     if (!g_firstFrame) {
         g_firstFrame = true;

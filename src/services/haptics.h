@@ -1,0 +1,35 @@
+// Short vibrations the player feels (a crash, a pickup) and the player's wish for less motion on screen.
+// The game asks for pulses; the host plays them where the device has a motor (the phone's vibration in
+// the browser, a gamepad's rumble on the desktop). Headless they are only counted.
+#pragma once
+
+#include <functional>
+
+namespace vel {
+
+// One vibration.
+struct HapticPulse {
+    float strength = 1;    // 0..1 of the motor's force
+    int milliseconds = 0;  // how long it lasts
+};
+
+class Haptics {
+  public:
+    // The platform says the user prefers reduced motion (the browser's setting); the host keeps it
+    // current. The run then vibrates nothing and replaces its shake and flash with gentler cues.
+    bool reducedMotion = false;
+    // Plays a pulse on the device; set by the host. Unset: nothing vibrates.
+    std::function<void(const HapticPulse&)> motor;
+
+    // Plays `p` on the motor, and counts it.
+    void play(const HapticPulse& p) {
+        ++played;
+        last = p;
+        if (motor) motor(p);
+    }
+    // Pulses played so far, and the latest.
+    int played = 0;
+    HapticPulse last;
+};
+
+}  // namespace vel

@@ -1,0 +1,110 @@
+// The crash as the player sees and feels it, with and without the platform's wish for reduced motion,
+// sampled frame by frame in the real scene "game".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "game/car_spawner.h"
+#include "game_scene_test.h"
+#include "must.h"
+#include "services/render.h"
+#include "services/ui.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+
+namespace vel {
+namespace {
+
+class RunEffectsTest : public testing_support::GameSceneTest {
+  protected:
+    Entity* find(const char* name) { return testing_support::must(engine().scene()->find(name), name); }
+    template <class T>
+    T* get(const char* name) {
+        return testing_support::must(find(name)->template getComponent<T>(), name);
+    }
+    // The alpha of an image as shown (0 while hidden).
+    float shown(const char* name) {
+        Entity* e = find(name);
+        const Image* img = e->getComponent<Image>();
+        return e->activeInHierarchy() && img ? img->color.a : 0.0f;
+    }
+    struct Trace {
+        std::vector<float> flash, ring;
+        float maxShake = 0;
+        Color flashColour;
+    };
+    // Crashes the car into a police car and follows the next `seconds`.
+    Trace crash(float seconds) {
+        get<CarSpawner>("CarSpawner")->gameStarted = 1000;  // no traffic of its own
+        frames(120);
+        Scene& s = *engine().scene();
+        const Vec3 car = find("PlayerCar")->position;
+        s.instantiate(s.findTemplate("police"), {car.x, car.y + 2.13f, 0}, 0);
+        Trace t;
+        const Camera* cam = get<Camera>("Main Camera");
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            frames(1);
+            t.flash.push_back(shown("CrashFlash"));
+            t.ring.push_back(shown("HitRing"));
+            if (t.flash.back() > 0) t.flashColour = get<Image>("CrashFlash")->color;
+            t.maxShake = std::max(t.maxShake, std::hypot(cam->drawOffset.x, cam->drawOffset.y));
+        }
+        return t;
+    }
+};
+
+// The most times an alpha rises to a peak within any one second of 60 frames.
+int mostPeaksInASecond(const std::vector<float>& a) {
+    std::vector<size_t> peaks;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const float before = i ? a[i - 1] : 0, after = i + 1 < a.size() ? a[i + 1] : 0;
+        if (a[i] > 0.05f && a[i] > before && a[i] >= after) peaks.push_back(i);
+    }
+    int most = 0;
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        int n = 0;
+        for (size_t j = i; j < peaks.size() && peaks[j] < peaks[i] + 60; ++j) ++n;
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+float biggestStep(const std::vector<float>& a) {
+    float step = 0;
+    for (size_t i = 0; i < a.size(); ++i) step = std::max(step, std::fabs(a[i] - (i ? a[i - 1] : 0)));
+    return step;
+}
+
+TEST_F(RunEffectsTest, TheCrashShakesFlashesAndBuzzes) {
+    const Trace t = crash(2);
+    ASSERT_EQ(prefGet(keys::playeralive), 0);
+    EXPECT_GT(t.maxShake, 0.1f);
+    EXPECT_GT(biggestStep(t.flash), 0.4f);  // a flash: white at once
+    EXPECT_EQ(t.flashColour.g, 1.0f);
+    EXPECT_LE(mostPeaksInASecond(t.flash), 3);
+    EXPECT_LE(mostPeaksInASecond(t.ring), 3);
+    EXPECT_GE(mostPeaksInASecond(t.ring), 2);  // the ring does pulse
+    EXPECT_EQ(engine().haptics.played, 1);
+    EXPECT_EQ(engine().haptics.last.strength, 1.0f);
+}
+
+TEST_F(RunEffectsTest, ReducedMotionGivesAGentleCueAndNoVibration) {
+    engine().haptics.reducedMotion = true;
+    const Trace t = crash(2);
+    ASSERT_EQ(prefGet(keys::playeralive), 0);
+    EXPECT_EQ(t.maxShake, 0.0f);
+    // A glow that rises and falls once, never a jump, in red rather than white.
+    EXPECT_GT(*std::max_element(t.flash.begin(), t.flash.end()), 0.2f);
+    EXPECT_LT(biggestStep(t.flash), 0.05f);
+    EXPECT_EQ(mostPeaksInASecond(t.flash), 1);
+    EXPECT_LT(t.flashColour.g, 0.5f);
+    EXPECT_EQ(mostPeaksInASecond(t.ring), 1);  // fades without pulsing
+    EXPECT_EQ(engine().haptics.played, 0);
+}
+
+}  // namespace
+}  // namespace vel
