@@ -5,8 +5,11 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/autopilot.h"
 #include "app/session.h"
@@ -153,6 +156,80 @@ void BM_SignatureRun(benchmark::State& state) {
     renderBench(state, "game", 20.0, nullptr, Extra::None, Measure::Signature);
 }
 BENCHMARK(BM_SignatureRun)->Unit(benchmark::kMicrosecond);
+
+// This thread's CPU time in milliseconds: what a frame costs, whatever else the machine is running.
+double threadMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// A played run at 1080x1920 as the player shows it, frame after frame: ten seconds of driving, then a
+// car dropped on the player's bonnet and three seconds of the crash (explosion, flash, shake, the
+// game-over panel fading in). Each frame is the game's step and its drawing, in CPU time; the figures
+// are the frames' 99th percentile and the worst frame, over the whole run and over the crash alone.
+void BM_RenderPlayedCrash(benchmark::State& state) {
+    constexpr float kDt = 1.0f / 60.0f;
+    constexpr int kBefore = 600, kAfter = 180;
+    std::vector<double> all, crash;
+    uint64_t bakes = 0;
+    for (auto _ : state) {
+        Session session;
+        std::string error;
+        if (!warmUp(session, "game", 10.0, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Engine& e = session.engine();
+        Offscreen off;
+        if (!off.renderer) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        sdl::Drawer drawer(off.renderer);
+        drawer.draw(e, 1080, 1920);
+        const uint64_t bakes0 = drawer.blitter().bakes();
+        AutopilotDriver driver;
+        for (int i = 0; i < kBefore + kAfter; ++i) {
+            if (i == kBefore) {
+                Scene& s = *e.scene();
+                if (Entity* car = s.find("PlayerCar"))
+                    s.instantiate(s.findTemplate("traffic_red"), car->position + Vec3{0, 2.3f, 0}, 0);
+            }
+            const double t0 = threadMillis();
+            driver.drive(e, kDt);
+            e.frame(kDt);
+            drawer.draw(e, 1080, 1920);
+            SDL_RenderFlush(off.renderer);
+            const double ms = threadMillis() - t0;
+            all.push_back(ms);
+            if (i >= kBefore) crash.push_back(ms);
+        }
+        if (e.store.getInt("playeralive") != 0) {
+            state.SkipWithError("the dropped car did not end the run");
+            return;
+        }
+        bakes += drawer.blitter().bakes() - bakes0;
+        off.save("played_crash");
+    }
+    auto pct = [](std::vector<double> v, size_t p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * p / 100)];
+    };
+    auto p99 = [&](const std::vector<double>& v) { return pct(v, 99); };
+    state.counters["p50_ms"] = pct(all, 50);
+    auto most = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    state.counters["p99_ms"] = p99(all);
+    state.counters["max_ms"] = most(all);
+    state.counters["crash_p99_ms"] = p99(crash);
+    state.counters["crash_max_ms"] = most(crash);
+    state.counters["bakes_per_frame"] = static_cast<double>(bakes) / static_cast<double>(all.size());
+    state.counters["p99_budget_ms"] = 10;
+    state.counters["max_budget_ms"] = 33;
+}
+BENCHMARK(BM_RenderPlayedCrash)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace vel

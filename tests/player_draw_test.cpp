@@ -466,6 +466,38 @@ TEST_P(DrawFixture, AFadeKeepsTheBakedImagesWithinAFewFrames) {
     EXPECT_LE(drawer->blitter().bakedBytes(), drawer->blitter().budgetBytes());
 }
 
+// Tint and alpha go on as the baked pixels are put on the frame: a fading or recoloured image (the
+// full-screen dimming, a panel fading in) is baked once, whatever its colour does afterwards.
+TEST_P(DrawFixture, TintAndFadeChangesBakeNothingNew) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "only composed frames bake";
+    box("Ground", canvas, {0, 0, 1080, 1920}, Color{0, 0.5f, 0, 1});
+    Entity* e = scene().createEntity("Veil", canvas);
+    layout(*e, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Image* img = e->addComponent<Image>();
+    img->sprite = sprite("test_veil");
+    drawer->textures().set(img->sprite, pixels(1, 1, {0xffffffffu}), false);
+    draw();
+    const uint64_t bakes = drawer->blitter().bakes();
+    struct Case {
+        Color c;
+        Rgb want;  // over the green ground (0, 128, 0)
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1}, {255, 0, 0}},
+        {{1, 0, 0, 0.5f}, {128, 64, 0}},
+        {{0, 0, 1, 0.25f}, {0, 96, 64}},
+        {{1, 1, 1, 0.75f}, {191, 223, 191}},
+        {{0.5f, 0.5f, 0.5f, 1}, {128, 128, 128}},
+    };
+    for (const Case& k : cases) {
+        img->color = k.c;
+        draw();
+        EXPECT_TRUE(near(at(540, 960), k.want))
+            << k.c.r << "," << k.c.g << "," << k.c.b << "," << k.c.a << ": " << at(540, 960);
+    }
+    EXPECT_EQ(drawer->blitter().bakes(), bakes);
+}
+
 // A sprite's pixels are held once: as a texture for a GPU renderer, or as the pixels composed frames
 // bake from (a texture beside them would be a second copy that nothing draws).
 TEST_P(DrawFixture, EachSpriteIsHeldOnce) {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/script_source.h"

@@ -89,9 +89,85 @@ uint32_t sample(const Pixels& in, float fx, float fy, bool nearest) {
             static_cast<float>((a >> sh) & 0xff) * (1 - ax) + static_cast<float>((b >> sh) & 0xff) * ax;
         const float bot =
             static_cast<float>((c >> sh) & 0xff) * (1 - ax) + static_cast<float>((d >> sh) & 0xff) * ax;
-        v |= static_cast<uint32_t>(std::lround(top * (1 - ay) + bot * ay)) << sh;
+        // Never negative: adding a half and truncating rounds it (no library call per channel).
+        v |= static_cast<uint32_t>(top * (1 - ay) + bot * ay + 0.5f) << sh;
     }
     return v;
+}
+
+// Two premultiplied pixels mixed, `w` (0..256) of the way from `a` to `b`: two channels at a time in
+// one 32-bit product each, rounded.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t iw = 256 - w;
+    const uint32_t rb = (((a & 0x00ff00ffu) * iw + (b & 0x00ff00ffu) * w + 0x00800080u) >> 8) & 0x00ff00ffu;
+    const uint32_t ag =
+        (((a >> 8) & 0x00ff00ffu) * iw + ((b >> 8) & 0x00ff00ffu) * w + 0x00800080u) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// Rows `a` and `b` mixed pixel by pixel, `w` (0..256) of the way to `b`, as mix() does; four at a time
+// where the CPU allows.
+void mixRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(w)),
+                  wa = _mm_set1_epi16(static_cast<short>(256 - w));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        auto half = [&](__m128i x, __m128i y) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), round), 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = mix(a[i], b[i], w);
+}
+
+// Straight colour of premultiplied channel c at alpha a (index a * 256 + c), rounded, at most 255.
+const uint8_t* unpremultiplyTable() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(256 * 256, 0);
+        for (uint32_t a = 1; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c)
+                t[a * 256 + c] = static_cast<uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table.data();
+}
+
+// Where one output column (or row) of an unturned bake reads its source: two texels and the weight of
+// the second (0..256); both texels the same one when sampling the nearest.
+struct Tap {
+    int i0, i1;
+    uint32_t w;
+};
+
+// The taps of `n` output pixels over `size` source texels; `mirror` reads them from the far end.
+std::vector<Tap> taps(int n, int size, bool mirror, bool nearest) {
+    std::vector<Tap> out(static_cast<size_t>(n));
+    const float scale = static_cast<float>(size) / static_cast<float>(n);
+    for (int k = 0; k < n; ++k) {
+        float f = static_cast<float>(k) + 0.5f;
+        if (mirror) f = static_cast<float>(n) - f;
+        f *= scale;
+        Tap& t = out[static_cast<size_t>(k)];
+        if (nearest) {
+            t.i0 = t.i1 = std::clamp(static_cast<int>(f), 0, size - 1);
+            t.w = 0;
+            continue;
+        }
+        f -= 0.5f;
+        const int i = static_cast<int>(std::floor(f));
+        t.i0 = std::clamp(i, 0, size - 1);
+        t.i1 = std::clamp(i + 1, 0, size - 1);
+        t.w = static_cast<uint32_t>((f - static_cast<float>(i)) * 256.0f + 0.5f);
+    }
+    return out;
 }
 
 // The frame is opaque: d = s * a + d * (1 - a) per channel, alpha kept at 255.
@@ -141,6 +217,47 @@ void blendRow(uint32_t* d, const uint32_t* s, int n) {
             d[i] = s[i];
         else if (a)
             d[i] = over(s[i], d[i]);
+    }
+}
+
+// Multiplies straight-alpha pixel `p` by `tint` channel by channel (alpha too).
+inline uint32_t tinted(uint32_t p, uint32_t tint) {
+    return (div255((p >> 24) * (tint >> 24)) << 24) |
+           (div255(((p >> 16) & 0xff) * ((tint >> 16) & 0xff)) << 16) |
+           (div255(((p >> 8) & 0xff) * ((tint >> 8) & 0xff)) << 8) | div255((p & 0xff) * (tint & 0xff));
+}
+
+// blendRow for pixels multiplied by `tint` first: the same result as blending pixels baked with the
+// tint, so that one baked image serves every tint and fade.
+void blendRowTinted(uint32_t* d, const uint32_t* s, int n, uint32_t tint) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i t = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tint)), zero);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero)) == 0xffff) continue;
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i slo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), t));
+        const __m128i shi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), t));
+        const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
+        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
+        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
+        const __m128i rlo = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
+        const __m128i rhi = div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (!(s[i] >> 24)) continue;
+        const uint32_t p = tinted(s[i], tint);
+        if ((p >> 24) == 255)
+            d[i] = p;
+        else
+            d[i] = over(p, d[i]);
     }
 }
 
@@ -207,7 +324,7 @@ size_t Blitter::KeyHash::operator()(const Key& k) const {
     size_t h = std::hash<uint64_t>()(k.image);
     for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, k.flip, k.angle, k.radial})
         h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(v));
-    return h * 1000003u ^ k.tint;
+    return h;
 }
 
 Blitter::Blitter(SDL_Renderer* renderer, bool soft) : r_(renderer), soft_(soft) {}
@@ -237,7 +354,7 @@ const TexRef& Blitter::white() {
 
 // ---- frames and fills ----------------------------------------------------------------------------
 
-void Blitter::begin(int w, int h, Color c) {
+void Blitter::begin(int w, int h, Color c, bool covered) {
     if (tracing_) {
         signature_ = 0x243f6a8885a308d3ull;
         trace(Op::Begin, w, h, c);
@@ -262,6 +379,7 @@ void Blitter::begin(int w, int h, Color c) {
     pixels_ = static_cast<uint32_t*>(p);
     pitch_ = pitch / 4;
     clip_ = {0, 0, fw_, fh_};
+    if (covered) return;
     const uint32_t v = 0xff000000u | (pack(c) & 0xffffffu);
     for (int y = 0; y < fh_; ++y) std::fill_n(pixels_ + static_cast<ptrdiff_t>(y) * pitch_, fw_, v);
 }
@@ -320,8 +438,8 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
 
 // ---- baking --------------------------------------------------------------------------------------
 
-void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint,
-                   int flip, double angle, float radial) {
+void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
+                   float radial) {
     ++bakes_;
     Pixels px = readRegion(tex.surface, src);
     const bool nearest = !tex.smooth || (px.w == dw && px.h == dh && angle == 0);
@@ -340,9 +458,59 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     out.w = w, out.h = h;
     out.ox = (dw - w) / 2, out.oy = (dh - h) / 2;
     out.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    const uint32_t ta = tint >> 24, tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff;
-    const float turn = radial * 2.0f * std::numbers::pi_v<float>;
     bool opaque = true;
+    const uint8_t* straight = unpremultiplyTable();
+    if (angle == 0 && radial < 0) {
+        // Unturned and whole (nearly every image): each column and row finds its texels once, and the
+        // pixels are mixed in integers.
+        const std::vector<Tap> cols = taps(w, px.w, flip & SDL_FLIP_HORIZONTAL, nearest);
+        const std::vector<Tap> rows = taps(h, px.h, flip & SDL_FLIP_VERTICAL, nearest);
+        // Source rows scaled across once each (an enlarged image reads each one for several output
+        // rows), then mixed down the column.
+        std::vector<uint32_t> across[2] = {std::vector<uint32_t>(static_cast<size_t>(w)),
+                                           std::vector<uint32_t>(static_cast<size_t>(w))};
+        int held[2] = {-1, -1};
+        // Source row `from` scaled across, kept in whichever slot does not hold row `keep`.
+        auto scaledRow = [&](int from, int keep) -> const uint32_t* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == from) return across[k].data();
+            const int slot = held[0] == keep ? 1 : 0;
+            const uint32_t* r = px.p.data() + static_cast<ptrdiff_t>(from) * px.w;
+            uint32_t* o = across[slot].data();
+            for (int x = 0; x < w; ++x) {
+                const Tap& t = cols[static_cast<size_t>(x)];
+                o[x] = nearest ? r[t.i0] : mix(r[t.i0], r[t.i1], t.w);
+            }
+            held[slot] = from;
+            return o;
+        };
+        std::vector<uint32_t> mixed(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            const Tap& ty = rows[static_cast<size_t>(y)];
+            const uint32_t* row = scaledRow(ty.i0, ty.i1);
+            if (!nearest && ty.w && ty.i1 != ty.i0) {
+                mixRows(mixed.data(), row, scaledRow(ty.i1, ty.i0), w, ty.w);
+                row = mixed.data();
+            }
+            uint32_t* o = out.px.data() + static_cast<ptrdiff_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t sp = row[x];
+                const uint32_t a = sp >> 24;
+                if (a == 255) {
+                    o[x] = sp;
+                    continue;
+                }
+                opaque = false;
+                if (!a) continue;
+                const uint8_t* k = straight + a * 256;
+                o[x] = (a << 24) | (uint32_t{k[(sp >> 16) & 0xff]} << 16) |
+                       (uint32_t{k[(sp >> 8) & 0xff]} << 8) | k[sp & 0xff];
+            }
+        }
+        out.opaque = opaque;
+        return;
+    }
+    const float turn = radial * 2.0f * std::numbers::pi_v<float>;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             // Output pixel centre, relative to the centre, turned back into the unturned image.
@@ -365,23 +533,20 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
             if (flip & SDL_FLIP_HORIZONTAL) ix = static_cast<float>(dw) - ix;
             if (flip & SDL_FLIP_VERTICAL) iy = static_cast<float>(dh) - iy;
             const uint32_t s = sample(px, ix * sx, iy * sy, nearest);
-            // Back to straight alpha, with the tint applied.
+            // Back to straight alpha (the tint is applied as the image is put on the frame).
             const uint32_t a = s >> 24;
-            const uint32_t oa = div255(a * ta);
-            opaque = opaque && oa == 255;
-            if (!oa) continue;
-            const uint32_t r = std::min(255u, (((s >> 16) & 0xff) * 255 + a / 2) / a);
-            const uint32_t g = std::min(255u, (((s >> 8) & 0xff) * 255 + a / 2) / a);
-            const uint32_t b = std::min(255u, ((s & 0xff) * 255 + a / 2) / a);
-            out.px[static_cast<size_t>(y * w + x)] =
-                (oa << 24) | (div255(r * tr) << 16) | (div255(g * tg) << 8) | div255(b * tb);
+            opaque = opaque && a == 255;
+            if (!a) continue;
+            const uint8_t* k = straight + a * 256;
+            out.px[static_cast<size_t>(y * w + x)] = (a << 24) | (uint32_t{k[(s >> 16) & 0xff]} << 16) |
+                                                     (uint32_t{k[(s >> 8) & 0xff]} << 8) | k[s & 0xff];
         }
     }
     out.opaque = opaque;
 }
 
-const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, uint32_t tint,
-                                     int flip, double angle, float radial) {
+const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip,
+                                     double angle, float radial) {
     const Key key{tex.id,
                   s.x,
                   s.y,
@@ -389,14 +554,13 @@ const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int d
                   s.h,
                   dw,
                   dh,
-                  tint,
                   flip,
                   static_cast<int>(std::lround(angle * 16)),
                   radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
     auto it = baked_.find(key);
     if (it == baked_.end()) {
         Baked b;
-        bake(b, tex, s, dw, dh, tint, flip, key.angle / 16.0,
+        bake(b, tex, s, dw, dh, flip, key.angle / 16.0,
              key.radial < 0 ? -1.0f : static_cast<float>(key.radial) / 1024);
         bytes_ += b.px.size() * 4;
         it = baked_.emplace(key, std::move(b)).first;
@@ -405,7 +569,7 @@ const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int d
     return it->second;
 }
 
-void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y) {
+void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint) {
     // part: the region of b to show, placed with its top-left at (x, y) in the frame.
     const SDL_Rect on = intersectRect({x, y, part.w, part.h}, clip_);
     if (on.w <= 0 || on.h <= 0) return;
@@ -413,7 +577,9 @@ void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y) {
     for (int row = 0; row < on.h; ++row) {
         const uint32_t* s = b.px.data() + static_cast<ptrdiff_t>(sy + row) * b.w + sx;
         uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
-        if (b.opaque)
+        if (tint != 0xffffffffu)
+            blendRowTinted(d, s, on.w, tint);
+        else if (b.opaque)
             std::memcpy(d, s, static_cast<size_t>(on.w) * 4);
         else
             blendRow(d, s, on.w);
@@ -461,7 +627,7 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
     const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
               dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
-    const Baked& b = baked(tex, s, dw, dh, pack(tint), flip, angle, -1);
+    const Baked& b = baked(tex, s, dw, dh, flip, angle, -1);
     SDL_Rect part{0, 0, b.w, b.h};
     if (keep && angle == 0) {
         const int kx = static_cast<int>(std::lround(keep->x)), ky = static_cast<int>(std::lround(keep->y));
@@ -469,7 +635,7 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
                 std::min(dh - ky, static_cast<int>(std::lround(keep->h)))};
         if (part.w <= 0 || part.h <= 0) return;
     }
-    blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y);
+    blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y, pack(tint));
 }
 
 void Blitter::gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color c, float amount) {
@@ -516,8 +682,8 @@ void Blitter::copyRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, fl
     const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
               dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
-    const Baked& b = baked(tex, {0, 0, tex.width, tex.height}, dw, dh, pack(tint), 0, 0, amount);
-    blit(b, {0, 0, b.w, b.h}, x0, y0);
+    const Baked& b = baked(tex, {0, 0, tex.width, tex.height}, dw, dh, 0, 0, amount);
+    blit(b, {0, 0, b.w, b.h}, x0, y0, pack(tint));
 }
 
 void Blitter::geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, Color tint) {

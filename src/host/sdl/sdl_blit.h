@@ -2,9 +2,10 @@
 //
 // With a GPU renderer each call is one SDL render call. SDL's software renderer, though, scales, tints
 // and blends per pixel on every call, far too slowly for full-screen art at 1080x1920. So in "soft" mode
-// the frame is composed here instead: every (image, source, size, tint, flip, angle) is baked once into
-// ready pixels of the final size, and the frame is built in a streaming texture with tight 1:1 loops,
-// then handed to the renderer in one copy. Baked images unused for a while are dropped (memory stays flat).
+// the frame is composed here instead: every (image, source, size, flip, angle) is baked once into ready
+// pixels of the final size, and the frame is built in a streaming texture with tight 1:1 loops (the
+// tint and the alpha applied as the pixels go on), then handed to the renderer in one copy. A fade or a
+// colour change therefore never bakes again. Baked images unused for a while are dropped (memory stays flat).
 #pragma once
 
 #include <SDL.h>
@@ -38,7 +39,9 @@ class Blitter {
     Blitter& operator=(const Blitter&) = delete;
 
     // Starts a frame of `w` x `h` output pixels cleared to `c`; end() hands it to the renderer.
-    void begin(int w, int h, Color c);
+    // `covered`: the caller paints every pixel with something opaque first, so a composed frame skips
+    // the clear (it costs a whole pass over the frame).
+    void begin(int w, int h, Color c, bool covered = false);
     void end();
     // Limits drawing to `clip` (output pixels; null: everything).
     void setClip(const SDL_Rect* clip);
@@ -83,7 +86,6 @@ class Blitter {
     struct Key {
         uint64_t image;
         int sx, sy, sw, sh, dw, dh;
-        uint32_t tint;
         int flip;
         int angle;   // 1/16 degree
         int radial;  // 1/1024 of a turn; -1: whole
@@ -99,11 +101,12 @@ class Blitter {
         std::vector<uint32_t> px;
         uint64_t lastUsed = 0;
     };
-    const Baked& baked(const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint, int flip,
-                       double angle, float radial);
-    void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, uint32_t tint, int flip,
-              double angle, float radial);
-    void blit(const Baked& b, SDL_Rect part, int x, int y);
+    const Baked& baked(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
+                       float radial);
+    void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
+              float radial);
+    // Puts `part` of `b` on the frame with its top-left at (x, y), multiplied by `tint` (packed ARGB).
+    void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
 
     SDL_Renderer* r_;

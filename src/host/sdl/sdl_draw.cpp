@@ -481,7 +481,9 @@ void Drawer::draw(Engine& engine, int outW, int outH) {
 void Drawer::compose(Engine& engine, int outW, int outH) {
     lb_ = Letterbox::fit(outW, outH);
     stats_ = {};
-    blit_.begin(outW, outH, Color::black());
+    // The world's first act is to fill the whole window with the camera's opaque background.
+    const Camera* cam = engine.scene() ? Camera::main() : nullptr;
+    blit_.begin(outW, outH, Color::black(), cam && cam->background.a >= 1);
     clip_ = {-1, -1, -1, -1};
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
     if (Scene* scene = engine.scene()) {

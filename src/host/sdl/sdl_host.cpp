@@ -22,11 +22,17 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_draw.h"
+#include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_screenshot.h"
+#include "host/sdl/sdl_window.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
 
 namespace vel::sdl {
+
+Host::Host() : window_(std::make_unique<Window>()), audio_(std::make_unique<MixerAudio>()) {}
 
 Host::~Host() {
     drawer_.reset();

@@ -15,18 +15,24 @@
 
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
+#include "host/sdl/letterbox.h"
 #include "host/sdl/save_notice.h"
-#include "host/sdl/sdl_audio.h"
-#include "host/sdl/sdl_draw.h"
-#include "host/sdl/sdl_input.h"
-#include "host/sdl/sdl_window.h"
 #include "services/input.h"
+
+// SDL stays behind this header: what the host holds of it is declared here, never included, so that
+// the player sees none of SDL's headers.
+union SDL_Event;
 
 namespace vel {
 class Engine;
 }
 
 namespace vel::sdl {
+
+class Window;
+class Drawer;
+class SdlInput;
+class MixerAudio;
 
 struct HostOptions {
     int windowWidth = 0, windowHeight = 0;
@@ -53,7 +59,7 @@ class Host {
     // whatever the caller keeps around it, such as a recording).
     using FrameFn = std::function<void(Engine&, float dt, const FrameInput&)>;
 
-    Host() = default;
+    Host();
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -114,10 +120,10 @@ class Host {
 
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
-    std::unique_ptr<Window> window_ = std::make_unique<Window>();
+    std::unique_ptr<Window> window_;
     std::unique_ptr<Drawer> drawer_;
     std::unique_ptr<SdlInput> input_;
-    std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
+    std::unique_ptr<MixerAudio> audio_;
     AdOverlay overlay_;
     SaveNotice saveNotice_;
     bool videoStarted_ = false;
