@@ -4,12 +4,12 @@
 
 #include "engine/actions.h"
 #include "engine/entity.h"
-#include "game/backing_plates.h"
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
 #include "game/run_worth.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
+#include "services/backing_plates.h"
 #include "services/render.h"
 
 namespace vel {
