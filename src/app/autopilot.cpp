@@ -392,6 +392,37 @@ void startFirstRun(Engine& e, float dt) {
 
 }  // namespace
 
+void AutopilotSeat::beforeFrame(Engine& e, float dt) {
+    if (!adsOff_) {
+        for (const char* placement : {"video", "rewardedVideo"}) e.simulatedAds().setReady(placement, false);
+        adsOff_ = true;
+    }
+    Scene* s = e.scene();
+    if (!s) return;
+    if (e.sceneName() == "mainmenu") {
+        waited_ += dt;
+        if (waited_ < 1.0) return;  // the menu has settled
+        waited_ = 0;
+        for (Entity* en : s->entities())
+            if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
+                invokeAction(*menu, "Play");
+                return;
+            }
+        return;
+    }
+    if (e.sceneName() != "game") return;
+    driver_.drive(e, dt);
+    if (e.store.getInt(keys::playeralive) != 0 || e.ads()->isShowing()) {
+        waited_ = 0;
+        return;
+    }
+    waited_ += dt;
+    if (waited_ >= replayDelay_) {
+        waited_ = 0;
+        pressReplay(e);
+    }
+}
+
 int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     Session session;
     SessionOptions so = options;
