@@ -151,6 +151,12 @@ void AutopilotDriver::drive(Engine& e, float dt) {
     }
 }
 
+// The planner is most of the autopilot's time: where the CPU has AVX2 its lane loops run eight lanes at
+// a time (the same operations in the same order, so the same plan to the last bit: no fused
+// multiply-adds, which the compiler only forms when told to).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
                            const float* xNext) {
     // Where the car must not be (and what it gains) at each planning step and lane.
