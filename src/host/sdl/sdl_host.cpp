@@ -274,7 +274,9 @@ bool Host::present(Engine& engine) {
     const uint64_t signature = drawer_->signature(engine, w, h);
     if (signature == shown_ && !redraw_ && !shotDue) {
         ++unchanged_;
-        ++unchangedRun_;
+        // Only a scene with nothing simulated counts as idle (a menu, a panel): a run keeps its pace
+        // even while its picture stands still.
+        unchangedRun_ = engine.physics.bodyCount() == 0 ? unchangedRun_ + 1 : 0;
         return false;
     }
     unchangedRun_ = 0;

@@ -69,8 +69,9 @@ class Host {
     // closed, or the game or a signal asked to quit); nothing in it blocks.
     bool step(Engine& engine, float dt, const FrameFn& frame);
     // Blocks until the next step is due: paces to the engine's target frame rate, held to the display's
-    // refresh (60 Hz where it cannot be known). Once frames stop changing (a menu left alone), waits for
-    // an event or for the next routine's timer instead, looking again at least every kIdleWait.
+    // refresh (60 Hz where it cannot be known). Once frames stop changing in a scene with no simulated
+    // bodies (a menu left alone), waits for an event or for the next routine's timer instead, looking
+    // again at least every kIdleWait.
     void wait(Engine& engine);
     // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
     // the end of a recording).
@@ -106,7 +107,8 @@ class Host {
     // passed (up to this), so that idling never slows the game's clock; with nothing on the screen
     // changing, nothing moves far in it.
     static constexpr double kIdleWait = 0.25;
-    // Idle: the last kIdleFrames frames looked exactly like the one on the screen.
+    // Idle: the last kIdleFrames frames looked exactly like the one on the screen, with no bodies in
+    // the world.
     bool idle() const { return unchangedRun_ >= kIdleFrames; }
     // For a loop that may not block (the browser's animation frames): true when a step at `now` (the
     // host's clock) can be left out, the loop being idle, nothing due and no event waiting.
