@@ -1,5 +1,7 @@
 // The layers of src/, checked on the include graph: each folder includes only the folders below it, and
-// only the services reach Box2D and only the host SDL or Emscripten. A wrong include fails this test.
+// only the services reach Box2D and only the host SDL or Emscripten. The build refuses most wrong
+// includes already (each layer compiles against its own include root); this also catches the ones a
+// path cannot: "../" includes, and outside libraries found in the system's own include folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,12 +42,13 @@ const std::vector<Rule>& rules() {
         {"ads", {"engine", "services", "state", "frontend", "ads"}, {}, {}},
         {"scenes", {"engine", "services", "state", "game", "frontend", "ads", "scenes"}, {}, {}},
         {"app", {"engine", "services", "state", "game", "frontend", "ads", "scenes", "app"}, {}, {}},
-        // The player's loop runs in the SDL host: it includes the host's header, never SDL's.
+        // The player's loop runs in the SDL host: it includes the host's header, which keeps SDL's
+        // own headers out of sight.
         {"app/player",
          {"engine", "services", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app",
           "app/player"},
          {},
-         {"SDL"}},
+         {}},
     };
     return r;
 }
@@ -190,11 +193,14 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
         std::ofstream(root / rel) << body;
     };
     fs::remove_all(root.parent_path());
-    // The clean tree: a services header reaching Box2D, one that does not, an SDL backend header, a game
-    // header including its own folder by a bare name, a scene using the game, the player using the host.
+    // The clean tree: a services header reaching Box2D, one that does not, an SDL backend header and the
+    // host's header that keeps SDL out of sight, a game header including its own folder by a bare name, a
+    // scene using the game, the player using the host.
     write("services/world.h", "#include <box2d/box2d.h>\n#include <vector>\n");
     write("engine/entity.h", "#pragma once\n#include <string>\n");
-    write("host/sdl/host.h", "#include <SDL.h>\n#include \"engine/entity.h\"\n");
+    write("host/sdl/window.h", "#include <SDL.h>\n#include \"engine/entity.h\"\n");
+    write("host/sdl/host.h", "#include \"engine/entity.h\"\nunion SDL_Event;\n");
+    write("host/sdl/host.cpp", "#include \"host/sdl/host.h\"\n#include \"window.h\"\n");
     write("services/physics.cpp", "#include \"services/world.h\"\n");
     write("state/data.h", "#include \"engine/entity.h\"\n");
     write("frontend/menu.h", "#include \"state/data.h\"\n");
@@ -228,6 +234,8 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
          "app/bad.cpp:1: app may not include \"host/sdl/host.h\" (host/sdl)"},
         {"app/player/bad.cpp", "#include <SDL.h>\n",
          "app/player/bad.cpp:1: app/player may not include <SDL.h> (SDL)"},
+        {"app/player/bad.cpp", "#include \"host/sdl/window.h\"\n",
+         "app/player/bad.cpp: app/player reaches SDL through host/sdl/window.h"},
         {"frontend/bad.cpp", "#include \"../game/car.h\"\n",
          "frontend/bad.cpp:1: frontend may not include \"../game/car.h\" (game)"},
         {"game/bad.cpp", "#include \"game/missing.h\"\n",

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_window.h"
 #include "services/quit_signal.h"
 #include "services/ui.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "engine/engine.h"
 #include "engine/entity.h"

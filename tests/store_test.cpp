@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "services/store_keys.h"  // the key table, private to the store, tested on its own
+
 namespace fs = std::filesystem;
 using vel::Store;
 

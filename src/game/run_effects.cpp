@@ -9,6 +9,7 @@
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "game/car_spawner.h"
+#include "game/score_trigger.h"
 #include "game/tags.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -18,8 +19,10 @@ namespace vel {
 namespace {
 
 constexpr float kCanvasW = 1080, kCanvasH = 1920;
-constexpr Color kLinePop{1, 0.93f, 0.35f, 1};  // passes: the score's own yellow
-constexpr Color kKillPop{1, 0.55f, 0.15f, 1};  // wrecks by shield or rocket: fire orange
+constexpr Color kLinePop{1, 0.93f, 0.35f, 1};     // passes: the score's own yellow
+constexpr Color kKillPop{1, 0.55f, 0.15f, 1};     // wrecks by shield or rocket: fire orange
+constexpr Color kClosePop{0.6f, 1, 0.95f, 1};     // a close pass's bonus, while it counts
+constexpr Color kTakenPop{0.7f, 0.7f, 0.72f, 1};  // a bonus the next pass takes out of the score
 
 Vec2 flat(Vec3 p) {
     return {p.x, p.y};
@@ -99,30 +102,40 @@ void RunEffects::Update() {
     const float dt = engine().time.deltaTime;  // stands still while paused or under an ad
     const bool alive = prefGet(keys::playeralive) == 1;
     const int32_t line = prefGet(keys::ingamescore);
+    // The pass points are the score line's own total; what the stored score holds beyond them is the
+    // close-pass bonus, which counts only until the line next counts a car.
+    const Entity* lineEntity = scoreLine.get();
+    const ScoreTrigger* trigger = lineEntity ? lineEntity->getComponent<ScoreTrigger>() : nullptr;
+    const int32_t passes = trigger ? std::min(trigger->scoreTemp, line) : line;
+    const int32_t bonus = line - passes;
     const int32_t kills = satAdd(prefGet(keys::shieldscore), prefGet(keys::rocketscore));
     Entity* car = player.get();
     if (!watching_) {
         // The first frame: what the run holds now is where it starts from.
         watching_ = true;
-        alive_ = alive, line_ = line, kills_ = kills;
+        alive_ = alive, passes_ = passes, bonus_ = bonus, kills_ = kills;
     }
 
-    // Points: passes at the score line, wrecks where the explosion went up.
-    if (line > line_ && alive_) {
-        const Entity* lineEntity = scoreLine.get();
+    // Points, each pop only what stays in the score: passes at the score line; the close-pass bonus
+    // beside our car, on its road side, and the same amount taken back there when the next pass drops
+    // it; wrecks where the explosion went up. The pops of a run add up to its score.
+    if (alive_) {
         const float lineY = lineEntity ? lineEntity->position.y : -5.0f;
-        const Entity* passed = justPassed(lineY);
-        // No car at the line: the close-pass bonus, earned beside our car; the pop goes to its road side.
         const float carX = car ? car->position.x : 0;
-        const float x = passed ? passed->position.x : carX + (carX > 0 ? -1.2f : 1.2f);
-        pop({x, lineY + 1.6f}, line - line_, kLinePop);
+        const Vec2 beside{carX + (carX > 0 ? -1.2f : 1.2f), lineY + 1.6f};
+        if (passes > passes_) {
+            const Entity* passed = justPassed(lineY);
+            pop({passed ? passed->position.x : beside.x, beside.y}, passes - passes_, kLinePop);
+        }
+        if (bonus > bonus_) pop(beside, bonus - bonus_, kClosePop);
+        if (bonus < bonus_) pop(beside + Vec2{0, 0.5f}, bonus - bonus_, kTakenPop);
     }
     if (kills > kills_) {
         Entity* fresh = newestUnseenExplosion();
         const Vec2 at = fresh ? flat(fresh->position) : (car ? flat(car->position) + Vec2{0, 2} : Vec2{});
         pop(at, kills - kills_, kKillPop);
     }
-    line_ = line, kills_ = kills;
+    passes_ = passes, bonus_ = bonus, kills_ = kills;
 
     if (alive_ && !alive && car) crash(*car);
     alive_ = alive;
@@ -136,11 +149,15 @@ void RunEffects::Update() {
             show(entityOf(getReady), false);
             show(entityOf(countdown), false);
         } else if (left > 0) {
-            show(entityOf(getReady), true);
+            const Entity* paused = pausedPanel.get();
+            const Entity* over = gameOverPanel.get();
+            const bool covered =
+                (paused && paused->activeInHierarchy()) || (over && over->activeInHierarchy());
+            show(entityOf(getReady), !covered);
             Text* n = countdown.get();
             if (n && left <= 3) {
                 n->text = std::to_string(static_cast<int>(std::ceil(left)));
-                show(&n->entity(), true);
+                show(&n->entity(), !covered);
             }
         } else {
             startCountdown();
@@ -190,7 +207,7 @@ void RunEffects::pop(Vec2 at, int points, Color color) {
     Text* t = pops[static_cast<size_t>(i)].get();
     if (!t) return;
     t->text = std::to_string(points);
-    t->text.insert(t->text.begin(), '+');
+    if (points >= 0) t->text.insert(t->text.begin(), '+');
     t->color = color;
     popState_[static_cast<size_t>(i)] = {0, at};
     show(&t->entity(), true);
@@ -271,6 +288,8 @@ void RunEffects::describe(Describer& d) {
     d.field("scoreLine", scoreLine);
     d.field("spawner", spawner);
     d.field("camera", camera);
+    d.field("pausedPanel", pausedPanel);
+    d.field("gameOverPanel", gameOverPanel);
     d.field("spark", spark);
     d.field("hitRing", hitRing);
     d.field("flash", flash);

@@ -1,7 +1,8 @@
 // How a run looks and feels beyond its rules: the screen shakes and flashes at the crash, a spark marks
 // where the cars met and a ring follows the car that hit, points earned float up as "+2" where they
-// were earned, and a countdown fills the empty road before the first traffic. Nothing of the game reads
-// anything here: it only watches the run (store, spawner, entities) and moves its own entities.
+// were earned (and a close-pass bonus that the next pass drops floats up again as "-2"), and a countdown
+// fills the empty road before the first traffic. Nothing of the game reads anything here: it only watches the
+// run (store, spawner, entities) and moves its own entities.
 #pragma once
 
 #include <array>
@@ -25,6 +26,9 @@ class RunEffects : public Behaviour {
     Handle<Entity> scoreLine;
     Handle<CarSpawner> spawner;
     Handle<Camera> camera;
+    // While one of these panels shows, the countdown keeps out of sight (it would show through them).
+    Handle<Entity> pausedPanel;
+    Handle<Entity> gameOverPanel;
     // What it moves (all its own).
     // The crash's pieces are drawn above the HUD, so the game-over panel that comes up at once does not
     // hide where the cars met and which car it was.
@@ -63,7 +67,7 @@ class RunEffects : public Behaviour {
 
     bool watching_ = false;  // the baseline below is read
     bool alive_ = false;
-    int32_t line_ = 0, kills_ = 0;
+    int32_t passes_ = 0, bonus_ = 0, kills_ = 0;
     float shakeLeft_ = 0, flashLeft_ = 0, sparkLeft_ = 0, ringLeft_ = 0, goLeft_ = 0;
     bool gentle_ = false;  // this crash is shown for reduced motion
     bool countdownDone_ = false;

@@ -1,10 +1,15 @@
 #pragma once
 // The persistent integer store: text keys mapped to 32-bit signed integers, answered from memory and
 // saved to one small checksummed text file in the save folder.
+//
+// This header is the store's whole face; its parts are private to it: store_format (the save file's
+// lines and checksum), store_files (file-safety helpers: reads, exclusive creates, the lock file, files
+// kept aside), store_keys (the key table), store_lock (the folder's single-owner lock), store_writer
+// (the writer and its thread). store.cpp holds the policy: what is loaded, when it is written, what is
+// reported.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,106 +26,8 @@ int32_t satAdd(int32_t a, int32_t b);
 // CRC-32 (IEEE 802.3, the zlib polynomial) of `data`; the save file's checksum.
 uint32_t crc32(std::string_view data);
 
-// The store's keys in memory: each key's value in a slot and its text in a block of key text, neither of
-// which moves once made (slots are numbered in the order the keys came), found through an open-addressing
-// index with a seeded hash. Lookups never allocate; adding a key allocates only when the slots, the text
-// block or the index run out of room (the first room, made with the table, holds a few hundred keys).
-class KeyTable {
-  public:
-    struct Slot {
-        const char* text = nullptr;
-        uint32_t size = 0;
-        int32_t value = 0;
-        uint32_t number = 0;  // the slot's number
-        bool queued = false;  // the store's mark: the change waits for the writer
-        std::string_view key() const noexcept { return {text, size}; }
-    };
-
-    KeyTable();
-    KeyTable(KeyTable&&) noexcept = default;
-    KeyTable& operator=(KeyTable&&) noexcept = default;
-    KeyTable(const KeyTable&) = delete;
-    KeyTable& operator=(const KeyTable&) = delete;
-
-    // The slot holding `key`, or null.
-    const Slot* find(std::string_view key) const noexcept {
-        if (count_ == 0) return nullptr;
-        const uint64_t h = hash(key);
-        const auto tag = static_cast<uint32_t>(h >> 32);
-        for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
-            const Bucket b = buckets_[i];
-            if (b.slotPlus1 == 0) return nullptr;
-            if (b.tag == tag) {
-                const Slot& s = slot(b.slotPlus1 - 1);
-                if (s.size == key.size() && (key.empty() || std::memcmp(s.text, key.data(), key.size()) == 0))
-                    return &s;
-            }
-        }
-    }
-    Slot* find(std::string_view key) noexcept {
-        return const_cast<Slot*>(static_cast<const KeyTable&>(*this).find(key));
-    }
-    // Adds a key that is not in the table yet; returns its slot number.
-    uint32_t add(std::string_view key, int32_t value);
-    // Number of keys, which is also the next slot number.
-    uint32_t size() const noexcept { return count_; }
-    Slot& slot(uint32_t n) noexcept { return chunks_[n >> kChunkBits][n & (kChunkSize - 1)]; }
-    const Slot& slot(uint32_t n) const noexcept { return chunks_[n >> kChunkBits][n & (kChunkSize - 1)]; }
-
-  private:
-    static constexpr uint32_t kChunkBits = 8;
-    static constexpr uint32_t kChunkSize = 1u << kChunkBits;
-    static constexpr size_t kTextBlock = 16 * 1024;
-    static constexpr size_t kFirstIndex = 1024;
-    struct Bucket {
-        uint32_t tag;        // the hash's upper half
-        uint32_t slotPlus1;  // 0: empty
-    };
-
-    __extension__ typedef unsigned __int128 Wide;
-    static uint64_t mix(uint64_t a, uint64_t b) noexcept {
-        const Wide r = static_cast<Wide>(a) * b;
-        return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
-    }
-    static uint64_t load64(const char* p) noexcept {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    static uint64_t load32(const char* p) noexcept {
-        uint32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    // Seeded, so that a save file cannot be made of keys that all fall into one place of the index.
-    uint64_t hash(std::string_view key) const noexcept {
-        const char* p = key.data();
-        size_t n = key.size();
-        uint64_t h = seed_ ^ (n * 0x9E3779B97F4A7C15ull);
-        for (; n > 8; p += 8, n -= 8) h = mix(load64(p) ^ seed_, h ^ 0xA0761D6478BD642Full);
-        uint64_t tail = 0;
-        if (n >= 4) {
-            tail = load32(p) << 32 | load32(p + n - 4);
-        } else if (n > 0) {
-            tail = uint64_t{static_cast<unsigned char>(p[0])} << 16 |
-                   uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8 |
-                   static_cast<unsigned char>(p[n - 1]);
-        }
-        return mix(tail ^ seed_ ^ 0xE7037ED1A0B428DBull, h ^ 0x8EBC6AF09C88C6E3ull);
-    }
-    void grow();
-    // Room for the text of one more key.
-    char* textRoom(size_t size);
-
-    std::vector<std::unique_ptr<Slot[]>> chunks_;
-    std::vector<std::unique_ptr<char[]>> text_;  // blocks of key text
-    size_t textUsed_ = 0;                        // in the last block
-    size_t textSize_ = 0;                        // of the last block
-    std::vector<Bucket> buckets_;
-    size_t mask_ = 0;
-    uint32_t count_ = 0;
-    uint64_t seed_;
-};
+// The store's keys in memory (private to the store: store_keys.h).
+class KeyTable;
 
 // The store. Reads and writes touch memory only; tick() and flush() bring the save file up to date.
 // Save folder layout: `save.dat` (current save), `save.bak` (the save before the last write),
@@ -172,10 +79,7 @@ class Store {
     // alone; otherwise a failed open leaves the keys in memory as they were.
     bool open(const std::filesystem::path& dir, std::string& error);
     // Reads a key; `def` when never written. Answered from memory, never allocates, never does I/O.
-    int32_t getInt(std::string_view key, int32_t def = 0) const noexcept {
-        const KeyTable::Slot* s = entries_.find(key);
-        return s ? s->value : def;
-    }
+    int32_t getInt(std::string_view key, int32_t def = 0) const noexcept;
     // Writes a key; visible to every later read at once. Persisted by the coalesced flush. Allocates only
     // for a key never written before.
     void setInt(std::string_view key, int32_t value);
@@ -219,6 +123,11 @@ class Store {
     class Writer;
     struct FolderLock;
 
+    // Makes the keys loaded from the folder the store's, with those written while memory-only kept on top;
+    // true when that changed anything the file has.
+    bool takeLoaded(KeyTable& loaded);
+    // Starts the writer on the folder with every key.
+    void startWriter(const std::filesystem::path& dir);
     // Hands every queued change to the writer and starts a write (the writer is idle).
     void startWrite(bool durable);
     // Takes note of a finished write: the count, the error line, the retry when it failed.
@@ -227,7 +136,7 @@ class Store {
     void noteRemadeFolder();
     void releaseLock();
 
-    KeyTable entries_;
+    std::unique_ptr<KeyTable> entries_;
     std::vector<uint32_t> changed_;  // slots changed since the last hand-over, each once
     Writes writes_;
     std::unique_ptr<Writer> writer_;  // while open

@@ -224,8 +224,9 @@ void UiPointer::move(int id, Vec2 at) {
         if (std::sqrt(dx * dx + dy * dy) > kDragThreshold) {
             p->dragging = true;
             if (auto* sr = view->getComponent<ScrollRect>()) sr->dragging = true;
-            // The drag takes the pointer: the button under it is let go without a click.
-            if (Entity* pressed = p->pressed.get()) {
+            // The drag takes the pointer: the button under it is let go without a click (unless
+            // another finger still holds it).
+            if (Entity* pressed = p->pressed.get(); pressed && !heldByAnother(*p, pressed)) {
                 if (auto* b = pressed->getComponent<Button>(); b && b->pressed) {
                     b->pressed = false;
                     auto actions = b->onRelease;
@@ -251,14 +252,22 @@ void UiPointer::move(int id, Vec2 at) {
     p->last = at;
 }
 
+bool UiPointer::heldByAnother(const Pointer& p, const Entity* control) const {
+    for (const auto& q : pointers_)
+        if (&q != &p && q.down && q.pressed.get() == control) return true;
+    return false;
+}
+
 void UiPointer::release(Pointer& p, bool click, const Vec2* at) {
     if (Entity* view = p.dragging ? p.scroller.get() : nullptr)
         if (auto* sr = view->getComponent<ScrollRect>()) sr->dragging = false;
     Entity* pressed = p.pressed.get();
     const bool eligible = p.eligibleForClick;
+    const bool stillHeld = pressed && heldByAnother(p, pressed);
     p = Pointer{};
     if (!pressed) return;
-    if (auto* b = pressed->getComponent<Button>()) {
+    if (auto* b = pressed->getComponent<Button>(); b && !stillHeld) {
+        // Let go only when the last finger on it comes off (two thumbs may hold one arrow).
         const bool wasPressed = b->pressed;
         b->pressed = false;
         if (wasPressed) {

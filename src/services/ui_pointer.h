@@ -63,7 +63,8 @@ struct UiHit {
 UiHit uiRaycast(const Scene& scene, Vec2 canvasPoint, UiWalker& walker);
 
 // Delivers pointer down / move / up to the UI: Button::pressed while held, onPress on down, onRelease
-// on up, onClick (or a Toggle's switch) on up over the same control, and horizontal drag scrolling of a
+// on up (of the last pointer holding it: several fingers may hold one button), onClick (or a Toggle's
+// switch) on up over the same control, and horizontal drag scrolling of a
 // ScrollRect (a drag past a few units takes the pointer away from the button under it, without a click).
 class UiPointer {
   public:
@@ -113,6 +114,8 @@ class UiPointer {
     void press(Pointer& p, Entity* handler);
     // `at` null: the click needs no hit test.
     void release(Pointer& p, bool click, const Vec2* at);
+    // True when a pointer other than `p` holds `control` down.
+    bool heldByAnother(const Pointer& p, const Entity* control) const;
     Scene* scene() const;
 
     std::array<Pointer, Input::kMaxTouches + 1> pointers_{};

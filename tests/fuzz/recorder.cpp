@@ -1,7 +1,7 @@
 // The recorder's output read back: a session played with any inputs (touches of two fingers anywhere,
 // tilt, the back key, Skip and Close on ads, keys of any text written between frames) is recorded,
 // the recording parses without an error, and replayed headless it ends with exactly the live store.
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,7 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
-// reload shows the same saved values, a second tab is refused, and a scenario plays in the page.
+// reload shows the same saved values, a second tab is refused, two thumbs on the arrows steer by real
+// multi-touch, and a scenario plays in the page.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -248,6 +249,88 @@ try {
   await waitFor(notch, 'the safe area of a notched phone reaches the game',
     async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
   await notched.close();
+
+  // Device motion is read with iOS's signs on Apple's phones and tablets only (an iPad asking for the
+  // desktop site says Macintosh, with a touch screen).
+  const devices = await browser.createBrowserContext();
+  const uaCases = [
+    ['an iPhone', 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad', 'Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad as a desktop', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 5, true],
+    ['a Mac', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 0, false],
+    ['an Android phone', phone.userAgent, 5, false],
+  ];
+  for (const [what, userAgent, touchPoints, ios] of uaCases) {
+    const p = await devices.newPage();
+    await p.emulate({ viewport: { ...phone.viewport, hasTouch: touchPoints > 0 }, userAgent });
+    const c = await p.createCDPSession();
+    await c.send('Emulation.setTouchEmulationEnabled', { enabled: touchPoints > 0, maxTouchPoints: touchPoints || 1 });
+    p.logs = [];
+    await p.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+    await waitFor(p, `${what}: the game starts`, async () => (await inspect(p, 'iossigns')) !== null, 30000);
+    const got = await inspect(p, 'iossigns');
+    check(got === ios, `${what}: device motion read with ${ios ? "iOS's" : 'the W3C'} signs`, `iOS signs: ${got}`);
+    await p.close();
+  }
+  await devices.close();
+
+  // Two thumbs on the arrows of the button preset, as real touches with two points: hold the left arrow,
+  // add the right one, lift the right one while the left is still down: the car goes left, right, then
+  // left again (the newest arrow held wins; lifting it gives the way back to the one still held).
+  const thumbs = await browser.createBrowserContext();
+  const two = await phonePage(thumbs);
+  await two.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(two, 'a fresh page reaches the menu', async () => (await sceneName(two)) === 'mainmenu', 60000);
+  // The middle of a UI entity in page pixels (the canvas fills the phone's 9:16 page).
+  const centre = async (name) => {
+    const r = await inspect(two, 'rect ' + name);
+    const box = await two.evaluate(() => { const b = document.querySelector('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    return r && { x: box[0] + (r[0] + r[2] / 2) * box[2] / 1080, y: box[1] + (1920 - (r[1] + r[3] / 2)) * box[3] / 1920 };
+  };
+  const tapOn = async (name) => { const c = await centre(name); if (c) await two.touchscreen.tap(c.x, c.y); return !!c; };
+  await tapOn('SettingsButton');
+  await sleep(500);
+  await tapOn('controlButtonsButton');
+  await waitFor(two, 'the settings choose the buttons', async () => (await store(two)).controlpreset === 1, 5000);
+  await tapOn('SettingsCloseButton');
+  await sleep(500);
+  await tapOn('PlayButton');
+  await waitFor(two, 'a run with the buttons starts', async () => (await sceneName(two)) === 'game' && (await store(two)).playeralive === 1, 10000);
+  await sleep(3000);  // the car's drive-in; the traffic starts at 6 s
+  const left = await centre('LeftButton'), right = await centre('RightButton');
+  const fingers = await two.createCDPSession();
+  const touch = (type, points) => fingers.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const thumbL = { x: left.x, y: left.y, id: 1 }, thumbR = { x: right.x, y: right.y, id: 2 };
+  const start = await carX(two);
+  await touch('touchStart', [thumbL]);
+  const xl = await waitFor(two, 'the left thumb steers left', async () => { const x = await carX(two); return x < start - 0.4 ? x : null; }, 3000);
+  await touch('touchStart', [thumbL, thumbR]);
+  const xr = await waitFor(two, 'the right thumb added steers right', async () => { const x = await carX(two); return x > (xl ?? start) + 0.4 ? x : null; }, 3000);
+  // A touchEnd names the points that come off: the page sees the right finger end, the left one stay.
+  await touch('touchEnd', [thumbR]);
+  await waitFor(two, 'lifting the right thumb while the left is held steers left again', async () => { const x = await carX(two); return x < (xr ?? start) - 0.4 ? x : null; }, 3000);
+  await touch('touchEnd', [thumbL]);
+  await sleep(150);
+  const xStop = await carX(two);
+  await sleep(400);
+  check(Math.abs((await carX(two)) - xStop) < 0.05, 'no thumb held: the car stands', `${xStop} then ${await carX(two)}`);
+  // Two thumbs on one arrow, one lifted: the arrow is still held. From the right kerb, so that the car
+  // has the whole road to go left on while it is watched.
+  await touch('touchStart', [thumbR]);
+  await waitFor(two, 'the car reaches the right kerb', async () => (await carX(two)) > 2.1, 3000);
+  await touch('touchEnd', [thumbR]);
+  await sleep(150);
+  const thumbL2 = { x: left.x + 15, y: left.y, id: 3 };
+  await touch('touchStart', [thumbL]);
+  await touch('touchStart', [thumbL, thumbL2]);
+  await touch('touchEnd', [thumbL2]);
+  await sleep(100);  // the lift has reached the game
+  const xa = await carX(two);
+  await sleep(80);
+  const xb = await carX(two);
+  check(xb < xa - 0.2, 'a second thumb lifted from the held arrow leaves it held', `${xa} then ${xb}`);
+  await touch('touchEnd', [thumbL]);
+  await thumbs.close();
 
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/autopilot.h"
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/script_source.h"
@@ -18,6 +18,7 @@
 #include "host/sdl/sdl_system.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
+#include "services/ui.h"
 
 namespace vel {
 
@@ -207,6 +208,15 @@ int runPlayer(const PlayerOptions& options) {
         }
         if (what.rfind("entity ", 0) == 0 && engine.scene()) {
             if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
+        }
+        // Where a UI entity is drawn, in canvas units (origin lower-left): tests put fingers on it.
+        if (what.rfind("rect ", 0) == 0 && engine.scene()) {
+            if (const Entity* e = engine.scene()->find(what.substr(5))) {
+                const Rect r = uiRect(*e);
+                char text[128];
+                std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
+                return text;
+            }
         }
         return "null";
     });

@@ -15,18 +15,24 @@
 
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
+#include "host/sdl/letterbox.h"
 #include "host/sdl/save_notice.h"
-#include "host/sdl/sdl_audio.h"
-#include "host/sdl/sdl_draw.h"
-#include "host/sdl/sdl_input.h"
-#include "host/sdl/sdl_window.h"
 #include "services/input.h"
+
+// SDL stays behind this header: what the host holds of it is declared here, never included, so that
+// the player sees none of SDL's headers.
+union SDL_Event;
 
 namespace vel {
 class Engine;
 }
 
 namespace vel::sdl {
+
+class Window;
+class Drawer;
+class SdlInput;
+class MixerAudio;
 
 struct HostOptions {
     int windowWidth = 0, windowHeight = 0;
@@ -53,7 +59,7 @@ class Host {
     // whatever the caller keeps around it, such as a recording).
     using FrameFn = std::function<void(Engine&, float dt, const FrameInput&)>;
 
-    Host() = default;
+    Host();
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -123,6 +129,8 @@ class Host {
     int screenshotsWritten() const { return shots_; }
     // Frames presented, and frames not drawn because they looked like the last one.
     uint64_t presents() const { return presented_; }
+    // Seconds of sprite loading per animation frame in the browser (see Drawer::setLoadBudget).
+    static constexpr double kWebLoadBudget = 0.006;
     uint64_t unchanged() const { return unchanged_; }
     const FramePacer& pacer() const { return pacer_; }
     const std::string& lastError() const { return error_; }
@@ -135,13 +143,18 @@ class Host {
     double idleUntil(const Engine& engine, double now) const;
     // Sleeps until `t` unless an event comes first (it is handled).
     void waitForEvent(double t);
+    // A new Drawer for the window's renderer (at the start, and when the graphics device was lost).
+    void makeDrawer();
+    // Makes the renderer and its Drawer when they were put off (WindowOptions::deferRenderer); false
+    // (the game then stops, having said why) when no renderer starts.
+    bool ensureRenderer();
 
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
-    std::unique_ptr<Window> window_ = std::make_unique<Window>();
+    std::unique_ptr<Window> window_;
     std::unique_ptr<Drawer> drawer_;
     std::unique_ptr<SdlInput> input_;
-    std::unique_ptr<MixerAudio> audio_ = std::make_unique<MixerAudio>();
+    std::unique_ptr<MixerAudio> audio_;
     AdOverlay overlay_;
     SaveNotice saveNotice_;
     bool videoStarted_ = false;
@@ -156,6 +169,9 @@ class Host {
     int unchangedRun_ = 0;  // frames in a row that looked like the one on the screen
     int displayHz_ = 0;     // the window's display refresh (0: unknown)
     double lastStep_ = 0;
+#ifdef __EMSCRIPTEN__
+    bool warmedUp_ = false;
+#endif
     int shots_ = 0;
     std::string error_;
 };

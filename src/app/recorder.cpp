@@ -1,4 +1,4 @@
-#include "app/player/recorder.h"
+#include "app/recorder.h"
 
 #include <cerrno>
 #include <cmath>

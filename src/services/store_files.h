@@ -1,0 +1,41 @@
+// The file-safety helpers of the save folder: whole-file reads that refuse what is not a plain file,
+// creates that never go through a link, the lock file, durable copies, and damaged files kept aside.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vel::store_files {
+
+std::string errnoText(int err);
+// A path in double quotes, as every message shows it (its control characters escaped).
+std::string quoted(const std::filesystem::path& p);
+
+enum class ReadResult { kOk, kMissing, kFailed };
+// Reads a whole regular file of at most a save file's size; `what` is filled on kFailed.
+ReadResult readFile(const std::filesystem::path& p, std::string& out, std::string& what);
+// Writes all of `data`; false with errno set when it cannot.
+bool writeAll(int fd, std::string_view data);
+// Creates `p` afresh for writing, never through a link: whatever sits under the name (a stale temporary,
+// a planted symbolic or hard link) is unlinked first, and the create is exclusive and does not follow
+// links. The caller holds the folder lock, so no game of ours races for the name; anything else that
+// does makes it fail. -1 with errno set on failure.
+int createExclusive(const std::filesystem::path& p);
+// True when `p` is a regular file itself (a symbolic link, even to one, is not).
+bool isPlainFile(const std::filesystem::path& p);
+// Opens the folder's lock file, creating it if missing, without following links and without blocking.
+// Only a regular file with no other name is used: a link or a pipe planted under the name is replaced by
+// a fresh lock file (`note` then says so), so nothing outside the folder is ever written through it.
+// Returns -1 with `what` filled when the name cannot be used.
+int openLockFile(const std::filesystem::path& p, std::string& what, std::string& note);
+// flock(LOCK_EX | LOCK_NB), again when interrupted.
+int flockNow(int fd);
+bool fsyncDir(const std::filesystem::path& dir);
+// Copies `from` to `to` durably; the fallback when the folder's filesystem has no hard links.
+bool copyDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves a damaged file to `<name>.damaged-YYYYMMDD-HHMMSS` (with a counter if that exists already).
+// Returns the new path, or empty with `what` filled when it could not be moved.
+std::filesystem::path keepAside(const std::filesystem::path& p, std::string& what);
+
+}  // namespace vel::store_files

@@ -1,0 +1,201 @@
+#include "services/store_writer.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <system_error>
+
+#include "services/store_files.h"
+#include "services/store_format.h"
+#include "services/store_lock.h"
+
+namespace vel {
+
+namespace fs = std::filesystem;
+using namespace store_files;
+
+Store::Writer::~Writer() {
+    if (!thread_.joinable()) return;
+    wait();  // the write in progress, if any, ends first
+    state_.store(kStop, std::memory_order_release);
+    state_.notify_one();
+    thread_.join();
+}
+
+void Store::Writer::begin() {
+    // Room for new keys to come, as for the order in compose().
+    keys_.reserve(std::max<size_t>(256, keys_.size() * 2));
+    values_.reserve(keys_.capacity());
+    if constexpr (!kHasWriterThread) threaded_ = false;
+    if (!threaded_) return;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Signals sent to the process (a quit request) are for the game's thread, which waits for them:
+    // the writer starts with every signal blocked, so none is handed to it.
+    sigset_t all, old;
+    sigfillset(&all);
+    const bool masked = ::pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+#endif
+    try {
+        thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        threaded_ = false;
+    }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#endif
+}
+
+void Store::Writer::start() {
+    if (!threaded_) {
+        run();
+        return;
+    }
+    // No lock is shared with the writer, so the game's thread never waits for it here.
+    state_.store(kJob, std::memory_order_release);
+    state_.notify_one();
+}
+
+void Store::Writer::loop() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // A batch job: when the game's thread wakes the writer, the writer does not take that thread's
+    // core from it, and it yields to the game when the machine is busy.
+    const sched_param batch{};
+    (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+#endif
+    for (;;) {
+        int s;
+        while ((s = state_.load(std::memory_order_acquire)) == kIdle)
+            state_.wait(kIdle, std::memory_order_acquire);
+        if (s == kStop) return;
+        run();
+        state_.store(kIdle, std::memory_order_release);
+        state_.notify_all();
+    }
+}
+
+void Store::Writer::run() {
+    for (const Change& c : changes) {
+        if (c.slot >= keys_.size()) {
+            keys_.resize(c.slot + 1);
+            values_.resize(c.slot + 1, 0);
+        }
+        keys_[c.slot] = c.key;
+        values_[c.slot] = c.value;
+    }
+    error.clear();
+    ok = job == Job::kSync ? syncSave() : writeSave();
+    // Room for the next hand-over is made here, off the game's thread.
+    if (changes.capacity() < reserveFor) changes.reserve(reserveFor);
+}
+
+bool Store::Writer::fail(const std::string& step, int err) {
+    error = "velmora: cannot write the save file " + quoted(save_) + ": " + step + ": " + errnoText(err);
+    return false;
+}
+
+void Store::Writer::compose() {
+    if (order_.size() < keys_.size()) {  // new keys: sort them in
+        // With room to spare, so that a few new keys later on are sorted in without allocating.
+        if (order_.capacity() < keys_.size()) {
+            order_.reserve(std::max<size_t>(256, keys_.size() * 2));
+            merged_.reserve(order_.capacity());
+        }
+        const size_t old = order_.size();
+        for (size_t s = old; s < keys_.size(); ++s) order_.push_back(static_cast<uint32_t>(s));
+        const auto less = [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; };
+        const auto mid = order_.begin() + static_cast<std::ptrdiff_t>(old);
+        std::sort(mid, order_.end(), less);
+        merged_.clear();
+        std::merge(order_.begin(), mid, mid, order_.end(), std::back_inserter(merged_), less);
+        order_.swap(merged_);
+    }
+    save_format::begin(image_);
+    for (const uint32_t s : order_) save_format::appendEntry(image_, keys_[s], values_[s]);
+    save_format::appendChecksum(image_);
+}
+
+bool Store::Writer::writeSave() {
+    compose();
+    if (image_.size() > kMaxSaveBytes) {
+        // It could not be read back: keep the last save that can.
+        error = "velmora: cannot write the save file " + quoted(save_) + ": it would be " +
+                std::to_string(image_.size()) + " bytes, more than the " + std::to_string(kMaxSaveBytes) +
+                " a save file may have; the last save is kept";
+        return false;
+    }
+    if (!ownFolder()) return false;
+    const int fd = createExclusive(tmp_);
+    if (fd < 0) return fail("cannot create " + quoted(tmp_), errno);
+    if (!writeAll(fd, image_) || (durable && ::fsync(fd) != 0)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp_.c_str());
+        return fail("writing " + quoted(tmp_), err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp_.c_str());
+        return fail("writing " + quoted(tmp_), err);
+    }
+
+    // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
+    // The backup is replaced by rename too, so it is always a complete file. Only a save of our own is
+    // kept: a link planted under the save's name never becomes the backup.
+    if (isPlainFile(save_)) {
+        ::unlink(backupTmp_.c_str());
+        const bool staged = ::link(save_.c_str(), backupTmp_.c_str()) == 0 || copyDurably(save_, backupTmp_);
+        if (!staged || ::rename(backupTmp_.c_str(), backup_.c_str()) != 0) {
+            // Not fatal: the older backup stays, and the new save below is still written atomically.
+            ::unlink(backupTmp_.c_str());
+        }
+    }
+
+    if (::rename(tmp_.c_str(), save_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp_.c_str());
+        return fail("renaming " + quoted(tmp_), err);
+    }
+    if (durable) fsyncDir(dir_);
+    return true;
+}
+
+bool Store::Writer::ownFolder() {
+    if (lock_.heldAt(dir_)) return true;
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    std::string why;
+    bool busy = false;
+    if (!lock_.take(dir_, why, busy)) {
+        error = "velmora: cannot write the save file " + quoted(save_) +
+                (busy ? ": the save folder was replaced while the game ran, and another game uses it now"
+                      : ": the save folder was removed while the game ran and cannot be made again (" +
+                            (ec ? ec.message() : why) + ")");
+        return false;
+    }
+    remadeFolder = true;
+    return true;
+}
+
+bool Store::Writer::syncSave() {
+    if (!lock_.heldAt(dir_)) return writeSave();  // the folder went: the whole save is written again
+    const int fd = ::open(save_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return writeSave();
+    if (fd < 0) return fail("cannot open it to sync it", errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) return fail("syncing it", err);
+    fsyncDir(dir_);
+    return true;
+}
+
+}  // namespace vel

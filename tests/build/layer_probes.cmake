@@ -1,0 +1,31 @@
+# Builds each planted include of the layer probes (tests/CMakeLists.txt) and checks the build's answer:
+# "refused" must fail on that very include being missing, "builds" must compile.
+#   cmake -DBUILD_DIR=DIR -DPROBES=name|header|expect,... -P layer_probes.cmake
+set(failed 0)
+string(REPLACE "," ";" probes "${PROBES}")
+foreach(probe ${probes})
+  string(REPLACE "|" ";" fields "${probe}")
+  list(GET fields 0 name)
+  list(GET fields 1 header)
+  list(GET fields 2 expect)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target "layer_probe_${name}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[.+*?^$()\\[\\]]" "\\\\\\0" pattern "${header}")
+  if(expect STREQUAL "builds")
+    if(rc EQUAL 0)
+      message("ok   ${name}: ${header} compiles")
+    else()
+      message("FAIL ${name}: ${header} should compile here and does not:\n${out}")
+      set(failed 1)
+    endif()
+  elseif(NOT rc EQUAL 0 AND (out MATCHES "${pattern}: No such file or directory" OR
+                             out MATCHES "'${pattern}' file not found"))
+    message("ok   ${name}: ${header} is not found")
+  else()
+    message("FAIL ${name}: ${header} should be missing here (exit ${rc}):\n${out}")
+    set(failed 1)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "a layer sees what it may not, or not what it may")
+endif()
