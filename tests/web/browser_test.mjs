@@ -332,6 +332,18 @@ try {
   await touch('touchEnd', [thumbL]);
   await thumbs.close();
 
+  // A tall phone (412x915 CSS pixels, about 9:20): the game fills it, the world reaching above and below
+  // the 9:16 canvas.
+  const tallContext = await browser.createBrowserContext();
+  const tall = await phonePage(tallContext);
+  await tall.setViewport({ width: 412, height: 915, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  await tall.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(tall, 'a tall phone reaches the menu', async () => (await sceneName(tall)) === 'mainmenu', 30000);
+  await sleep(500);
+  check(await colours(tall) > 200, 'the menu on a tall phone is not blank');
+  await shot(tall, 'menu-412x915');
+  await tallContext.close();
+
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();
   const scripted = await phonePage(other);
