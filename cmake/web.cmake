@@ -48,7 +48,10 @@ function(velmora_web_targets)
         -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
         "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain','ccall','UTF8ToString']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json"
-        -sINVOKE_RUN=0 "--preload-file=${VELMORA_WEB_ASSETS}@/assets")
+        -sINVOKE_RUN=0 "--preload-file=${VELMORA_WEB_ASSETS}@/assets"
+        # The renderer needs no WebGL extension; enabling every one the browser has costs a long pause
+        # on the page's first task.
+        -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0)
     set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS "${VELMORA_WEB_ASSETS}")
   endif()
 endfunction()

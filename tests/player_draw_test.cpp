@@ -517,6 +517,58 @@ TEST_P(DrawFixture, EachSpriteIsHeldOnce) {
     EXPECT_EQ(at(540, 960), kRed);
 }
 
+// With a loading budget a frame that shows many new sprites and texts is spread over several calls:
+// until all are loaded the frame says it is incomplete (its caller keeps the last picture), and the
+// frame it then draws is the one an unlimited drawer draws. One load always goes through, so every
+// call makes progress.
+TEST_P(DrawFixture, ALoadingBudgetSpreadsNewSpritesOverFramesAndShowsOnlyWholeFrames) {
+    const char* names[] = {"bar", "lock", "star", "trophy"};
+    float x = 40;
+    for (const char* n : names) {
+        box(n, canvas, {x, 700, 200, 200}, Color::white())->sprite = sprite(n);
+        x += 250;
+    }
+    Entity* label = scene().createEntity("Label", canvas);
+    layout(*label, {0, 0}, {0, 0}, {100, 1200}, {880, 200}, {0, 0});
+    Text* t = label->addComponent<Text>();
+    t->text = "VELMORA 123";
+    t->fontSize = 90;
+    t->color = Color::white();
+
+    // Without a budget (the default) the first frame is whole.
+    drawer->signature(engine, surface->w, surface->h);
+    ASSERT_TRUE(drawer->complete());
+    draw();
+    const std::vector<Uint32> whole(
+        static_cast<const Uint32*>(surface->pixels),
+        static_cast<const Uint32*>(surface->pixels) + surface->h * surface->pitch / 4);
+    ASSERT_NE(at(140, 800), kBlack) << "the sprites were not found under "
+                                    << "assets/";
+
+    for (double budget : {0.0, 0.0005}) {
+        SCOPED_TRACE(budget);
+        drawer = std::make_unique<sdl::Drawer>(renderer, GetParam());
+        drawer->setLoadBudget(budget);
+        SDL_FillRect(surface, nullptr, 0);
+        int calls = 0;
+        do {
+            drawer->signature(engine, surface->w, surface->h);
+            ++calls;
+        } while (!drawer->complete() && calls < 20);
+        ASSERT_TRUE(drawer->complete());
+        // Four sprites, two fonts and one text: one load per call with no time at all.
+        if (budget == 0.0) {
+            EXPECT_EQ(calls, 7);
+        }
+        EXPECT_GE(calls, 2);
+        draw();
+        const std::vector<Uint32> shown(
+            static_cast<const Uint32*>(surface->pixels),
+            static_cast<const Uint32*>(surface->pixels) + surface->h * surface->pitch / 4);
+        EXPECT_TRUE(shown == whole) << "the frame drawn after loading differs from the unlimited one";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, DrawFixture,
                          ::testing::Values(sdl::Drawer::Baking::On, sdl::Drawer::Baking::Off),
                          [](const auto& p) {

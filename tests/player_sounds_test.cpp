@@ -114,6 +114,55 @@ TEST(PlayerSounds, TheMusicIsStreamedAndEverythingElseIsAChunk) {
     EXPECT_TRUE(audio.streaming(other));
 }
 
+// A browser opens the device only at the first touch: loops asked for before then start when it opens,
+// under the voice id their source already holds (so stopping it stops them); a loop stopped before
+// then never starts; one-shot sounds before then are dropped, not played late.
+TEST(PlayerSounds, ADeviceOpenedLateStartsTheLoopsAskedForBefore) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const AudioClip* music = audioClip("bgmusic");
+    const AudioClip* engineLoop = audioClip("carSound");
+    const AudioClip* click = audioClip("click");
+    ASSERT_TRUE(music && engineLoop && click);
+    struct Case {
+        const char* what;
+        bool stopMusicBefore, stopLoopBefore;
+    };
+    for (const Case& c : {Case{"nothing stopped", false, false}, Case{"the music stopped first", true, false},
+                          Case{"the engine loop stopped first", false, true}}) {
+        SCOPED_TRACE(c.what);
+        sdl::MixerAudio audio;
+        audio.deferOpen();
+        EXPECT_TRUE(audio.waitingToOpen());
+        const int musicVoice = audio.play(*music, true, 0.5f);
+        const int loopVoice = audio.play(*engineLoop, true, 1);
+        EXPECT_NE(musicVoice, 0);
+        EXPECT_NE(loopVoice, 0);
+        EXPECT_NE(musicVoice, loopVoice);
+        EXPECT_EQ(audio.play(*click, false, 1), 0) << "a one-shot sound was kept for later";
+        EXPECT_FALSE(audio.isOpen());
+        if (c.stopMusicBefore) audio.stop(musicVoice);
+        if (c.stopLoopBefore) audio.stop(loopVoice);
+
+        std::string error;
+        ASSERT_TRUE(audio.openDeferred(error)) << error;
+        EXPECT_TRUE(audio.isOpen());
+        EXPECT_FALSE(audio.waitingToOpen());
+        EXPECT_EQ(audio.streaming(*music), !c.stopMusicBefore);
+        EXPECT_EQ(Mix_PlayingMusic(), c.stopMusicBefore ? 0 : 1);
+        EXPECT_EQ(Mix_Playing(-1), c.stopLoopBefore ? 0 : 1) << "channels playing";
+        EXPECT_EQ(audio.plays(), 2) << "each voice is counted once, when it was asked for";
+
+        // The ids given before the device opened stop what they became.
+        audio.stop(musicVoice);
+        audio.stop(loopVoice);
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        // Opening again changes nothing, and sounds now play at once.
+        EXPECT_TRUE(audio.openDeferred(error));
+        EXPECT_NE(audio.play(*click, false, 1), 0);
+    }
+}
+
 }  // namespace
 }  // namespace vel
 

@@ -37,9 +37,11 @@
     fail('VELMORA cannot run in this browser: it has no WebAssembly. Try a current Chrome, Firefox or Safari.');
     return;
   }
-  const probe = document.createElement('canvas');
-  if (!(probe.getContext('webgl2') || probe.getContext('webgl'))) {
-    fail('VELMORA cannot run in this browser: WebGL (graphics) is off or missing. Turn on hardware acceleration or try another browser.');
+  // Whether WebGL really starts is known only when the game makes its context (a trial context here
+  // would cost as much again on the page's first task): the game says so through velmoraNoGraphics.
+  const noGraphics = 'VELMORA cannot run in this browser: WebGL (graphics) is off or missing. Turn on hardware acceleration or try another browser.';
+  if (typeof WebGLRenderingContext === 'undefined') {
+    fail(noGraphics);
     return;
   }
 
@@ -198,13 +200,17 @@
         state.firstFrameAt = performance.now();
         overlay.classList.add('hidden');
       };
+      Module.velmoraNoGraphics = function () { fail(noGraphics); };
       Module.velmoraClosed = function () {
-        state.phase = 'closed';
+        const failed = state.phase === 'failed';  // its line stays
+        if (!failed) state.phase = 'closed';
         setWakeLock(false);
         sync();
-        show('VELMORA has closed. Reload the page to play again.', false);
+        if (!failed) show('VELMORA has closed. Reload the page to play again.', false);
       };
-      startGame();
+      // The game starts in a task of its own: the page stays responsive between setting up the
+      // runtime and the game's own start, each a long piece of work on a slow phone.
+      setTimeout(startGame, 0);
     },
   });
 

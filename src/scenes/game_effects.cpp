@@ -41,6 +41,8 @@ void buildGameEffects(Scene& s) {
     fx->scoreLine = s.find("ScoreDetector");
     if (Entity* sp = s.find("CarSpawner")) fx->spawner = sp->getComponent<CarSpawner>();
     if (Entity* cam = s.find("Main Camera")) fx->camera = cam->getComponent<Camera>();
+    fx->pausedPanel = s.find("PausedPanel");
+    fx->gameOverPanel = s.find("GameOverPanel");
     // The crash, above the HUD (the game-over panel comes up in the same frame).
     Entity* impact = canvas(s, "ImpactCanvas", 10);
     Image* flash = mark(s, "CrashFlash", impact, nullptr, {0, 0}, Color{1, 1, 1, 0});

@@ -250,6 +250,30 @@ try {
     async () => JSON.stringify(await inspect(notch, 'safearea')) === wantSafe, 30000);
   await notched.close();
 
+  // Device motion is read with iOS's signs on Apple's phones and tablets only (an iPad asking for the
+  // desktop site says Macintosh, with a touch screen).
+  const devices = await browser.createBrowserContext();
+  const uaCases = [
+    ['an iPhone', 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad', 'Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1', 5, true],
+    ['an iPad as a desktop', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 5, true],
+    ['a Mac', 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15', 0, false],
+    ['an Android phone', phone.userAgent, 5, false],
+  ];
+  for (const [what, userAgent, touchPoints, ios] of uaCases) {
+    const p = await devices.newPage();
+    await p.emulate({ viewport: { ...phone.viewport, hasTouch: touchPoints > 0 }, userAgent });
+    const c = await p.createCDPSession();
+    await c.send('Emulation.setTouchEmulationEnabled', { enabled: touchPoints > 0, maxTouchPoints: touchPoints || 1 });
+    p.logs = [];
+    await p.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+    await waitFor(p, `${what}: the game starts`, async () => (await inspect(p, 'iossigns')) !== null, 30000);
+    const got = await inspect(p, 'iossigns');
+    check(got === ios, `${what}: device motion read with ${ios ? "iOS's" : 'the W3C'} signs`, `iOS signs: ${got}`);
+    await p.close();
+  }
+  await devices.close();
+
   // Two thumbs on the arrows of the button preset, as real touches with two points: hold the left arrow,
   // add the right one, lift the right one while the left is still down: the car goes left, right, then
   // left again (the newest arrow held wins; lifting it gives the way back to the one still held).

@@ -39,7 +39,8 @@ if ! command -v chromium >/dev/null; then
   echo "web: Chromium (Debian package 'chromium') cannot be installed here, so the page is untested: failing"
   exit 1
 fi
-# puppeteer-core from the committed lockfile (it drives the browser; it downloads none).
+# puppeteer-core and Lighthouse from the committed lockfile (they drive the browser; they download none).
+# (tests/web/lighthouse.mjs audits the built page: node lighthouse.mjs build/web.)
 mods="$root/tests/web/node_modules"
 lock_sum="$(sha256sum "$root/tests/web/package-lock.json" | cut -d' ' -f1)"
 if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then

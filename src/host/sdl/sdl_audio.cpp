@@ -13,8 +13,9 @@ namespace vel::sdl {
 namespace {
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
-static_assert(kMaxChannels <= static_cast<int>(MixerAudio::kMusicChannel),
-              "a channel number is not the music's");
+static_assert(kMaxChannels <= static_cast<int>(MixerAudio::kPendingChannel) &&
+                  MixerAudio::kPendingChannel < MixerAudio::kMusicChannel,
+              "a channel number is neither the music's nor a pending loop's");
 }  // namespace
 
 MixerAudio::~MixerAudio() {
@@ -46,6 +47,20 @@ bool MixerAudio::open(std::string& error) {
     return true;
 }
 
+bool MixerAudio::openDeferred(std::string& error) {
+    if (!waitingToOpen()) return open_;
+    deferred_ = false;
+    std::vector<PendingLoop> loops;
+    loops.swap(pending_);
+    if (!open(error)) return false;
+    apply();
+    for (const PendingLoop& p : loops) {
+        --plays_;  // counted when it was asked for
+        if (const int voice = play(*p.clip, true, p.volume)) forwarded_[p.voice] = voice;
+    }
+    return true;
+}
+
 Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) return it->second;
@@ -71,7 +86,7 @@ int MixerAudio::voiceId(unsigned channel) {
     if (gen == 0) gen = next_++ & 0x7fffffu;  // 0 stands for "nothing of ours" (after 2^23 plays)
     if (channel == kMusicChannel)
         musicGeneration_ = gen;
-    else
+    else if (channel != kPendingChannel)
         generation_[channel] = gen;
     return static_cast<int>((gen << 8) | channel);
 }
@@ -111,6 +126,11 @@ int MixerAudio::playStreamed(const AudioClip& clip, float volume) {
 }
 
 int MixerAudio::play(const AudioClip& clip, bool loop, float volume) {
+    if (waitingToOpen() && loop) {
+        const int voice = voiceId(kPendingChannel);
+        pending_.push_back({&clip, volume, voice});
+        return voice;
+    }
     if (!open_) return 0;
     if (loop)
         if (int voice = playStreamed(clip, volume)) return voice;
@@ -131,8 +151,16 @@ int MixerAudio::play(const AudioClip& clip, bool loop, float volume) {
 }
 
 void MixerAudio::stop(int voice) {
-    if (!open_ || voice <= 0) return;
-    const unsigned v = static_cast<unsigned>(voice);
+    if (voice <= 0) return;
+    unsigned v = static_cast<unsigned>(voice);
+    if ((v & 0xffu) == kPendingChannel) {
+        std::erase_if(pending_, [voice](const PendingLoop& p) { return p.voice == voice; });
+        auto it = forwarded_.find(voice);
+        if (it == forwarded_.end()) return;
+        v = static_cast<unsigned>(it->second);
+        forwarded_.erase(it);
+    }
+    if (!open_) return;
     const size_t ch = v & 0xffu;
     if (ch == kMusicChannel) {
         if (musicGeneration_ == (v >> 8)) {

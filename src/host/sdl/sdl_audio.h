@@ -23,6 +23,14 @@ class MixerAudio : public AudioBackend {
     // Opens the audio device. False (with one line in `error`) when there is none: the game runs silent.
     bool open(std::string& error);
     bool isOpen() const { return open_; }
+    // Opens the device only when openDeferred() is called (in a browser: at the first touch, click or
+    // key, before which a page may not make sound anyway). Until then looping clips asked for are
+    // remembered and start when it opens, with their voice ids still valid; one-shot sounds are
+    // dropped, as they would be unheard.
+    void deferOpen() { deferred_ = true; }
+    bool waitingToOpen() const { return deferred_ && !open_; }
+    // Opens the device put off by deferOpen(); false (with one line in `error`) when there is none.
+    bool openDeferred(std::string& error);
 
     int play(const AudioClip& clip, bool loop, float volume) override;
     void stop(int voice) override;
@@ -41,6 +49,8 @@ class MixerAudio : public AudioBackend {
     static constexpr long kStreamFileBytes = 64 * 1024;
     // The voice channel number that stands for the music stream.
     static constexpr unsigned kMusicChannel = 0xff;
+    // The channel number of a loop asked for before the device opened.
+    static constexpr unsigned kPendingChannel = 0xfe;
 
   private:
     Mix_Chunk* chunk(const AudioClip& clip);
@@ -49,7 +59,15 @@ class MixerAudio : public AudioBackend {
     void apply();
     int voiceId(unsigned channel);
 
+    struct PendingLoop {
+        const AudioClip* clip;
+        float volume;
+        int voice;
+    };
     bool open_ = false;
+    bool deferred_ = false;
+    std::vector<PendingLoop> pending_;        // loops to start when the device opens
+    std::unordered_map<int, int> forwarded_;  // a pending loop's voice id -> the voice it became
     bool paused_ = false, suspended_ = false;
     std::unordered_map<const AudioClip*, Mix_Chunk*> chunks_;  // null: missing file (reported once)
     std::vector<unsigned> generation_;                         // per channel, to recognise stale voices

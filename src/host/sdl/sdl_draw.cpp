@@ -47,6 +47,8 @@ Drawer::Drawer(SDL_Renderer* renderer, Baking baking)
       blit_(renderer, baking == Baking::On || (baking == Baking::Auto && isSoftware(renderer))),
       textures_(renderer, blit_.soft()),
       text_(renderer, blit_.soft()) {
+    textures_.setBudget(&budget_);
+    text_.setBudget(&budget_);
     items_.reserve(256);
     verts_.reserve(512);
 }
@@ -465,7 +467,30 @@ void Drawer::drawNotice() {
 
 // ---- the frame -----------------------------------------------------------------------------------
 
+void Drawer::warmUp() {
+    if (blit_.soft()) return;
+    // One draw of each kind the frames use: plain fills, and textures in the formats sprites and texts
+    // come in (decoded RGBA, ARGB).
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    const SDL_Rect dot{0, 0, 1, 1};
+    SDL_RenderFillRect(r_, &dot);
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888}) {
+        SDL_Texture* t = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (!t) continue;
+        const Uint32 clear = 0;
+        SDL_UpdateTexture(t, nullptr, &clear, 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(r_, t, nullptr, &dot);
+        SDL_RenderFlush(r_);
+        SDL_DestroyTexture(t);
+    }
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    SDL_RenderFlush(r_);
+}
+
 uint64_t Drawer::signature(Engine& engine, int outW, int outH) {
+    budget_.begin(loadBudget_);
     blit_.setTracing(true);
     compose(engine, outW, outH);
     blit_.setTracing(false);
@@ -473,6 +498,7 @@ uint64_t Drawer::signature(Engine& engine, int outW, int outH) {
 }
 
 void Drawer::draw(Engine& engine, int outW, int outH) {
+    budget_.begin(-1);  // what signature() left out is loaded now
     compose(engine, outW, outH);
     text_.endFrame();
     blit_.endFrame();

@@ -37,6 +37,14 @@ class Drawer {
     // A fingerprint of the frame draw() would draw now, found without drawing it: equal signatures
     // mean equal pixels, so an unchanged frame need not be drawn again.
     uint64_t signature(Engine& engine, int outW, int outH);
+    // Seconds of sprite loading one signature() may spend (negative: no limit). Past it the frame is
+    // incomplete: complete() is false until later signatures have loaded the rest.
+    void setLoadBudget(double seconds) { loadBudget_ = seconds; }
+    bool complete() const { return !budget_.deferred(); }
+    // Makes the renderer ready for the first frame ahead of it (its shader programs are built on first
+    // use, a long pause on a WebGL page), by drawing nothing visible into the back buffer. Only before
+    // anything was shown: the back buffer is left cleared.
+    void warmUp();
     // Where the canvas sits in the output of the last frame.
     const Letterbox& letterbox() const { return lb_; }
 
@@ -86,6 +94,8 @@ class Drawer {
     Stats stats_;
     UiWalker walker_;
     SDL_Rect clip_{0, 0, 0, 0};
+    double loadBudget_ = -1;
+    LoadBudget budget_;
     struct Item {
         const SpriteRenderer* sr;
         int order;

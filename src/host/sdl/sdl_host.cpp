@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_draw.h"
 #include "host/sdl/sdl_input.h"
@@ -92,13 +93,17 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
     wo.width = options.windowWidth;
     wo.height = options.windowHeight;
     wo.fullscreen = options.fullscreen;
+#ifdef __EMSCRIPTEN__
+    wo.deferRenderer = true;  // made by the first step (see ensureRenderer)
+#endif
     std::string why;
     if (!window_->open(wo, why)) {
+        web::noGraphics();
         error = "velmora: no display available (" + why +
                 "); to run without a window use --headless --script FILE";
         return false;
     }
-    drawer_ = std::make_unique<Drawer>(window_->renderer());
+    if (window_->renderer()) makeDrawer();
     input_ = std::make_unique<SdlInput>();
     if (options.screenshotEvery > 0) {
         std::error_code ec;
@@ -113,14 +118,46 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
     return true;
 }
 
+bool Host::ensureRenderer() {
+    if (drawer_) return true;
+    std::string why;
+    if (!window_->openRenderer(true, why)) {
+        if (error_.empty()) {
+            error_ = "velmora: no display available (" + why + ")";
+            std::fprintf(stderr, "%s\n", error_.c_str());
+        }
+        web::noGraphics();
+        input_->quit = true;
+        return false;
+    }
+    makeDrawer();
+    return true;
+}
+
+void Host::makeDrawer() {
+    drawer_ = std::make_unique<Drawer>(window_->renderer());
+#ifdef __EMSCRIPTEN__
+    // The page has one thread: a frame that would load many sprites at once (the first one, a new
+    // scene) is spread over several animation frames instead of blocking the page.
+    drawer_->setLoadBudget(kWebLoadBudget);
+#endif
+}
+
 void Host::attach(Engine& engine) {
     if (!options_.mute) {
+#ifdef __EMSCRIPTEN__
+        // A page may make sound only after the first touch, click or key: the device (the page's
+        // audio context, a costly start) opens then, in handle().
+        audio_->deferOpen();
+        engine.audio.setBackend(audio_.get());
+#else
         std::string why;
         if (audio_->open(why)) {
             engine.audio.setBackend(audio_.get());
         } else {
             std::fprintf(stderr, "%s\n", why.c_str());
         }
+#endif
     }
     engine.useRealClock = true;
     // A gamepad's rumble on the desktop; in the browser the page's vibration takes over.
@@ -152,10 +189,15 @@ void sleepUntil(double t) {
 
 void Host::handle(const SDL_Event& ev, const Letterbox& lb) {
     input_->handle(ev, lb, window_->window());
+    if (audio_->waitingToOpen() &&
+        (ev.type == SDL_FINGERDOWN || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_KEYDOWN)) {
+        std::string why;
+        if (!audio_->openDeferred(why)) std::fprintf(stderr, "%s\n", why.c_str());
+    }
     if (ev.type == SDL_APP_TERMINATING) input_->quit = true;
     // The graphics device was lost (a phone back from the background): every texture must be made
     // again, so the caches start over.
-    if (ev.type == SDL_RENDER_DEVICE_RESET) drawer_ = std::make_unique<Drawer>(window_->renderer());
+    if (ev.type == SDL_RENDER_DEVICE_RESET) makeDrawer();
     if (ev.type == SDL_RENDER_DEVICE_RESET || ev.type == SDL_RENDER_TARGETS_RESET) redraw_ = true;
     if (ev.type == SDL_WINDOWEVENT) {
         switch (ev.window.event) {
@@ -267,6 +309,7 @@ void Host::applyInput(Engine& engine, const FrameInput& in) {
 }
 
 bool Host::present(Engine& engine) {
+    if (!ensureRenderer()) return false;
     int w = 0, h = 0;
     window_->outputSize(w, h);
     if (w <= 0 || h <= 0 || hidden()) return false;
@@ -274,8 +317,18 @@ bool Host::present(Engine& engine) {
     drawer_->setNotice(saveNotice_.text());
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
+#ifdef __EMSCRIPTEN__
+    // The page's first step only gets the renderer ready (see Drawer::warmUp): each is a long task.
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        drawer_->warmUp();
+        return false;
+    }
+#endif
     // The same picture as on the screen: leave it there.
     const uint64_t signature = drawer_->signature(engine, w, h);
+    // Sprites still loading: the screen keeps its picture until the frame can be shown whole.
+    if (!drawer_->complete()) return false;
     if (signature == shown_ && !redraw_ && !shotDue) {
         ++unchanged_;
         return false;
@@ -298,6 +351,17 @@ bool Host::present(Engine& engine) {
     SDL_RenderPresent(window_->renderer());
     pacer_.presented(seconds(), period(engine));
     ++presented_;
+#ifdef __EMSCRIPTEN__
+    // The first picture is up: the browser decodes every other sprite meanwhile, so that none holds a
+    // later frame up when it first appears.
+    if (presented_ == 1 && !assetDir().empty()) {
+        std::vector<std::string> paths;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(assetDir() + "/sprites", ec))
+            if (f.path().extension() == ".png") paths.push_back(f.path().string());
+        web::prefetchImages(paths);
+    }
+#endif
     shown_ = signature;
     redraw_ = false;
     return true;
@@ -329,6 +393,8 @@ void Host::paceFixed(double frameSeconds) {
 }
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
+    // A renderer put off until now (in a page): making it is this step's work.
+    if (!drawer_) return ensureRenderer();
     if (!poll(engine) || quitRequested()) return false;
     const FrameInput in = takeInput(engine, dt);
     frame(engine, dt, in);
@@ -370,7 +436,7 @@ void browserIteration(void* arg) {
         delete loop;
         return;
     }
-    web::afterStep(*loop->engine);
+    web::afterStep(*loop->engine, loop->host->presents() > 0);
 }
 }  // namespace
 #endif

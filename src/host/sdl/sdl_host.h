@@ -108,6 +108,8 @@ class Host {
     int screenshotsWritten() const { return shots_; }
     // Frames presented, and frames not drawn because they looked like the last one.
     uint64_t presents() const { return presented_; }
+    // Seconds of sprite loading per animation frame in the browser (see Drawer::setLoadBudget).
+    static constexpr double kWebLoadBudget = 0.006;
     uint64_t unchanged() const { return unchanged_; }
     const FramePacer& pacer() const { return pacer_; }
     const std::string& lastError() const { return error_; }
@@ -116,6 +118,11 @@ class Host {
     void handle(const SDL_Event& ev, const Letterbox& lb);
     // Blocks in the event queue while hidden() (a phone in the background, a minimized window).
     void waitWhileHidden();
+    // A new Drawer for the window's renderer (at the start, and when the graphics device was lost).
+    void makeDrawer();
+    // Makes the renderer and its Drawer when they were put off (WindowOptions::deferRenderer); false
+    // (the game then stops, having said why) when no renderer starts.
+    bool ensureRenderer();
     static double period(const Engine& engine);
 
     HostOptions options_;
@@ -135,6 +142,9 @@ class Host {
     uint64_t shown_ = 0;  // signature of the frame on the screen
     bool redraw_ = true;  // the screen lost it, or shows nothing yet
     uint64_t presented_ = 0, unchanged_ = 0;
+#ifdef __EMSCRIPTEN__
+    bool warmedUp_ = false;
+#endif
     int shots_ = 0;
     std::string error_;
 };

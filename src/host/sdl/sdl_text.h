@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/sdl/load_budget.h"
 #include "host/sdl/sdl_blit.h"
 #include "services/ui.h"
 
@@ -47,8 +48,15 @@ class TextCache {
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // True when the font loaded (otherwise texts are not drawn; one line said why).
-    bool ok() const { return !regular_.empty() || !bold_.empty(); }
+    // True when the font loaded (otherwise texts are not drawn; one line said why). The fonts load on
+    // the first text (or this call), not with the cache.
+    bool ok() {
+        loadFonts(nullptr);
+        return !regular_.empty() || !bold_.empty();
+    }
+    // Texts not rendered yet render only as far as `budget` allows (null: all at once); get() answers
+    // the others with null.
+    void setBudget(LoadBudget* budget) { budget_ = budget; }
     // The texture of `text` at `pixelSize`, wrapped onto several lines when wider than `wrapWidth` pixels
     // (0: never), lines aligned by `align`. Null for empty text or when no font is available.
     const Entry* get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align, bool bold);
@@ -62,6 +70,11 @@ class TextCache {
 
   private:
     TTF_Font* font(int pixelSize, bool bold);
+    // Loads the fonts not loaded yet, each as one load of `budget` (null: no limit); false when the
+    // budget stopped it.
+    bool loadFonts(LoadBudget* budget);
+    bool fontsLoaded_ = false, boldLoaded_ = false;
+    LoadBudget* budget_ = nullptr;
     std::vector<uint8_t> regular_, bold_;  // font files held in memory; every size opens from here
     std::map<int, TTF_Font*> fonts_;       // by pixel size * 2 + bold
     std::unordered_map<uint64_t, Entry> entries_;

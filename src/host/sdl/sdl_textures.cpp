@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/sdl/sdl_assets.h"
+#include "host/sdl/web_page.h"
 #include "services/render.h"
 #include "services/settings.h"
 
@@ -22,21 +23,48 @@ TextureCache::~TextureCache() {
 TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
     Entry e;
     if (!surface) return e;
+    if (!keepSurfaces_) {
+        // The renderer takes the decoded pixels as they are (converting only what it cannot take).
+        e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (e.texture) {
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            e.width = surface->w;
+            e.height = surface->h;
+            e.id = nextImageId();
+        }
+        SDL_FreeSurface(surface);
+        return e;
+    }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
     if (!argb) return e;
     e.width = argb->w;
     e.height = argb->h;
     e.id = nextImageId();
-    if (keepSurfaces_) {
-        e.surface = argb;
-        return e;
-    }
-    e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
-    if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    SDL_FreeSurface(argb);
+    e.surface = argb;
     return e;
 }
+
+#ifdef __EMSCRIPTEN__
+TextureCache::Entry TextureCache::fromBrowser(const std::string& path, int w, int h) {
+    Entry e;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return e;
+    bool ok = SDL_GL_BindTexture(t, nullptr, nullptr) == 0;
+    ok = ok && web::uploadImage(path);
+    SDL_GL_UnbindTexture(t);
+    if (!ok) {
+        SDL_DestroyTexture(t);
+        return e;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    e.texture = t;
+    e.width = w;
+    e.height = h;
+    e.id = nextImageId();
+    return e;
+}
+#endif
 
 void TextureCache::loadBorders() {
     bordersLoaded_ = true;
@@ -87,9 +115,32 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     Entry e;
     if (auto b = borders_.find(sprite->name); b != borders_.end())
         for (int i = 0; i < 4; ++i) e.border[i] = b->second[static_cast<size_t>(i)];
+    const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
+#ifdef __EMSCRIPTEN__
+    // In a page the browser decodes the sprite on its own threads, and the frame waits for it (a page
+    // always has a budget) instead of the game decoding it on the page's one thread.
+    if (!keepSurfaces_ && budget_ && !assetDir().empty()) {
+        int w = 0, h = 0;
+        const std::string path = assetDir() + "/" + sprite->file;
+        const web::ImageState state = web::decodeImage(path, w, h);
+        if (state == web::kImageDecoding) {
+            budget_->defer();
+            return none;
+        }
+        if (state == web::kImageReady && w <= kMaxImageSide && h <= kMaxImageSide) {
+            if (!budget_->allow()) return none;
+            e = fromBrowser(path, w, h);
+            if (e.loaded()) {
+                for (int i = 0; i < 4; ++i) e.border[i] = border[i];
+                return entries_.emplace(sprite, e).first->second;
+            }
+        }
+        // Otherwise the game's own decoder reads it, and says what is wrong with it.
+    }
+#endif
+    if (budget_ && !budget_->allow()) return none;
     std::string why;
     SDL_Surface* surface = loadPng(openAsset(sprite->file), why);
-    const int border[4] = {e.border[0], e.border[1], e.border[2], e.border[3]};
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     // Without an assets folder that was said once already.

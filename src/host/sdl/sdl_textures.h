@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/sdl/load_budget.h"
 #include "host/sdl/sdl_blit.h"
 
 namespace vel {
@@ -47,12 +48,21 @@ class TextureCache {
     void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
     size_t size() const { return entries_.size(); }
 
+    // Sprites not loaded yet load only as far as `budget` allows (null: all at once); get() answers
+    // the others with an empty entry.
+    void setBudget(LoadBudget* budget) { budget_ = budget; }
+
   private:
     void loadBorders();
     Entry make(SDL_Surface* surface);
+#ifdef __EMSCRIPTEN__
+    // A texture of the browser's decoded pixels of the file at `path` (w x h); empty when it fails.
+    Entry fromBrowser(const std::string& path, int w, int h);
+#endif
     SDL_Renderer* renderer_;
     bool keepSurfaces_;
     bool bordersLoaded_ = false;
+    LoadBudget* budget_ = nullptr;
     std::unordered_map<std::string, std::array<int, 4>> borders_;
     std::unordered_map<const Sprite*, Entry> entries_;
 };

@@ -44,6 +44,10 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     }
     // Hidden until its renderer is settled: trying OpenGL first may mean starting over without it.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+#ifdef __EMSCRIPTEN__
+    // The page always draws with WebGL: a window made without it would be made again by the renderer.
+    flags |= SDL_WINDOW_OPENGL;
+#endif
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     auto create = [&] {
         window_ = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -52,6 +56,11 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     if (!create()) {
         error = SDL_GetError();
         return false;
+    }
+    if (o.deferRenderer) {
+        SDL_SetWindowMinimumSize(window_, 180, 320);
+        SDL_ShowWindow(window_);
+        return true;
     }
     // OpenGL drawn by the CPU (no GPU, a virtual display) costs far more than composing the frame
     // ourselves and handing it to the window as it is: then the software renderer is used, with SDL's
@@ -98,13 +107,35 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(window_);
+    rendererReady();
+    return true;
+}
+
+bool Window::openRenderer(bool vsync, std::string& error) {
+    if (renderer_) return true;
+    if (!window_) {
+        error = "no window";
+        return false;
+    }
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = SDL_GetError();
+        return false;
+    }
+    rendererReady();
+    return true;
+}
+
+void Window::rendererReady() {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     rendererName_ = info.name ? info.name : "?";
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    return true;
 }
 
 void Window::outputSize(int& w, int& h) const {

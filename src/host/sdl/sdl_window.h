@@ -16,6 +16,9 @@ struct WindowOptions {
     // OpenGL drawn by the CPU is given up for the software renderer (unless SDL_RENDER_DRIVER names one).
     bool avoidCpuOpenGl = true;
     const char* title = "VELMORA";
+    // Only the window now; openRenderer() makes its (accelerated) renderer later. A page does it so
+    // to keep each of the two long starts in a task of its own.
+    bool deferRenderer = false;
 };
 
 class Window {
@@ -27,6 +30,9 @@ class Window {
 
     // Creates the window and its renderer; false with one line in `error` when there is no display.
     bool open(const WindowOptions& options, std::string& error);
+    // The renderer put off by WindowOptions::deferRenderer: accelerated (with vsync where there is
+    // one), else the software one; false with one line in `error` when neither starts.
+    bool openRenderer(bool vsync, std::string& error);
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
     // Drawable size in pixels (larger than the window's size in points on high-DPI screens).
@@ -43,6 +49,7 @@ class Window {
     bool cpuComposed() const { return cpuComposed_; }
 
   private:
+    void rendererReady();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool vsync_ = false, software_ = false, cpuComposed_ = false;

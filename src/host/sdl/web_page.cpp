@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "engine/engine.h"
@@ -53,6 +54,7 @@ bool g_wake = false;
 bool g_firstFrame = false;
 int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
+bool g_reducedBySetting = false;
 
 // The page's hooks; each is optional so the game also runs on a bare page.
 EM_JS(void, pageSync, (), {
@@ -63,6 +65,9 @@ EM_JS(void, pageWakeLock, (int on), {
 });
 EM_JS(void, pageFirstFrame, (), {
     if (Module.velmoraFirstFrame) Module.velmoraFirstFrame();
+});
+EM_JS(void, pageNoGraphics, (), {
+    if (Module.velmoraNoGraphics) Module.velmoraNoGraphics();
 });
 EM_JS(void, pageClosed, (), {
     if (Module.velmoraClosed) Module.velmoraClosed();
@@ -77,11 +82,81 @@ EM_JS(int, pageInsets, (float* out), {
 // iOS reports device motion with the opposite signs of the W3C axes. Known by the device, not by
 // DeviceMotionEvent.requestPermission: other browsers have that function too now.
 EM_JS(int, pageUsesIosSigns, (), {
+    /* Strings, not regular expressions: the formatter would put spaces into those. */
     var ua = navigator.userAgent;
-    return / iPad | iPhone | iPod /.test(ua) || (/ Macintosh /.test(ua) && navigator.maxTouchPoints > 1) ? 1
-                                                                                                         : 0;
+    var apple = ua.indexOf('iPad') >= 0 || ua.indexOf('iPhone') >= 0 || ua.indexOf('iPod') >= 0;
+    return apple || (ua.indexOf('Macintosh') >= 0 && navigator.maxTouchPoints > 1) ? 1 : 0;
 });
 
+// The browser's decoded images, by file, in Module.velmoraImages: {state, bitmap}. The bytes come from
+// the game's file system; the browser decodes them on its own threads. Module.velmoraDecode(path)
+// starts the decoding of a file once and answers its entry (null when the browser cannot).
+EM_JS(void, pageImagesInit, (), {
+    Module.velmoraImages = {};
+    Module.velmoraDecode = function(path) {
+        var e = Module.velmoraImages[path];
+        if (e) return e;
+        if (typeof createImageBitmap != 'function' || typeof Blob != 'function') return null;
+        var bytes;
+        try {
+            bytes = FS.readFile(path);
+        } catch (err) {
+            return null;
+        }
+        e = Module.velmoraImages[path] = {state : 0, bitmap : null};
+        createImageBitmap(new Blob([bytes]), {premultiplyAlpha : 'none', colorSpaceConversion : 'none'})
+            .then(
+                function(b) {
+                    e.bitmap = b;
+                    e.state = 1;
+                },
+                function() { e.state = -1; });
+        return e;
+    };
+});
+EM_JS(int, pageDecodeImage, (const char* pathPtr, int* size), {
+    var e = Module.velmoraDecode ? Module.velmoraDecode(UTF8ToString(pathPtr)) : null;
+    if (!e) return -1;
+    if (e.state == 1) {
+        HEAP32[size >> 2] = e.bitmap.width;
+        HEAP32[(size >> 2) + 1] = e.bitmap.height;
+    }
+    return e.state;
+});
+/* Prefetching: two files at a time, each pair in a task of its own, so that starting the decodes does
+   not hold the page up either. */
+EM_JS(void, pageQueueImage, (const char* pathPtr), {
+    var q = Module.velmoraImageQueue || (Module.velmoraImageQueue = []);
+    q.push(UTF8ToString(pathPtr));
+    if (q.length != 1 || !Module.velmoraDecode) return;
+    var pump = function() {
+        for (var n = 0; n < 2 && q.length; n++) Module.velmoraDecode(q.shift());
+        if (q.length) setTimeout(pump, 30);
+    };
+    setTimeout(pump, 0);
+});
+EM_JS(int, pageUploadImage, (const char* pathPtr), {
+    var images = Module.velmoraImages || {};
+    var path = UTF8ToString(pathPtr);
+    var e = images[path];
+    if (!e || e.state != 1 || !GLctx) return 0;
+    var gl = GLctx;
+    gl.pixelStorei(0x9241 /* UNPACK_PREMULTIPLY_ALPHA_WEBGL */, false);
+    gl.pixelStorei(0x9240 /* UNPACK_FLIP_Y_WEBGL */, false);
+    gl.pixelStorei(0x9243 /* UNPACK_COLORSPACE_CONVERSION_WEBGL */, 0);
+    var ok = 1;
+    try {
+        gl.texImage2D(0x0DE1 /* TEXTURE_2D */, 0, 0x1908 /* RGBA */, 0x1908, 0x1401 /* UNSIGNED_BYTE */,
+                      e.bitmap);
+    } catch (err) {
+        ok = 0;
+    }
+    gl.pixelStorei(0x9243, 0x9244 /* BROWSER_DEFAULT_WEBGL */);
+    e.bitmap.close();
+    e.bitmap = null;
+    e.state = 2; /* uploaded: the game holds the texture now */
+    return ok;
+});
 // A pulse on the phone's motor, where the browser has the Vibration API (it has no strength: the
 // length says how hard it feels).
 EM_JS(void, pageVibrate, (int ms), {
@@ -126,11 +201,13 @@ void attach(Engine& engine, SdlInput& input) {
     g_writesSynced = engine.store.diskWrites();
     g_iosSigns = pageUsesIosSigns() != 0;
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
+    pageImagesInit();
     engine.haptics.motor = [](const HapticPulse& p) { pageVibrate(std::max(1, p.milliseconds)); };
-    engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
+    g_reducedBySetting = engine.haptics.reducedMotion;
+    engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
 }
 
-void afterStep(Engine& engine) {
+void afterStep(Engine& engine, bool shown) {
     // Every file the store wrote (flushes and periodic saves alike) goes to IndexedDB right away.
     if (engine.store.diskWrites() != g_writesSynced) {
         g_writesSynced = engine.store.diskWrites();
@@ -152,12 +229,35 @@ void afterStep(Engine& engine) {
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
         // The user may change the setting while playing.
-        engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
+        engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
     }
-    if (!g_firstFrame) {
+    if (shown && !g_firstFrame) {
         g_firstFrame = true;
         pageFirstFrame();
     }
+}
+
+void noGraphics() {
+    pageNoGraphics();
+}
+
+ImageState decodeImage(const std::string& path, int& width, int& height) {
+    int size[2] = {0, 0};
+    const int state = pageDecodeImage(path.c_str(), size);
+    if (state == 1) {
+        width = size[0];
+        height = size[1];
+        return kImageReady;
+    }
+    return state == 0 ? kImageDecoding : kImageUnavailable;
+}
+
+bool uploadImage(const std::string& path) {
+    return pageUploadImage(path.c_str()) != 0;
+}
+
+void prefetchImages(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) pageQueueImage(p.c_str());
 }
 
 void closed(Engine& engine) {
@@ -177,7 +277,15 @@ void setInspector(std::function<std::string(const std::string&)> inspector) {
 
 void setInspector(std::function<std::string(const std::string&)>) {}
 void attach(Engine&, SdlInput&) {}
-void afterStep(Engine&) {}
+void afterStep(Engine&, bool) {}
+void noGraphics() {}
+ImageState decodeImage(const std::string&, int&, int&) {
+    return kImageUnavailable;
+}
+bool uploadImage(const std::string&) {
+    return false;
+}
+void prefetchImages(const std::vector<std::string>&) {}
 void closed(Engine&) {}
 
 #endif
@@ -192,9 +300,14 @@ void closed(Engine&) {}
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_background() {
     if (vel::sdl::web::g_engine) vel::sdl::web::g_engine->store.flush();
 }
-// The running game as JSON (see setInspector); the text stays valid until the next call.
+// The running game as JSON (see setInspector; "iossigns" answers whether device motion is read with
+// iOS's signs); the text stays valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* velmora_web_inspect(const char* what) {
     static std::string answer;
+    if (what && std::string_view(what) == "iossigns") {
+        answer = vel::sdl::web::g_iosSigns ? "true" : "false";
+        return answer.c_str();
+    }
     answer = vel::sdl::web::g_inspector && what ? vel::sdl::web::g_inspector(what) : std::string("null");
     return answer.c_str();
 }

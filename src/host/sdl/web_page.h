@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 #include "host/sdl/letterbox.h"
@@ -34,8 +35,22 @@ namespace web {
 // Starts listening to the page: device motion into `input`, the exported page hooks on `engine`.
 void attach(Engine& engine, SdlInput& input);
 // After every step: saves that reached the folder are synced to IndexedDB, the safe area and the
-// wake lock follow the page and the game, the page learns of the first frame.
-void afterStep(Engine& engine);
+// wake lock follow the page and the game, the page learns of the first frame (once `shown`: a frame
+// has been presented).
+void afterStep(Engine& engine, bool shown);
+// Sprites decoded by the browser, away from the page's thread (the game's own decoder would hold the
+// page up for each image). decodeImage() answers for the file at `path` in the game's file system:
+// kImageReady with its size once decoded, kImageDecoding while the browser works on it (it starts the
+// decoding the first time), kImageUnavailable when the browser cannot decode it or has no such
+// decoder (the game's decoder then reads it, and reports it). uploadImage() puts the decoded pixels,
+// unpremultiplied, into the texture bound now, and lets the browser's copy go.
+enum ImageState { kImageUnavailable = -1, kImageDecoding = 0, kImageReady = 1 };
+ImageState decodeImage(const std::string& path, int& width, int& height);
+bool uploadImage(const std::string& path);
+// Starts decoding every file in `paths` in the background, so that they are ready when first drawn.
+void prefetchImages(const std::vector<std::string>& paths);
+// The page's canvas has no WebGL (the game cannot draw): the page says so.
+void noGraphics();
 // The loop ended (the game quit): the last save is synced and the page says the game has closed.
 void closed(Engine& engine);
 // What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
