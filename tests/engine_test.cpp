@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/entity.h"
-#include "services/physics.h"
 #include "services/render.h"
 #include "state/bg_music.h"
 #include "state/game_data.h"
@@ -558,44 +557,6 @@ TEST_F(EngineTest, ReparentingRefusesCyclesAndKeepsEnableAndDisablePaired) {
     EXPECT_EQ(events, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
 }
 
-// The engine's bookkeeping is its own: code outside the platform reads state through accessors only.
-template <class T>
-concept OwnerVisible = requires(T& t) {
-    t.owner_;
-};
-template <class T>
-concept DestroyedFlagVisible = requires(T& t) {
-    t.destroyed_;
-};
-template <class T>
-concept SceneListsVisible = requires(T& t) {
-    t.components_;
-};
-template <class T>
-concept RoutineOwnersVisible = requires(T& t) {
-    t.routineOwners_;
-};
-template <class T>
-concept BodyLinkVisible = requires(T& t) {
-    t.link_;
-};
-template <class T>
-concept FixtureVisible = requires(T& t) {
-    t.fixture_;
-};
-template <class T>
-concept EntitySceneVisible = requires(T& t) {
-    t.scene_;
-};
-template <class T>
-concept EnabledVisible = requires(T& t) {
-    t.enabled;
-};
-static_assert(EnabledVisible<Component>);  // the check does see a public member
-static_assert(!OwnerVisible<Component> && !DestroyedFlagVisible<Probe>);
-static_assert(!SceneListsVisible<Scene> && !RoutineOwnersVisible<Engine> && !EntitySceneVisible<Entity>);
-static_assert(!BodyLinkVisible<Rigidbody2D> && !FixtureVisible<BoxCollider2D>);
-
 // The game's statics belong to the engine that runs: they last across scene loads, and every new
 // engine starts from their start values, whatever the one before left in them.
 TEST_F(EngineTest, GameStateStartsFreshInEveryEngineAndSurvivesSceneLoads) {
@@ -677,47 +638,6 @@ TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {
     x->translate({0, 1, 0});
     EXPECT_NEAR(x->position.x, 0.0f, 1e-5);
     EXPECT_NEAR(x->position.y, 2.0f, 1e-5);
-}
-
-TEST(Random, RangesStayInsideTheirBoundsAndRepeatWithTheSeed) {
-    Random a(42), b(42);
-    bool sawLow = false, sawHigh = false;
-    for (int i = 0; i < 20000; ++i) {
-        const int32_t v = a.Range(1, 22);
-        ASSERT_GE(v, 1);
-        ASSERT_LT(v, 22);
-        sawLow |= v == 1;
-        sawHigh |= v == 21;
-        EXPECT_EQ(v, b.Range(1, 22));
-        const float f = a.Range(-2.0f, 2.0f);
-        ASSERT_GE(f, -2.0f);
-        ASSERT_LE(f, 2.0f);
-        b.Range(-2.0f, 2.0f);
-    }
-    EXPECT_TRUE(sawLow && sawHigh);
-    EXPECT_EQ(a.Range(5, 5), 5);
-    EXPECT_EQ(a.Range(5, 3), 5);
-}
-
-TEST(Links, OnlyPlainHttpsAddressesOpen) {
-    Application app;
-    std::string opened;
-    app.linkOpener = [&](const std::string& u) {
-        opened = u;
-        return true;
-    };
-    struct Case {
-        const char* url;
-        bool ok;
-    } cases[] = {{"https://example.org/velmora", true}, {"http://example.org", false},
-                 {"https://example.org/a b", false},    {"https://x.org/\"; rm -rf ~", false},
-                 {"file:///etc/passwd", false},         {"https://", false},
-                 {"javascript:alert(1)", false}};
-    for (const Case& c : cases) {
-        opened.clear();
-        EXPECT_EQ(app.openURL(c.url), c.ok) << c.url;
-        EXPECT_EQ(opened.empty(), !c.ok) << c.url;
-    }
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include "engine/entity.h"
 #include "engine/reflect.h"
 #include "frontend/garage_ui_manager.h"
+#include "frontend/menu_ui_manager.h"
 #include "frontend/percent_text.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
+#include "services/ui.h"
 #include "state/game_data.h"
+#include "state/keys.h"
 
 namespace vel {
 namespace {
@@ -216,6 +219,45 @@ TEST_F(MainMenuScene, GarageRowsFollowTheCatalogue) {
         EXPECT_EQ((g->*f.slider)->minValue, 0.0f);
         EXPECT_EQ((g->*f.slider)->maxValue, static_cast<float>(kCars[i].threshold));
     }
+}
+
+// The garage opens on the car in use, centred in the row like every card the row comes to rest on; the
+// first and the last card can be centred too.
+TEST_F(MainMenuScene, GarageOpensCentredOnTheCarInUse) {
+    Session session;
+    std::string error;
+    SessionOptions options;
+    options.quietLog = true;
+    ASSERT_TRUE(session.open(options, error)) << error;
+    Engine& e = session.engine();
+    e.loadSceneNow("mainmenu");
+    auto* g = e.findComponent<GarageUIManager>();
+    ASSERT_NE(g, nullptr);
+    Entity* view = &g->MainScrollRect->entity();
+    auto* menu = e.findComponent<MenuUIManager>();
+    ASSERT_NE(menu, nullptr);
+    menu->GaragePanel->setActive(true);
+    auto centreX = [](const Entity& x) {
+        const Rect r = uiRect(x);
+        return r.x + r.width * 0.5f;
+    };
+    for (int index : {1, 9, 18}) {
+        SCOPED_TRACE(index);
+        e.store.setInt(keys::playercarpref, index);
+        // What the garage's button does as it opens it.
+        g->SetActiveCarOnTop();
+        g->ResetScrollViewPos();
+        for (int i = 0; i < 2; ++i) e.frame(1.0f / 60);
+        const Entity* panel = (g->*GarageUIManager::kFields[static_cast<size_t>(index - 1)].panel).get();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NEAR(centreX(*panel), centreX(*view), 0.5f);
+    }
+    // The far end of the row: the last card in the middle too.
+    g->MainScrollRect->horizontalNormalizedPosition = 1;
+    for (int i = 0; i < 2; ++i) e.frame(1.0f / 60);
+    Entity* content = g->MainScrollRect->content.get();
+    ASSERT_NE(content, nullptr);
+    EXPECT_NEAR(centreX(*content->children().back()), centreX(*view), 0.5f);
 }
 
 }  // namespace

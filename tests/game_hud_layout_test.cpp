@@ -94,6 +94,38 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
     }
 }
 
+// The crash's ring and spark play behind the game-over panel that comes up with the crash: drawn before
+// the panel and its buttons, so they never cover REPLAY or MAIN MENU.
+TEST_F(GameHud, CrashEffectsStayUnderTheGameOverPanel) {
+    for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark"}) find(name)->setActive(true);
+    struct Order : UiVisitor {
+        std::vector<const Entity*> seen;
+        bool enter(const UiNode& n) override {
+            seen.push_back(n.entity);
+            return true;
+        }
+    } order;
+    UiWalker().walk(*engine().scene(), order);
+    auto at = [&](const char* name) {
+        const Entity* e = find(name);
+        for (size_t i = 0; i < order.seen.size(); ++i)
+            if (order.seen[i] == e) return static_cast<int>(i);
+        return -1;
+    };
+    for (const char* effect : {"HitRing", "CrashSpark"}) {
+        ASSERT_GE(at(effect), 0) << effect;
+        for (const char* panel : {"GameOverPanel", "ReplayButton", "GameOverMenuButton"}) {
+            ASSERT_GE(at(panel), 0) << panel;
+            EXPECT_LT(at(effect), at(panel)) << effect << " over " << panel;
+        }
+    }
+    // The spark is its own picture of shards, not the Totality star.
+    const Image* spark = find("CrashSpark")->getComponent<Image>();
+    ASSERT_NE(spark, nullptr);
+    ASSERT_NE(spark->sprite, nullptr);
+    EXPECT_EQ(spark->sprite->name, "spark");
+}
+
 TEST_F(GameHud, PlatesTakeNoTouch) {
     // A plate lies under no button, and a touch on one reaches no target of its own.
     UiWalker w;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -104,6 +105,27 @@ TEST_F(RunEffectsTest, ReducedMotionGivesAGentleCueAndNoVibration) {
     EXPECT_LT(t.flashColour.g, 0.5f);
     EXPECT_EQ(mostPeaksInASecond(t.ring), 1);  // fades without pulsing
     EXPECT_EQ(engine().haptics.played, 0);
+}
+
+// The desktop has no system setting to ask, so a player asks for reduced motion in the settings.
+TEST(ReducedMotionSetting, IsReadFromTheSettingsWithOneLineForAWrongValue) {
+    struct Case {
+        const char* value;  // null: not set
+        bool reduced;
+        bool complains;
+    } cases[] = {{nullptr, false, false}, {"1", true, false}, {"0", false, false}, {"yes", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        Session session;
+        SessionOptions o;
+        o.quietLog = true;
+        if (c.value) o.settings.emplace_back("motion.reduced", c.value);
+        std::string error;
+        ASSERT_TRUE(session.open(o, error)) << error;
+        EXPECT_EQ(session.engine().haptics.reducedMotion, c.reduced);
+        EXPECT_EQ(session.engine().log.last().find("motion.reduced") != std::string::npos, c.complains)
+            << session.engine().log.last();
+    }
 }
 
 }  // namespace

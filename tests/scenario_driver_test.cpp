@@ -392,6 +392,55 @@ TEST_F(ScenarioDriverTest, TouchStaysDownUntilEndedAndBackLastsOneFrame) {
         "expect value DriverProbe.accel -0.25 0.5 -1\n");
 }
 
+// The steering keys ease the tilt in and out as the keyboard does, cancel out when both are held, win
+// over the accelerometer's reading while they steer, and move the car as far per second at any frame
+// time.
+TEST_F(ScenarioDriverTest, SteeringKeysEaseTheTiltAsTheKeyboardDoes) {
+    passes(
+        "load driver_test_a\n"
+        "tilt 0.2\n"
+        "frames 1\n"
+        "expect value DriverProbe.accel 0.2 0 0\n"
+        "key right down\n"
+        "frames 1\n"
+        "expect value DriverProbe.accel 0.019444 0 0\n"  // the mean of the first 1/60 s of a 0.15 s ramp
+        "frames 11\n"
+        "expect value DriverProbe.accel 0.35 0 0\n"
+        "tilt -0.6\n"  // the keys steer: the reading waits
+        "frames 1\n"
+        "expect value DriverProbe.accel 0.35 0 0\n"
+        "key left down\n"  // both held: back to level, then the reading again
+        "frames 9\n"
+        "expect value DriverProbe.accel 0.019444 0 0\n"
+        "frames 2\n"
+        "expect value DriverProbe.accel -0.6 0 0\n"
+        "key right up\n"  // a roll: the left key still down steers left
+        "frames 19\n"
+        "expect value DriverProbe.accel -0.35 0 0\n"
+        "key left up\n"
+        "frames 4\n"
+        "expect value DriverProbe.accel -0.213889 0 0\n"
+        "frames 8\n"
+        "expect value DriverProbe.accel -0.6 0 0\n"
+        "tilt 0\n"
+        "dt 0.0333333333\n"  // twice the frame time: twice the tilt per frame once held
+        "key left down\n"
+        "frames 6\n"
+        "expect value DriverProbe.accel -0.7 0 0\n");
+    struct Case {
+        const char* line;
+        const char* error;
+    } bad[] = {{"key up down", "needs left or right, got \"up\""},
+               {"key left sideways", "needs down or up, got \"sideways\""},
+               {"key left", "t.scn:2: "},
+               {"key \"left\" down", "needs left or right"}};
+    for (const Case& c : bad) {
+        const RunResult r = run(std::string("load driver_test_a\n") + c.line + "\n");
+        EXPECT_EQ(r.code, kExitUnusable) << c.line;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.line << ": " << r.err;
+    }
+}
+
 TEST_F(ScenarioDriverTest, TouchAtAnObjectUsesItsScreenPoint) {
     passes(
         "screen 540 960\n"
@@ -568,6 +617,48 @@ TEST_F(ScenarioDriverTest, SetsAndComparesEveryFieldType) {
         "set GameData.score 17\n"
         "expect value GameData.score 17\n"
         "set GameData.score 0\n");
+}
+
+// Every comparison a script makes, just inside its tolerance (holds) and just outside it (fails): a
+// tolerance made wider or narrower, or a comparison that stopped using its own, is caught.
+TEST_F(ScenarioDriverTest, EachComparisonHoldsJustInsideItsToleranceAndFailsJustOutside) {
+    struct Case {
+        const char* setup;  // steps before the expectation (after the load)
+        const char* inside;
+        const char* outside;
+    } cases[] = {
+        // whole numbers: exact
+        {"set DriverProbe.count 7\n", "expect value DriverProbe.count 7", "expect value DriverProbe.count 8"},
+        // reals within 1e-4: a float field, a double field, each coordinate of a Vec2 and a Vec3
+        {"", "expect value DriverProbe.speed 1.50009", "expect value DriverProbe.speed 1.50011"},
+        {"", "expect value DriverProbe.speed 1.49991", "expect value DriverProbe.speed 1.49989"},
+        {"", "expect value DriverProbe.total 0.25009", "expect value DriverProbe.total 0.24989"},
+        {"", "expect value DriverProbe.offset 1.00009 2", "expect value DriverProbe.offset 1.00011 2"},
+        {"", "expect value DriverProbe.offset 1 1.99991", "expect value DriverProbe.offset 1 1.99989"},
+        {"", "expect value DriverProbe.spot 1 2 3.00009", "expect value DriverProbe.spot 1 2 3.00011"},
+        // colours within one 8-bit step per channel, in a field and on a widget
+        {"", "expect value DriverProbe.tint 254 1 0 255", "expect value DriverProbe.tint 253 0 0 255"},
+        {"", "expect value DriverProbe.tint 255 0 0 254", "expect value DriverProbe.tint 255 0 2 255"},
+        {"", "expect color Label 11 19 30 255", "expect color Label 12 20 30 255"},
+        {"", "expect shadow Label 0 0 1 127", "expect shadow Label 0 0 0 130"},
+        // the widgets' reals and the time scale within 1e-4
+        {"", "expect fill Bar 0.25009", "expect fill Bar 0.25011"},
+        {"", "expect anchors Label 0.00009 1 1 1", "expect anchors Label 0 1 1 1.00011"},
+        {"", "expect timescale 0.99991", "expect timescale 0.99989"},
+        // world positions within 1e-3
+        {"", "expect position Probe 0.0009 -0.0009", "expect position Probe 0.0011 0"},
+        {"", "expect position Probe * 0.0009", "expect position Probe * -0.0011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inside);
+        const std::string head = std::string("load driver_test_a\n") + c.setup;
+        const RunResult in = run(head + c.inside + "\n");
+        EXPECT_EQ(in.code, kExitOk) << in.out << in.err;
+        EXPECT_EQ(lastLine(in.out), "1 passed, 0 failed");
+        const RunResult out = run(head + c.outside + "\n");
+        EXPECT_EQ(out.code, kExitFailed) << c.outside << "\n" << out.out << out.err;
+        EXPECT_EQ(lastLine(out.out), "0 passed, 1 failed") << c.outside;
+    }
 }
 
 // A reference declared to a base class takes a component derived from it, and refuses what does not fit.

@@ -12,11 +12,13 @@ cd "$root" || exit 1
 gates=("$@")
 [ ${#gates[@]} -eq 0 ] && gates=(format shell js)
 
-# The repo's own files: what git tracks when this is a checkout, else what is on disk (build/ and
-# node_modules/ left out).
+# The repo's own files: what git tracks (or would) when this is a checkout, else what is on disk
+# (build/ and node_modules/ left out). Only files that are there: a deletion not yet committed is not.
 files() {
   if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$root" ls-files -z --cached --others --exclude-standard -- "$@"
+    local f
+    git -C "$root" ls-files -z --cached --others --exclude-standard -- "$@" |
+      while IFS= read -r -d '' f; do [ -f "$f" ] && printf '%s\0' "$f"; done
   else
     local args=() p
     for p in "$@"; do args+=(-o -path "./$p"); done

@@ -248,14 +248,38 @@ fi
 # characters the game writes, the sprites are recompressed losslessly (as WebP where that is smaller).
 # Redone when an asset or this recipe changes.
 stage="$root/build/web-assets"
+# Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows, the math signs the texts use and the
+# check mark and cross the ad placeholder draws.
+font_chars="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-205E,U+2190-2199,U+2212,U+2248,U+2260,U+2264,U+2265,U+2713,U+2715,U+FFFD"
+# Every character beyond ASCII that the game's code writes in a string must be in the subset, or the
+# page draws nothing in its place.
+python3 - "$root/src" "$font_chars" <<'PY' || exit 1
+import pathlib, re, sys
+src, ranges = pathlib.Path(sys.argv[1]), sys.argv[2]
+keep = set()
+for r in ranges.split(','):
+    a, _, b = r.removeprefix('U+').partition('-U+' if '-U+' in r else '-')
+    keep.update(range(int(a, 16), int(b or a, 16) + 1))
+missing = {}
+literal = re.compile(rb'"((?:[^"\\\n]|\\.)*)"')
+for f in sorted(list(src.rglob('*.cpp')) + list(src.rglob('*.h'))):
+    for n, line in enumerate(f.read_bytes().splitlines(), 1):
+        for m in literal.finditer(line):
+            raw = re.sub(rb'\\x([0-9A-Fa-f]{2})', lambda x: bytes([int(x.group(1), 16)]), m.group(1))
+            for ch in raw.decode('utf-8', 'replace'):
+                if ord(ch) > 0x7E and ord(ch) not in keep:
+                    missing.setdefault(ch, f'{f.relative_to(src.parent)}:{n}')
+for ch, where in missing.items():
+    print(f'web.sh: {where} writes U+{ord(ch):04X}, which the page font subset leaves out (add it to font_chars)', file=sys.stderr)
+sys.exit(1 if missing else 0)
+PY
 stage_assets() {
   local out="$1"
   rm -rf "$out"
   mkdir -p "$out"
   cp -r "$root/assets/." "$out/"
   local f
-  # Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows and the math signs the texts use.
-  local chars="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-205E,U+2190-2199,U+2212,U+2248,U+2260,U+2264,U+2265,U+FFFD"
+  local chars="$font_chars"
   for f in "$out"/fonts/*.ttf; do
     [ -e "$f" ] || continue
     pyftsubset "$f" --unicodes="$chars" --layout-features='*' --no-hinting \

@@ -14,6 +14,7 @@
 #include "app/scenario.h"
 #include "engine/math.h"
 #include "services/input.h"
+#include "services/steering.h"
 
 namespace vel {
 
@@ -35,7 +36,7 @@ struct Command {
 // The command groups, in the order --help lists them. Each group's table is the only list of its
 // commands.
 std::span<const Command> controlCommands();      // store, load, frames, seconds, dt, seed
-std::span<const Command> inputCommands();        // tilt, touch, back, press, hold, release
+std::span<const Command> inputCommands();        // tilt, key, touch, back, press, hold, release
 std::span<const Command> objectCommands();       // call, set, show, hide, spawn, place
 std::span<const Command> deviceCommands();       // screen, safearea, ads …
 std::span<const Command> expectationCommands();  // expect …
@@ -89,6 +90,12 @@ class Runner {
     // ended or cancelled frame it is gone.
     std::array<bool, Input::kMaxTouches> touchDown{};
     std::array<Touch, Input::kMaxTouches> touches{};
+    // The desktop's steering keys (`key`), eased as the player's keyboard is. While they steer, or
+    // ease back to level, their tilt is the frame's; after that the accelerometer's reading (`tilt`)
+    // is again.
+    SteeringTilt steering;
+    Vec3 accelerometer;
+    bool steered = false;  // the last frame's tilt was the keys'
     int passed = 0, failed = 0;
     bool stopped = false;  // the frame runner asked to stop: later frames and steps do not run
 

@@ -1,4 +1,5 @@
-// Scenario commands that play the player's part: tilt, touches, the back key and fingers on buttons.
+// Scenario commands that play the player's part: tilt, the steering keys, touches, the back key and
+// fingers on buttons.
 // Buttons are pressed through the engine's UI pointer, the path a finger takes.
 #include "app/scenario_command.h"
 #include "engine/engine.h"
@@ -51,9 +52,32 @@ const Command kInput[] = {
          return true;
      },
      [](Runner& r, const Step& s) {
-         r.engine.input.setAcceleration(Vec3{static_cast<float>(s.numbers[0]),
-                                             static_cast<float>(s.numbers[1]),
-                                             static_cast<float>(s.numbers[2])});
+         r.accelerometer = Vec3{static_cast<float>(s.numbers[0]), static_cast<float>(s.numbers[1]),
+                                static_cast<float>(s.numbers[2])};
+         if (!r.steered) r.engine.input.setAcceleration(r.accelerometer);
+     },
+     false},
+    {"key", "left|right down|up",
+     "presses / releases the desktop's steering key of that side (the arrow): the tilt eases to the held "
+     "side's and back as with the keyboard, both held cancel out, and while the keys steer their tilt "
+     "stands in for the one set with tilt",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 2, 2, e)) return false;
+         s.name = a[0].text;
+         s.mode = a[1].text;
+         if (a[0].quoted || (s.name != "left" && s.name != "right")) {
+             e = "needs left or right, got " + quoteText(s.name);
+             return false;
+         }
+         if (a[1].quoted || (s.mode != "down" && s.mode != "up")) {
+             e = "needs down or up, got " + quoteText(s.mode);
+             return false;
+         }
+         return true;
+     },
+     [](Runner& r, const Step& s) {
+         r.steering.key(s.name == "left" ? SteeringTilt::Side::Left : SteeringTilt::Side::Right,
+                        SteeringTilt::Key::Arrow, s.mode == "down");
      },
      false},
     {"touch", "[FINGER] began|moved|stationary|ended|cancelled X Y | [FINGER] none",

@@ -31,6 +31,13 @@ void Runner::frame() {
     for (size_t f = 0; f < touches.size(); ++f)
         if (touchDown[f]) now[static_cast<size_t>(n++)] = touches[f];
     engine.input.setTouches(now.data(), n);
+    if (Vec3 t; steering.tilt(dt, t)) {
+        engine.input.setAcceleration(t);
+        steered = true;
+    } else if (steered) {
+        engine.input.setAcceleration(accelerometer);
+        steered = false;
+    }
     if (!frameFn_)
         engine.frame(dt);
     else if (!frameFn_(engine, dt))

@@ -65,6 +65,11 @@ bool Session::open(const SessionOptions& options, std::string& error) {
     for (const std::string& line : engine_->settings.loadFile(dataDir_ / "settings.ini"))
         engine_->log.line(line);
     for (const auto& [key, value] : options.settings) engine_->settings.set(key, value);
+    const std::string motion = engine_->settings.get(kReducedMotionSetting, "0");
+    engine_->haptics.reducedMotion = motion == "1";
+    if (motion != "0" && motion != "1")
+        engine_->log.line(std::string("velmora: setting ") + kReducedMotionSetting + " is \"" +
+                          printable(motion) + "\", neither 0 nor 1; the game moves as usual");
     return true;
 }
 

@@ -62,7 +62,8 @@ class Entity : public Object {
     // (a component owned by a discard entity would die with it when the entity is rebuilt).
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
-        if (!scene_) return detail::discard<T>();
+        if (!scene_) [[unlikely]]
+            return strayComponent<T>();
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c));
@@ -92,6 +93,12 @@ class Entity : public Object {
     bool destroyPending() const;
 
   private:
+    // Kept out of line: inlined beside the real path it misleads the compiler's overlap warnings about
+    // whatever the caller then writes into the component.
+    template <class T>
+    [[gnu::noinline]] static T* strayComponent() {
+        return detail::discard<T>();
+    }
     // Scenes own entities, the engine destroys them.
     friend class Scene;
     friend class Engine;

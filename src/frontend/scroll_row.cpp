@@ -14,23 +14,26 @@ void ScrollRow::Update() {
     Entity* content = view ? view->content.get() : nullptr;
     if (!content) return;
 
+    // The ends have room enough for the first and the last card to rest in the middle of the view, as
+    // every other card does.
+    const Rect viewRect = uiRect(entity());
+    const float pad = std::max(padding, (viewRect.width - itemWidth) * 0.5f);
     int n = 0;
     for (Entity* child : content->children()) {
         if (!child->activeSelf()) continue;
         child->rect.anchorMin = child->rect.anchorMax = {0, 0.5f};
         child->rect.pivot = {0.5f, 0.5f};
         child->rect.anchoredPosition.x =
-            padding + itemWidth * 0.5f + static_cast<float>(n) * (itemWidth + spacing);
+            pad + itemWidth * 0.5f + static_cast<float>(n) * (itemWidth + spacing);
         ++n;
     }
     const float width =
-        2 * padding + static_cast<float>(n) * itemWidth + static_cast<float>(std::max(n - 1, 0)) * spacing;
+        2 * pad + static_cast<float>(n) * itemWidth + static_cast<float>(std::max(n - 1, 0)) * spacing;
     content->rect.anchorMin = {0, 0};
     content->rect.anchorMax = {0, 1};
     content->rect.pivot = {0, 0.5f};
     content->rect.sizeDelta = {width, 0};
 
-    const Rect viewRect = uiRect(entity());
     const float range = std::max(0.0f, width - viewRect.width);
 
     // Fingers drag the view through the engine's UI pointer; let go, the row runs on and slows down
@@ -43,7 +46,8 @@ void ScrollRow::Update() {
 float ScrollRow::snapPoint(float offset, float range, float viewWidth, int count) const {
     // The offsets that centre a card in the view, kept inside the row's travel.
     const float pitch = itemWidth + spacing;
-    const float first = padding + itemWidth * 0.5f - viewWidth * 0.5f;
+    const float first =
+        std::max(padding, (viewWidth - itemWidth) * 0.5f) + itemWidth * 0.5f - viewWidth * 0.5f;
     const float i = std::clamp(std::round((offset - first) / pitch), 0.0f, static_cast<float>(count - 1));
     return std::clamp(first + i * pitch, 0.0f, range);
 }

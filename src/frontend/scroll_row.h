@@ -12,7 +12,8 @@ class ScrollRow : public Behaviour {
   public:
     float itemWidth = 600;  // canvas units per child
     float spacing = 40;     // between two children
-    float padding = 40;     // before the first and after the last
+    // Before the first card and after the last; more when the view is wider, so that both can be centred.
+    float padding = 40;
     // How fast a flung row slows down (per second): it comes to rest about speed / flingDecay units
     // from where the finger let go, on the card nearest to that.
     float flingDecay = 6;

@@ -18,20 +18,8 @@ namespace {
 constexpr Color32 kShieldBarColor{0, 240, 255, 244};
 }  // namespace
 
-const std::array<PlayerControl::SpriteField, kCarCount> PlayerControl::kSpriteFields = {
-    &PlayerControl::stockCarSprite,   &PlayerControl::blueCarSprite,     &PlayerControl::luckyCarSprite,
-    &PlayerControl::punkCarSprite,    &PlayerControl::goldenCarSprite,   &PlayerControl::armoredCarSprite,
-    &PlayerControl::phantomCarSprite, &PlayerControl::chalkyCarSprite,   &PlayerControl::neonCarSprite,
-    &PlayerControl::crossCarSprite,   &PlayerControl::triCarSprite,      &PlayerControl::cincoCarSprite,
-    &PlayerControl::navyCarSprite,    &PlayerControl::midnightCarSprite, &PlayerControl::rainbowCarSprite,
-    &PlayerControl::blazeCarSprite,   &PlayerControl::inviCarSprite,     &PlayerControl::camoCarSprite};
-
 PlayerControl& PlayerControl::Instance() {
     return findOrCreateInstance(_instance, "PlayerControl");
-}
-
-void PlayerControl::assignDefaultSprites() {
-    for (int i = 0; i < kCarCount; ++i) spriteAt(i) = sprite(kCars[static_cast<size_t>(i)].sprite);
 }
 
 void PlayerControl::Awake() {
@@ -244,7 +232,7 @@ void PlayerControl::describe(Describer& d) {
     d.field("PlayerSpriteRenderer", PlayerSpriteRenderer);
     d.field("touchPosition", touchPosition);
     d.field("direction", direction);
-    for (int i = 0; i < kCarCount; ++i) d.field(kCars[static_cast<size_t>(i)].sprite, spriteAt(i));
+    describeSprites(d);
     d.field("carIntroTime", carIntroTime);
     d.field("carFinalPos", carFinalPos);
     d.field("playerAlive", playerAlive);

@@ -10,14 +10,15 @@
 #include "engine/reflect.h"
 #include "services/physics.h"
 #include "services/render.h"
-#include "state/car_catalogue.h"
+#include "state/car_sprites.h"
 
 namespace vel {
 
 class ShieldOrb;
 class RocketSpawner;
 
-class PlayerControl : public Behaviour {
+// The player's car. Its sprite for each car of the catalogue is a field of CarSprites.
+class PlayerControl : public Behaviour, public CarSprites {
     VEL_COMPONENT(PlayerControl)
   public:
     // The scene's player car (find-or-create; a created one sits on an entity named "PlayerControl").
@@ -39,31 +40,6 @@ class PlayerControl : public Behaviour {
     Handle<ShieldOrb> so;
     Handle<RocketSpawner> rs;
 
-    // One sprite per car, in catalogue order.
-    const Sprite* stockCarSprite = nullptr;
-    const Sprite* blueCarSprite = nullptr;
-    const Sprite* luckyCarSprite = nullptr;
-    const Sprite* punkCarSprite = nullptr;
-    const Sprite* goldenCarSprite = nullptr;
-    const Sprite* armoredCarSprite = nullptr;
-    const Sprite* phantomCarSprite = nullptr;
-    const Sprite* chalkyCarSprite = nullptr;
-    const Sprite* neonCarSprite = nullptr;
-    const Sprite* crossCarSprite = nullptr;
-    const Sprite* triCarSprite = nullptr;
-    const Sprite* cincoCarSprite = nullptr;
-    const Sprite* navyCarSprite = nullptr;
-    const Sprite* midnightCarSprite = nullptr;
-    const Sprite* rainbowCarSprite = nullptr;
-    const Sprite* blazeCarSprite = nullptr;
-    const Sprite* inviCarSprite = nullptr;
-    const Sprite* camoCarSprite = nullptr;
-
-    // The sprite field of catalogue position `slot` (0 Stock … 17 Camo).
-    const Sprite*& spriteAt(int slot) { return this->*kSpriteFields[static_cast<size_t>(slot)]; }
-    // Sets every sprite field to the asset of the same name (what the scene editor assigns).
-    void assignDefaultSprites();
-
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -79,9 +55,6 @@ class PlayerControl : public Behaviour {
     void describe(Describer& d) override;
 
   private:
-    using SpriteField = const Sprite* PlayerControl::*;
-    static const std::array<SpriteField, kCarCount> kSpriteFields;
-
     void CheckCarActiveSprite();
     void AccelerometerMove();
     void MoveWithNewTouchControls();

@@ -149,11 +149,15 @@ void RunEffects::Update() {
             show(entityOf(getReady), false);
             show(entityOf(countdown), false);
         } else if (left > 0) {
-            show(entityOf(getReady), true);
+            const Entity* paused = pausedPanel.get();
+            const Entity* over = gameOverPanel.get();
+            const bool covered =
+                (paused && paused->activeInHierarchy()) || (over && over->activeInHierarchy());
+            show(entityOf(getReady), !covered);
             Text* n = countdown.get();
             if (n && left <= 3) {
                 n->text = std::to_string(static_cast<int>(std::ceil(left)));
-                show(&n->entity(), true);
+                show(&n->entity(), !covered);
             }
         } else {
             startCountdown();
@@ -284,6 +288,8 @@ void RunEffects::describe(Describer& d) {
     d.field("scoreLine", scoreLine);
     d.field("spawner", spawner);
     d.field("camera", camera);
+    d.field("pausedPanel", pausedPanel);
+    d.field("gameOverPanel", gameOverPanel);
     d.field("spark", spark);
     d.field("hitRing", hitRing);
     d.field("flash", flash);

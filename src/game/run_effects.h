@@ -26,9 +26,12 @@ class RunEffects : public Behaviour {
     Handle<Entity> scoreLine;
     Handle<CarSpawner> spawner;
     Handle<Camera> camera;
+    // While one of these panels shows, the countdown keeps out of sight (it would show through them).
+    Handle<Entity> pausedPanel;
+    Handle<Entity> gameOverPanel;
     // What it moves (all its own).
-    // The crash's pieces are drawn above the HUD, so the game-over panel that comes up at once does not
-    // hide where the cars met and which car it was.
+    // The crash's spark and ring are drawn under the HUD: the game-over panel that comes up at once
+    // lies over them, so they never cover its buttons.
     Handle<Image> spark;     // where the cars met
     Handle<Image> hitRing;   // around the car that hit
     Handle<Image> flash;     // full screen, white

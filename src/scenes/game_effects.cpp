@@ -41,16 +41,20 @@ void buildGameEffects(Scene& s) {
     fx->scoreLine = s.find("ScoreDetector");
     if (Entity* sp = s.find("CarSpawner")) fx->spawner = sp->getComponent<CarSpawner>();
     if (Entity* cam = s.find("Main Camera")) fx->camera = cam->getComponent<Camera>();
-    // The crash, above the HUD (the game-over panel comes up in the same frame).
+    fx->pausedPanel = s.find("PausedPanel");
+    fx->gameOverPanel = s.find("GameOverPanel");
+    // The crash's flash washes over the whole screen, the game-over panel coming up in the same frame
+    // included.
     Entity* impact = canvas(s, "ImpactCanvas", 10);
     Image* flash = mark(s, "CrashFlash", impact, nullptr, {0, 0}, Color{1, 1, 1, 0});
     layout(flash->entity(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
     fx->flash = flash;
-    fx->hitRing = mark(s, "HitRing", impact, "shieldOrb", {470, 470}, Color{1, 0.2f, 0.15f, 0.8f});
-    fx->spark = mark(s, "CrashSpark", impact, "star", {180, 180}, Color{1, 0.8f, 0.45f, 1});
 
-    // Below the HUD's canvas: the pause and game-over panels cover these.
+    // Below the HUD's canvas: the pause and game-over panels cover these. The ring on the car that hit
+    // and the spark where the cars met play on behind the game-over panel, never over its buttons.
     Entity* root = canvas(s, "EffectsCanvas", -1);
+    fx->hitRing = mark(s, "HitRing", root, "shieldOrb", {470, 470}, Color{1, 0.2f, 0.15f, 0.8f});
+    fx->spark = mark(s, "CrashSpark", root, "spark", {180, 180}, Color{1, 1, 1, 1});
 
     Text* ready = text(s, "GetReadyText", root, "GET READY", 110, kCenter, {0, 330}, {1000, 150},
                        Color{1, 0.93f, 0.35f, 1});

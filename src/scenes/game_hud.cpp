@@ -4,11 +4,12 @@
 
 #include "engine/actions.h"
 #include "engine/entity.h"
-#include "game/backing_plates.h"
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
+#include "game/run_worth.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
+#include "services/backing_plates.h"
 #include "services/render.h"
 
 namespace vel {
@@ -29,6 +30,31 @@ Entity* overlay(Scene& s, const std::string& name, Entity* parent, float cardHei
     card->entity().rect.pivot = {0.5f, 0.5f};
     return p;
 }
+
+// Lines of text under the game-over panel's buttons, one row each from the top down; fitCard makes
+// the panel's card reach down to the last one (its top and everything above stay where they are).
+struct PanelLines {
+    static constexpr float kFirstY = -528;  // the first line's middle, under MAIN MENU
+    static constexpr float kStep = 64;
+    static constexpr float kMargin = 62;  // from the last line's middle to the card's bottom edge
+    Scene& s;
+    Entity* panel;
+    int rows = 0;
+
+    Text* add(const std::string& name, int fontSize, Color c) {
+        const float y = kFirstY - kStep * static_cast<float>(rows++);
+        return ui::text(s, name, panel, "", fontSize, ui::kCenter, {0, y}, {860, 60}, c);
+    }
+    void fitCard() {
+        Entity* card = s.find(panel->name + "Card");
+        if (!card || rows == 0) return;
+        RectTransform& r = card->rect;
+        const float top = r.anchoredPosition.y + r.sizeDelta.y * 0.5f;
+        const float bottom = kFirstY - kStep * static_cast<float>(rows - 1) - kMargin;
+        r.sizeDelta.y = top - bottom;
+        r.anchoredPosition.y = (top + bottom) * 0.5f;
+    }
+};
 
 // The HUD plates' colour: dark and see-through, so a car under one still shows faintly.
 constexpr Color kPlate{0.03f, 0.04f, 0.08f, 0.62f};
@@ -150,6 +176,13 @@ void buildGameHud(Scene& s) {
             "Replay");
     onClick(button(s, "GameOverMenuButton", over, "MAIN MENU", kCenter, {0, -390}, {620, 150}), gui,
             "ReturnToMainMenuWithAds");
+    // What the run was worth, in lines under the buttons; the card reaches down to hold every line.
+    PanelLines lines{s, over};
+    auto* worth = s.createEntity("RunWorth")->addComponent<RunWorth>();
+    worth->panel = over;
+    worth->pointsText = lines.add("RunTotalityText", 44, Color{1, 0.86f, 0.3f, 1});
+    worth->nextCarText = lines.add("NextCarText", 36, Color{0.8f, 0.85f, 1, 1});
+    lines.fitCard();
     over->setActive(false);
 
     // Score and multiplier label stay visible in every state.

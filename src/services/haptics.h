@@ -7,6 +7,9 @@
 
 namespace vel {
 
+// The setting (settings.ini or --set) by which a player asks for reduced motion: "1" on, "0" off.
+inline constexpr const char* kReducedMotionSetting = "motion.reduced";
+
 // One vibration.
 struct HapticPulse {
     float strength = 1;    // 0..1 of the motor's force
@@ -15,8 +18,9 @@ struct HapticPulse {
 
 class Haptics {
   public:
-    // The platform says the user prefers reduced motion (the browser's setting); the host keeps it
-    // current. The run then vibrates nothing and replaces its shake and flash with gentler cues.
+    // The player prefers reduced motion: the setting above, or the platform's own (the browser's, kept
+    // current by the host). The run then vibrates nothing and replaces its shake and flash with gentler
+    // cues.
     bool reducedMotion = false;
     // Plays a pulse on the device; set by the host. Unset: nothing vibrates.
     std::function<void(const HapticPulse&)> motor;

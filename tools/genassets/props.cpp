@@ -341,6 +341,37 @@ void genExplosions(Output& out) {
         }
         save(out, cv, "explosion_" + std::to_string(f));
     }
+    {  // Spark: the shards that fly where two cars meet, round a white-hot point.
+        Canvas cv(128, 128, 3);
+        const V2 sc{64, 64};
+        Rng r(515);
+        std::vector<Poly> shards;
+        for (int i = 0; i < 10; ++i) {
+            const float a = float(i) / 10.f * 2 * kPi + r.range(-0.2f, 0.2f);
+            const V2 d{rt::cos(a), rt::sin(a)}, n{-d.y, d.x};
+            const float r0 = r.range(9, 15), r1 = r.range(i % 2 ? 36.f : 48.f, i % 2 ? 46.f : 60.f);
+            const float w = r.range(3.f, 5.5f), mid = r.range(0.3f, 0.45f);
+            // A splinter: narrow at the core, widest a third of the way out, sharp at its tip.
+            const V2 m = sc + d * (r0 + (r1 - r0) * mid);
+            shards.push_back({sc + d * r0, m + n * w, sc + d * r1, m - n * w * 0.7f});
+        }
+        auto sd = [&](V2 p) {
+            float m = 1e9f;
+            for (const Poly& sh : shards) m = std::min(m, sdPoly(sh, p));
+            return m;
+        };
+        paintAll(cv, [&](V2 p) {
+            const float d = len(p - sc);
+            return Col{1, 0.78f, 0.4f, 0.5f * rt::exp(-d * d / 260.f)};
+        });
+        fillSoft(
+            cv, [&](V2 p) { return sd(p) - 2.5f; }, Col{1, 0.5f, 0.1f, 0.45f}, 3);
+        fill(cv, sd,
+             [&](V2 p) { return mixRgb(hex(0xfffbe6), hex(0xff9a22), clamp01((len(p - sc) - 12) / 46)); });
+        fillSoft(
+            cv, [&](V2 p) { return len(p - sc) - 7; }, Col{1, 1, 0.96f, 1}, 4);
+        save(out, cv, "spark");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,8 +7,6 @@ namespace vel::sdl {
 
 namespace {
 constexpr SDL_FingerID kMouse = -1;
-constexpr float kStickTilt = 0.5f;  // g at full stick
-constexpr float kStickDeadZone = 0.15f;
 }  // namespace
 
 SdlInput::SdlInput() {
@@ -82,8 +80,7 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 focusLost = true;
                 cancelAll();
-                leftKeys_ = rightKeys_ = 0;
-                padLeft_ = padRight_ = false;
+                steering_.releaseKeys();
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -153,11 +150,12 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
                 else
                     backUp = true;
             }
-            auto hold = [down](unsigned& keys, unsigned bit) { keys = down ? (keys | bit) : (keys & ~bit); };
-            if (sc == SDL_SCANCODE_LEFT) hold(leftKeys_, 1u);
-            if (sc == SDL_SCANCODE_A) hold(leftKeys_, 2u);
-            if (sc == SDL_SCANCODE_RIGHT) hold(rightKeys_, 1u);
-            if (sc == SDL_SCANCODE_D) hold(rightKeys_, 2u);
+            using Side = SteeringTilt::Side;
+            using Key = SteeringTilt::Key;
+            if (sc == SDL_SCANCODE_LEFT) steering_.key(Side::Left, Key::Arrow, down);
+            if (sc == SDL_SCANCODE_A) steering_.key(Side::Left, Key::Letter, down);
+            if (sc == SDL_SCANCODE_RIGHT) steering_.key(Side::Right, Key::Arrow, down);
+            if (sc == SDL_SCANCODE_D) steering_.key(Side::Right, Key::Letter, down);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -171,18 +169,19 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
                     break;
                 }
             }
-            stickX_ = 0;
-            padLeft_ = padRight_ = false;
+            steering_.releasePad();
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                stickX_ = static_cast<float>(ev.caxis.value) / 32767.0f;
+                steering_.stick(static_cast<float>(ev.caxis.value) / 32767.0f);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) padLeft_ = down;
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) padRight_ = down;
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT)
+                steering_.pad(SteeringTilt::Side::Left, down);
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
+                steering_.pad(SteeringTilt::Side::Right, down);
             if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
                 ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
                 if (down)
@@ -238,22 +237,7 @@ void SdlInput::cancelAll() {
 }
 
 Vec3 SdlInput::tilt(float dt) {
-    dt = std::max(dt, 0.0f);
-    const bool l = leftKeys_ != 0 || padLeft_, r = rightKeys_ != 0 || padRight_;
-    float target = 0;
-    bool steering = true;
-    if (l != r)
-        target = l ? -kKeyTilt : kKeyTilt;
-    else if (std::fabs(stickX_) > kStickDeadZone)
-        target = stickX_ * kStickTilt;
-    else
-        steering = false;
-    const float step = kKeyTilt / kTiltRampSeconds * dt;
-    const float before = eased_;
-    eased_ += std::clamp(target - eased_, -step, step);
-    // The frame's share is the mean over the frame, so the travel does not depend on how the ramp is
-    // cut into frames.
-    if (steering || before != 0) return {0.5f * (before + eased_) * dt / kReferenceFrame, 0, 0};
+    if (Vec3 steered; steering_.tilt(dt, steered)) return steered;
     if (haveDeviceTilt_) return deviceTilt_;
     if (accel_) {
         float d[3] = {0, 0, 0};

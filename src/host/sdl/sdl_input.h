@@ -11,18 +11,16 @@
 #include "host/sdl/letterbox.h"
 #include "services/haptics.h"
 #include "services/input.h"
+#include "services/steering.h"
 
 namespace vel::sdl {
 
 class SdlInput {
   public:
-    // Tilt of a held steering key or a full stick, in g.
-    static constexpr float kKeyTilt = 0.35f;
-    // Keys and the stick stand in for tilting a phone, which never jumps from level to full tilt: the
-    // tilt they make eases from level to a held key's tilt (and back) over this many seconds.
-    static constexpr float kTiltRampSeconds = 0.15f;
-    // The frame time at which the tilt of keys and stick is reported as it is (see tilt()).
-    static constexpr float kReferenceFrame = 1.0f / 60.0f;
+    // Keys and the stick stand in for tilting a phone (see SteeringTilt).
+    static constexpr float kKeyTilt = SteeringTilt::kKeyTilt;
+    static constexpr float kTiltRampSeconds = SteeringTilt::kTiltRampSeconds;
+    static constexpr float kReferenceFrame = SteeringTilt::kReferenceFrame;
 
     SdlInput();
     ~SdlInput();
@@ -79,12 +77,7 @@ class SdlInput {
     void openDevices();
 
     std::array<Finger, Input::kMaxTouches> fingers_{};
-    // The steering keys held for each side, one bit per key (the arrow, the letter): the side steers
-    // while any of its keys is down.
-    unsigned leftKeys_ = 0, rightKeys_ = 0;
-    bool padLeft_ = false, padRight_ = false;
-    float stickX_ = 0;
-    float eased_ = 0;  // the tilt of keys and stick as it eases towards what they hold, in g
+    SteeringTilt steering_;  // the steering keys, the d-pad and the stick
     std::vector<SDL_GameController*> pads_;
     SDL_Sensor* accel_ = nullptr;
     Vec3 deviceTilt_;

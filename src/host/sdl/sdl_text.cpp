@@ -1,8 +1,11 @@
 #include "host/sdl/sdl_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "host/sdl/sdl_assets.h"
+#include "host/sdl/text_fit.h"
 #include "services/settings.h"
 
 namespace vel::sdl {
@@ -164,12 +167,26 @@ const TextCache::Entry* TextCache::get(std::string_view text, int pixelSize, int
         const bool multiline = e.text.find('\n') != std::string::npos;
         const bool wrap =
             multiline || (wrapWidth > 0 && TTF_SizeUTF8(f, e.text.c_str(), &w, &h) == 0 && w > wrapWidth);
+        auto widthAt = [](TTF_Font* font, std::string_view t) {
+            const std::string piece(t);
+            int tw = 0, th = 0;
+            return font && TTF_SizeUTF8(font, piece.c_str(), &tw, &th) == 0 ? tw : 0;
+        };
         SDL_Surface* s = nullptr;
-        if (wrap) {
+        // A label too wide for its box: a little smaller on one line, or evenly spread over lines.
+        const TextFit fit =
+            wrap && !multiline ? fitText(e.text, wrapWidth, [&](std::string_view t) { return widthAt(f, t); })
+                               : TextFit{1, e.text, 1};
+        if (fit.scale < 1) {
+            int size = std::max(1, static_cast<int>(std::floor(static_cast<float>(pixelSize) * fit.scale)));
+            TTF_Font* smaller = font(size, bold);
+            while (size > 1 && smaller && widthAt(smaller, e.text) > wrapWidth) smaller = font(--size, bold);
+            if (smaller) s = TTF_RenderUTF8_Blended(smaller, e.text.c_str(), white);
+        } else if (wrap) {
             TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                        : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_CENTER);
-            s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), white,
+            s = TTF_RenderUTF8_Blended_Wrapped(f, fit.text.c_str(), white,
                                                static_cast<Uint32>(wrapWidth > 0 ? wrapWidth : 0));
         } else {
             s = TTF_RenderUTF8_Blended(f, e.text.c_str(), white);

@@ -54,6 +54,7 @@ bool g_wake = false;
 bool g_firstFrame = false;
 int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
+bool g_reducedBySetting = false;
 
 // The page's hooks; each is optional so the game also runs on a bare page.
 EM_JS(void, pageSync, (), {
@@ -206,7 +207,8 @@ void attach(Engine& engine, SdlInput& input) {
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
     pageImagesInit();
     engine.haptics.motor = [](const HapticPulse& p) { pageVibrate(std::max(1, p.milliseconds)); };
-    engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
+    g_reducedBySetting = engine.haptics.reducedMotion;
+    engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
 }
 
 void afterStep(Engine& engine, bool shown) {
@@ -231,7 +233,7 @@ void afterStep(Engine& engine, bool shown) {
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
         // The user may change the setting while playing.
-        engine.haptics.reducedMotion = pagePrefersReducedMotion() != 0;
+        engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
     }
     if (shown && !g_firstFrame) {
         g_firstFrame = true;

@@ -1,5 +1,7 @@
 // Pointer events on the UI model: hit testing in draw order, press feedback, clicks, drag scrolling, and
 // touches reaching the UI through the engine's frame.
+#include "services/ui_pointer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "engine/entity.h"
 #include "must.h"
 #include "services/ui.h"
-#include "services/ui_pointer.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/backing_plates.h"
+#include "services/backing_plates.h"
 
 #include <algorithm>
 

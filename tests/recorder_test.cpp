@@ -2,6 +2,8 @@
 // skipped an ad part-way, with frame times that change every frame.
 #ifdef VELMORA_HAVE_SDL
 
+#include "app/recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/recorder.h"
 #include "app/scenario.h"
 #include "engine/engine.h"
 #include "engine/entity.h"

@@ -1,7 +1,9 @@
-// The player's drawing, checked pixel by pixel with SDL's software renderer on a surface: letterboxing,
+// The SDL host's drawing, checked pixel by pixel with SDL's software renderer on a surface: letterboxing,
 // world sprites through the camera, the scrolling texture, UI images with fill and press feedback,
 // scroll-view clipping, texts with shadows and the ad placeholder.
 #ifdef VELMORA_HAVE_SDL
+
+#include "host/sdl/sdl_draw.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "host/sdl/sdl_draw.h"
 #include "services/render.h"
 #include "services/ui.h"
 

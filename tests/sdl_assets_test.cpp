@@ -1,8 +1,10 @@
-// The player's asset files as they may be found: the folder is chosen among the candidates and a refused
+// The SDL host's asset files as they may be found: the folder is chosen among the candidates and a refused
 // or missing one is said in one line; a PNG is refused before decoding when its header claims a size no
 // sprite has (a few bytes must not make the game allocate gigabytes); a damaged font falls back to the
 // system's copy of the same family, and the one line says which file and what is used instead.
 #ifdef VELMORA_HAVE_SDL
+
+#include "host/sdl/sdl_assets.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_text.h"
 
 namespace vel {

@@ -1,4 +1,4 @@
-// The player's window picks its renderer by what would draw it: OpenGL run on the CPU is recognised by
+// The SDL host's window picks its renderer by what would draw it: OpenGL run on the CPU is recognised by
 // its renderer string and replaced by the software renderer (frames composed by the game itself), unless
 // a renderer is asked for by name.
 #ifdef VELMORA_HAVE_SDL

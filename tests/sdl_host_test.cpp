@@ -1,8 +1,10 @@
-// The player's loop in a window of SDL's offscreen driver: a frame is drawn when something on it
+// The SDL host's loop in a window of SDL's offscreen driver: a frame is drawn when something on it
 // changed (in the same step as the input that changed it), not again when nothing did, again when a
 // screenshot is due or the window lost its contents; a hidden window gets no frames and waits for
 // events; the loop ends on the game's quit and on the quit flag a signal handler sets.
 #ifdef VELMORA_HAVE_SDL
+
+#include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
-#include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_window.h"
 #include "services/quit_signal.h"
 #include "services/ui.h"

@@ -3,12 +3,12 @@
 // window's focus lets go of everything held.
 #ifdef VELMORA_HAVE_SDL
 
+#include "host/sdl/sdl_input.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "host/sdl/sdl_input.h"
 
 namespace vel::sdl {
 namespace {
