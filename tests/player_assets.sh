@@ -103,4 +103,24 @@ for f in fonts/DejaVuSans.ttf sprites/menu_bg.png; do
     printf '%s\n' "$lines" | grep -q "$work/fifo/$f" || fail "no line naming the FIFO $f: $lines"
 done
 
-echo "ok: bomb refused, damaged fonts replaced, missing VELMORA_ASSETS said, FIFOs not opened"
+# 5. A sound bomb as the menu's music: a 4 KB Ogg file whose header claims 1 Hz would decode to gigabytes
+# at the mixer's 44.1 kHz. It is refused from its header in one line before anything is decoded (sound
+# on for this one, through SDL's silent driver).
+cp -r "$src/assets" "$work/sound"
+cp "$src/assets/sounds/click.ogg" "$work/sound/sounds/bgmusic.ogg"
+at="$(LC_ALL=C grep -obUaP '\x01vorbis' "$work/sound/sounds/bgmusic.ogg" | head -1 | cut -d: -f1)"
+printf '\x01\x00\x00\x00' | dd of="$work/sound/sounds/bgmusic.ogg" bs=1 seek=$((at + 12)) conv=notrunc 2>/dev/null
+set +e
+VELMORA_ASSETS="$work/sound" timeout 120 xvfb-run -a -s "-screen 0 1280x2000x24" "$velmora" --windowed 270x480 \
+    --data-dir "$work/save-sound" --script "$work/menu.scn" >"$work/sound.txt" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "sound: the player exited $rc: $(cat "$work/sound.txt")"
+lines="$(said sound)"
+[ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] || fail "expected one line for the sound bomb, got: $lines"
+case "$lines" in
+    *"sound \"bgmusic\""*"claims 1 Hz"*"it stays silent"*) ;;
+    *) fail "the sound bomb's line does not name the sound and the claim: $lines" ;;
+esac
+
+echo "ok: bomb refused, damaged fonts replaced, missing VELMORA_ASSETS said, FIFOs not opened, sound bomb refused"

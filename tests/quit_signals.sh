@@ -178,6 +178,16 @@ if "$velmora" --help | grep -q -- '--windowed' && command -v xvfb-run >/dev/null
     check 'grep -q "the display went away" "$work/xerr" && [ "$(wc -l <"$work/xerr")" -eq 1 ]' \
         "the lost display is not said in one line: $(cat "$work/xerr")"
     check '[ "$(stored "$work/xgone" marker)" = 42 ]' "the player's last value is not in the save"
+    # The player playing a script into a closed pipe: exit 5 and one line, not a death by SIGPIPE.
+    printf 'store marker 9\nframes 2\ndump store\n' >"$work/short.scn"
+    {
+        sleep 0.5
+        timeout 120 xvfb-run -a -s "-screen 0 640x1000x24" "$velmora" --script "$work/short.scn" \
+            --data-dir "$work/ppipe" --windowed 270x480 --mute 2>"$work/perr2"
+        echo $? >"$work/prc2"
+    } | true
+    check '[ "$(cat "$work/prc2")" = 5 ]' "the player writing into a closed pipe exited $(cat "$work/prc2"), not 5: $(cat "$work/perr2")"
+    check '[ "$(stored "$work/ppipe" marker)" = 9 ]' "the player's scripted value is not in the save"
 else
     echo "no player in this build or no xvfb-run and Xvfb: the player's part is skipped"
 fi

@@ -16,6 +16,10 @@
     syncs: 0,           // saves written to IndexedDB so far
     syncRequests: 0,    // saves asked for so far
     lastSyncError: '',
+    syncFailures: 0,    // syncs that failed in a row (each is tried again)
+    reopened: 0,        // times the database was opened again after a failed sync
+    notice: '',         // the one line shown over the game now ('' for none)
+    saveLock: '',       // how this page holds the save: 'web locks' or 'page lock'
     firstFrameAt: 0,    // performance.now() of the first frame drawn
     wakeLock: false,      // the screen is held awake now
     wakeWanted: false,    // the game asks for it (a run is going)
@@ -30,6 +34,39 @@
   function fail(text) {
     state.phase = 'failed';
     show(text, true);
+  }
+
+  // One unobtrusive line at the bottom of the screen, over the game, that never takes a tap: the save
+  // could not be written, or a damaged save was found. `kind` says which; the save's line goes when a
+  // save works again, the damaged save's after a while.
+  const notices = {};
+  let noticeLine = null;
+  function notice(kind, text, seconds) {
+    if (text) notices[kind] = text; else delete notices[kind];
+    if (seconds) setTimeout(function () { if (notices[kind] === text) notice(kind, ''); }, seconds * 1000);
+    const shown = notices.save || notices.damaged || '';
+    state.notice = shown;
+    if (!noticeLine) {
+      if (!shown) return;
+      noticeLine = document.createElement('div');
+      noticeLine.id = 'notice';
+      noticeLine.setAttribute('role', 'status');
+      noticeLine.style.cssText = 'position:fixed;left:0;right:0;bottom:calc(var(--safe-bottom) + 6px);' +
+        'margin:0 auto;width:max-content;max-width:92vw;padding:4px 10px;border-radius:6px;' +
+        'background:rgba(16,19,28,0.8);color:#ffd7a8;font-size:13px;text-align:center;pointer-events:none;' +
+        'white-space:nowrap;overflow:hidden;text-overflow:ellipsis;';
+      document.body.appendChild(noticeLine);
+    }
+    noticeLine.textContent = shown;
+    noticeLine.style.display = shown ? '' : 'none';
+  }
+  // The game's own line about the save it found damaged (it starts from the backup, or from nothing).
+  function gameSaid(line) {
+    if (!/^velmora: save file .*damaged/.test(line)) return;
+    notice('damaged', /restored from backup/.test(line)
+      ? 'The saved game was damaged; the save before it was restored.'
+      : 'The saved game was damaged; starting afresh (a copy is kept).',
+    20);
   }
 
   // --- what the browser must have -------------------------------------------------------------------
@@ -68,22 +105,54 @@
 
   // --- saving: the save folder lives in IndexedDB ---------------------------------------------------
   // One write to IndexedDB at a time; a request during one is served right after it, so the last
-  // flushed state always reaches the database.
-  let syncing = false, syncAgain = false;
+  // flushed state always reaches the database. A write that fails (storage full, the database deleted
+  // under the page) is tried again with the database opened afresh: at once, then every few seconds
+  // with one line on the screen, until one works. A write the browser never answers counts as failed.
+  let syncing = false, syncAgain = false, retryTimer = 0;
   function sync() {
     state.syncRequests++;
     if (syncing) { syncAgain = true; return; }
     syncing = true;
     const upTo = state.syncRequests;
-    Module.FS.syncfs(false, function (err) {
+    let answered = false;
+    const watchdog = setTimeout(function () { done(new Error('the browser storage did not answer')); }, 15000);
+    function done(err) {
+      if (answered) return;
+      answered = true;
+      clearTimeout(watchdog);
       syncing = false;
-      if (err) {
-        state.lastSyncError = String(err);
-        console.error('velmora: the save could not be written to the browser storage (' + err + ')');
-      }
-      state.syncs = upTo;
+      if (err) saveFailed(err);
+      else saved(upTo);
       if (syncAgain) { syncAgain = false; state.syncRequests--; sync(); }
-    });
+    }
+    try { Module.FS.syncfs(false, done); } catch (e) { done(e); }
+  }
+  function saved(upTo) {
+    state.syncs = upTo;
+    state.lastSyncError = '';
+    state.syncFailures = 0;
+    notice('save', '');
+  }
+  function saveFailed(err) {
+    const name = (err && err.name) || 'Error';
+    state.lastSyncError = name + ': ' + ((err && err.message) || String(err));
+    state.syncFailures++;
+    console.error('velmora: the save could not be written to the browser storage (' + state.lastSyncError + ')');
+    // A handle to a database that was deleted or closed stays dead: the next write opens it again.
+    const dbs = Module.IDBFS && Module.IDBFS.dbs;
+    if (dbs) {
+      for (const k of Object.keys(dbs)) { try { dbs[k].close(); } catch { /* gone already */ } delete dbs[k]; }
+      state.reopened++;
+    }
+    if (state.syncFailures > 1) {
+      notice('save', name === 'QuotaExceededError'
+        ? 'Progress not saved: this site\'s browser storage is full. Still trying…'
+        : 'Progress not saved in this browser (' + name + '). Still trying…');
+    }
+    if (!retryTimer) {
+      retryTimer = setTimeout(function () { retryTimer = 0; if (state.syncFailures) sync(); },
+                              state.syncFailures > 1 ? 5000 : 0);
+    }
   }
   function background() {
     if (state.phase !== 'running') return;
@@ -179,7 +248,7 @@
     canvas: canvas,
     arguments: [],
     print: function (t) { console.log(t); },
-    printErr: function (t) { console.warn(t); },
+    printErr: function (t) { console.warn(t); gameSaid(t); },
     setStatus: function (t) {
       // The data packager reports "Downloading data... (done/total)".
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(t || '');
@@ -259,17 +328,46 @@
   }
 
   // One game per save: a second tab is refused, as a second copy of the desktop game is.
+  function refuse() {
+    state.phase = 'refused';
+    show('VELMORA is already running in another tab or window of this browser; close it to play here.', true);
+  }
   function withSaveLock(next) {
-    if (!navigator.locks || !navigator.locks.request) { next(); return; }
+    if (!navigator.locks || !navigator.locks.request) { withPageLock(next); return; }
     navigator.locks.request('velmora-save', { ifAvailable: true }, function (lock) {
-      if (!lock) {
-        state.phase = 'refused';
-        show('VELMORA is already running in another tab or window of this browser; close it to play here.', true);
-        return undefined;
-      }
+      if (!lock) { refuse(); return undefined; }
+      state.saveLock = 'web locks';
       next();
       return new Promise(function () {});  // held for as long as this page lives
     });
+  }
+  // A browser without Web Locks: a lock of the page's own in localStorage, kept alive by a heartbeat. A
+  // tab that closes gives it back; one that crashed leaves it until its heartbeat is old (a background
+  // tab's timers may run only once a minute, so that takes a little longer than a minute).
+  function withPageLock(next) {
+    const key = 'velmora-save-lock';
+    const me = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+    let ls = null;
+    try { ls = window.localStorage; ls.getItem(key); } catch { ls = null; }
+    if (!ls) { next(); return; }  // no storage to share a lock through (and none to save in either)
+    const read = function () { try { return JSON.parse(ls.getItem(key) || 'null'); } catch { return null; } };
+    const heldByAnother = function (l) { return !!l && l.id !== me && Date.now() - l.at < 75000; };
+    const beat = function () { try { ls.setItem(key, JSON.stringify({ id: me, at: Date.now() })); } catch { /* full */ } };
+    if (heldByAnother(read())) { refuse(); return; }
+    beat();
+    // Two tabs that started together both wrote: the one written last keeps the lock.
+    setTimeout(function () {
+      const l = read();
+      if (l && l.id !== me) { refuse(); return; }
+      state.saveLock = 'page lock';
+      const timer = setInterval(beat, 1000);
+      window.addEventListener('pagehide', function () {
+        clearInterval(timer);
+        const now = read();
+        if (now && now.id === me) ls.removeItem(key);
+      });
+      next();
+    }, 300);
   }
 
   withSaveLock(function () { withServiceWorker(load); });

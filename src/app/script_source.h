@@ -7,9 +7,9 @@
 
 namespace vel {
 
-// The longest script read, in bytes. An hour of recorded play is a few megabytes; each byte of a
-// script costs some forty in parsed steps, so this also bounds the memory a script can take.
-inline constexpr size_t kMaxScriptBytes = 32u << 20;
+// The longest script read, in bytes: some 1.8 million short lines. Each byte of a script costs up to
+// about fifty in parsed steps, so this also bounds the memory a script can take (under 1 GB).
+inline constexpr size_t kMaxScriptBytes = 16u << 20;
 
 enum class ScriptRead {
     kOk,       // `text` holds the whole script

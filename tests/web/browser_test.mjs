@@ -1,7 +1,8 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
-// reload shows the same saved values, a second tab is refused, two thumbs on the arrows steer by real
-// multi-touch, and a scenario plays in the page.
+// reload shows the same saved values, a second tab is refused (also without Web Locks), two thumbs on
+// the arrows steer by real multi-touch, a scenario plays in the page, and storage that fails (full,
+// cleared under the game, a damaged save) is said in one line and healed where it can be.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -364,6 +365,18 @@ try {
   await touch('touchEnd', [thumbL]);
   await thumbs.close();
 
+  // A tall phone (412x915 CSS pixels, about 9:20): the game fills it, the world reaching above and below
+  // the 9:16 canvas.
+  const tallContext = await browser.createBrowserContext();
+  const tall = await phonePage(tallContext);
+  await tall.setViewport({ width: 412, height: 915, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  await tall.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(tall, 'a tall phone reaches the menu', async () => (await sceneName(tall)) === 'mainmenu', 30000);
+  await sleep(500);
+  check(await colours(tall) > 200, 'the menu on a tall phone is not blank');
+  await shot(tall, 'menu-412x915');
+  await tallContext.close();
+
   // A scenario played by the page itself, in a separate profile so it has the save lock to itself.
   const other = await browser.createBrowserContext();
   const scripted = await phonePage(other);
@@ -372,6 +385,107 @@ try {
     () => scripted.logs.find((l) => /^\d+ passed, \d+ failed$/.test(l)), 60000);
   check(tally && /^\d+ passed, 0 failed$/.test(tally), 'the page plays the scenario as the game does', tally);
   await other.close();
+
+  // Storage that fails under a running game, in a profile of its own: the player is told in one line,
+  // and the save reaches the database once it can.
+  const troubled = await browser.createBrowserContext();
+  const tp = await phonePage(troubled);
+  await tp.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(tp, 'a fresh profile reaches the menu', async () => (await sceneName(tp)) === 'mainmenu', 60000);
+  await waitFor(tp, 'its first saves reach IndexedDB', () => allSynced(tp), 10000);
+  // 1. The storage is full: every write to IndexedDB throws QuotaExceededError.
+  await tp.evaluate(() => {
+    window.realPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  });
+  await tp.touchscreen.tap(270, 568);  // PLAY: the run counts a game played, and the game saves
+  await waitFor(tp, 'a save the full storage refuses is shown in one line', () => tp.evaluate(() => {
+    const line = document.getElementById('notice');
+    return /browser storage is full/.test(window.velmora.notice) && !!line && line.textContent === window.velmora.notice &&
+      getComputedStyle(line).display !== 'none' && getComputedStyle(line).pointerEvents === 'none';
+  }), 30000);
+  await shot(tp, 'save-full');
+  const playedBefore = (await store(tp)).stats_games_played;
+  await tp.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
+  await waitFor(tp, 'once there is room the save is written and the line goes',
+    () => tp.evaluate(() => window.velmora.notice === '' && window.velmora.syncFailures === 0), 30000);
+  // 2. The site's storage cleared while the game runs: its database handle dies; the next save opens
+  // the database again and writes the whole folder.
+  const reopenedBefore = await tp.evaluate(() => window.velmora.reopened);
+  const tcdp = await tp.createCDPSession();
+  await tcdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' });
+  await sleep(300);
+  await tp.evaluate(() => Module.velmoraSync());
+  await waitFor(tp, 'after the storage is cleared the save reaches a reopened database',
+    () => tp.evaluate(() => window.velmora.syncFailures === 0 && window.velmora.syncs === window.velmora.syncRequests &&
+      indexedDB.databases().then((d) => d.some((x) => x.name === '/save'))), 30000);
+  check(await tp.evaluate((n) => window.velmora.reopened > n, reopenedBefore), 'the dead database handle was replaced',
+        `${await tp.evaluate(() => window.velmora.reopened)} reopenings`);
+  await tp.reload({ waitUntil: 'load' });
+  await waitFor(tp, 'the page reloads after the storage troubles', async () => (await sceneName(tp)) === 'mainmenu', 60000);
+  check((await store(tp)).stats_games_played === playedBefore, 'the run played while the storage was full is in the save',
+        `${playedBefore} played, ${(await store(tp)).stats_games_played} saved`);
+  await tp.close();
+  // 3. A damaged save and backup: the game starts afresh, and the player is told so in one line.
+  const editor = await troubled.newPage();
+  await editor.goto(origin + '/manifest.webmanifest', { waitUntil: 'load' });
+  const damaged = await editor.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('/save');
+    req.onsuccess = () => {
+      const db = req.result;
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      const files = tx.objectStore('FILE_DATA');
+      let n = 0;
+      for (const name of ['/save/save.dat', '/save/save.bak']) {
+        files.get(name).onsuccess = (e) => {
+          const entry = e.target.result;
+          if (!entry || !entry.contents) return;
+          entry.contents = new TextEncoder().encode('not a save at all\n');
+          entry.timestamp = new Date();
+          files.put(entry, name);
+          n++;
+        };
+      }
+      tx.oncomplete = () => { db.close(); resolve(n); };
+      tx.onerror = () => resolve(-1);
+    };
+    req.onerror = () => resolve(-1);
+  }));
+  check(damaged >= 1, 'the saved game could be damaged for the test', `${damaged} files`);
+  await editor.close();
+  const reopened = await phonePage(troubled);
+  await reopened.goto(origin + '/?sw=0', { waitUntil: 'load' });
+  await waitFor(reopened, 'a damaged save is shown in one line', () => reopened.evaluate(() =>
+    /saved game was damaged; starting afresh/.test(window.velmora.notice) && !!document.getElementById('notice')), 60000);
+  await waitFor(reopened, 'the game runs after a damaged save', async () => (await sceneName(reopened)) === 'mainmenu', 30000);
+  await shot(reopened, 'save-damaged');
+  await troubled.close();
+
+  // A browser without Web Locks: the page's own lock in localStorage still refuses a second tab, and a
+  // tab that closed gives the lock back.
+  const lockless = await browser.createBrowserContext();
+  const noLocks = async () => {
+    const p = await phonePage(lockless);
+    await p.evaluateOnNewDocument(() => {
+      Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
+    });
+    await p.goto(origin + '/?sw=0', { waitUntil: 'load' });
+    await waitFor(p, 'a tab without Web Locks decides', () => p.evaluate(() => window.velmora.phase !== 'loading'), 30000);
+    return p;
+  };
+  const firstTab = await noLocks();
+  check(await firstTab.evaluate(() => window.velmora.phase === 'running' && window.velmora.saveLock === 'page lock'),
+        'without Web Locks the first tab takes the page lock', await firstTab.evaluate(() => JSON.stringify(window.velmora)));
+  const secondTab = await noLocks();
+  check(await secondTab.evaluate(() => window.velmora.phase === 'refused'), 'without Web Locks a second tab is refused',
+        await secondTab.evaluate(() => window.velmora.phase));
+  await secondTab.close();
+  await firstTab.close();
+  const thirdTab = await noLocks();
+  check(await thirdTab.evaluate(() => window.velmora.phase === 'running'), 'a tab after the first one closed runs',
+        await thirdTab.evaluate(() => window.velmora.phase));
+  await lockless.close();
+
 
   // A user who prefers reduced motion: the page tells the game, and the crash is gentle and still.
   const calm = await browser.createBrowserContext();

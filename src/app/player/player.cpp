@@ -95,9 +95,14 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         return true;
     };
     const ScenarioTally tally = runScript(script, engine, std::cout, frame);
-    std::cout.flush();
+    const bool reported = static_cast<bool>(std::cout.flush());
     engine.store.flush();
     if (const int rc = finishRecording(recorder, engine); rc != kExitOk) return rc;
+    if (!reported) {  // a closed output (the reader went away): nobody saw the tally
+        std::fprintf(stderr, "velmora: the report of %s could not be written (its output is closed)\n",
+                     script.name.c_str());
+        return kExitWriteFailed;
+    }
     if (tally.stopped && quitSignalled()) {
         sayQuitSignal();
         return tally.failed ? kExitFailed : kExitOk;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/sdl/decode_budget.h"
 #include "services/settings.h"
 
 namespace vel::sdl {
@@ -105,7 +106,7 @@ bool assetExists(const std::string& relative) {
     return true;
 }
 
-SDL_Surface* loadPng(SDL_RWops* rw, std::string& why) {
+SDL_Surface* loadPng(SDL_RWops* rw, std::string& why, DecodeBudget* budget) {
     if (!rw) {
         why = "not found or unreadable";
         return nullptr;
@@ -131,9 +132,17 @@ SDL_Surface* loadPng(SDL_RWops* rw, std::string& why) {
               std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide) + " the game takes";
         return nullptr;
     }
+    const uint64_t pixels = uint64_t{w} * h * 4;
+    if (budget && !budget->take(pixels, why)) {
+        SDL_RWclose(rw);
+        return nullptr;
+    }
     SDL_RWseek(rw, 0, RW_SEEK_SET);
     SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
-    if (!s) why = std::string("does not decode (") + IMG_GetError() + ")";
+    if (!s) {
+        why = std::string("does not decode (") + IMG_GetError() + ")";
+        if (budget) budget->give(pixels);
+    }
     return s;
 }
 

@@ -28,8 +28,10 @@ bool assetExists(const std::string& relative);
 
 // The largest image the game decodes, per side: a file claiming more is refused before decoding.
 inline constexpr int kMaxImageSide = 8192;
+class DecodeBudget;
 // Decodes a PNG image (closing `rw`); null with one reason in `why` when it is missing, not a PNG,
-// claims more than kMaxImageSide pixels on a side, or does not decode.
-SDL_Surface* loadPng(SDL_RWops* rw, std::string& why);
+// claims more than kMaxImageSide pixels on a side or more than is left of `budget` (its pixels are
+// taken from it before decoding), or does not decode.
+SDL_Surface* loadPng(SDL_RWops* rw, std::string& why, DecodeBudget* budget = nullptr);
 
 }  // namespace vel::sdl

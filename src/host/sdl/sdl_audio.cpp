@@ -65,12 +65,46 @@ Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
-    if (SDL_RWops* rw = openAsset(clip.file)) c = Mix_LoadWAV_RW(rw, 1);
+    std::string why = "not found or unreadable";
+    if (SDL_RWops* rw = openAsset(clip.file)) {
+        // Decoded whole, on the game's thread: what it decodes to is known, and paid for, first.
+        const uint64_t claimed = decodedSoundBytes(rw, outputFormat(), why);
+        if (claimed == 0 || !budget_.take(claimed, why)) {
+            SDL_RWclose(rw);
+        } else {
+            why.clear();
+            c = Mix_LoadWAV_RW(rw, 1);
+            // The decoder goes by the data, not by the header: settle the difference (a header that
+            // claimed less than it held).
+            if (c && c->alen > claimed && !budget_.take(c->alen - claimed, why)) {
+                Mix_FreeChunk(c);
+                c = nullptr;
+            } else if (c && c->alen < claimed) {
+                budget_.give(claimed - c->alen);
+            }
+            if (!c) {
+                budget_.give(claimed);
+                if (why.empty()) why = std::string("does not decode (") + Mix_GetError() + ")";
+            }
+        }
+    }
     if (!c && !assetDir().empty())  // without an assets folder that was said once already
-        std::fprintf(stderr, "velmora: sound \"%s\" not found or unreadable (%s/%s); it stays silent\n",
-                     clip.name.c_str(), printablePath(assetDir()).c_str(), printablePath(clip.file).c_str());
+        std::fprintf(stderr, "velmora: sound \"%s\" (%s/%s) %s; it stays silent\n", clip.name.c_str(),
+                     printablePath(assetDir()).c_str(), printablePath(clip.file).c_str(), why.c_str());
     chunks_.emplace(&clip, c);
     return c;
+}
+
+SoundFormat MixerAudio::outputFormat() const {
+    SoundFormat f;
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0) {
+        f.rate = rate;
+        f.channels = channels;
+        f.bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+    }
+    return f;
 }
 
 size_t MixerAudio::decodedBytes() const {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/sdl/decode_budget.h"
 #include "services/audio.h"
 
 namespace vel::sdl {
@@ -42,6 +43,8 @@ class MixerAudio : public AudioBackend {
     int plays() const { return plays_; }
     // Bytes of decoded sound held (the chunks; the streamed music holds only its decoder's buffers).
     size_t decodedBytes() const;
+    // What the chunks may decode to, all together.
+    const DecodeBudget& budget() const { return budget_; }
     // Whether `clip` is the one streamed as music now.
     bool streaming(const AudioClip& clip) const { return music_ && musicClip_ == &clip; }
 
@@ -58,6 +61,7 @@ class MixerAudio : public AudioBackend {
     int playStreamed(const AudioClip& clip, float volume);
     void apply();
     int voiceId(unsigned channel);
+    SoundFormat outputFormat() const;
 
     struct PendingLoop {
         const AudioClip* clip;
@@ -77,6 +81,7 @@ class MixerAudio : public AudioBackend {
     unsigned musicGeneration_ = 0;  // 0: the stream plays nothing of ours
     unsigned next_ = 1;
     int plays_ = 0;
+    DecodeBudget budget_{kSoundBudgetBytes};
 };
 
 }  // namespace vel::sdl

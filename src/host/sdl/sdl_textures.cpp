@@ -96,6 +96,10 @@ void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
     Entry e = make(pixels);
     e.smooth = smooth;
     if (e.texture && !smooth) SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
+    if (auto c = charged_.find(sprite); c != charged_.end()) {
+        decodeBudget_.give(c->second);
+        charged_.erase(c);
+    }
     auto it = entries_.find(sprite);
     if (it != entries_.end()) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -127,20 +131,30 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
             budget_->defer();
             return none;
         }
-        if (state == web::kImageReady && w <= kMaxImageSide && h <= kMaxImageSide) {
-            if (!budget_->allow()) return none;
+        const uint64_t pixels = uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0) * 4;
+        std::string over;  // past the decode budget: the game's own decoder below says so
+        if (state == web::kImageReady && w <= kMaxImageSide && h <= kMaxImageSide &&
+            decodeBudget_.take(pixels, over)) {
+            if (!budget_->allow()) {
+                decodeBudget_.give(pixels);
+                return none;
+            }
             e = fromBrowser(path, w, h);
             if (e.loaded()) {
+                charged_[sprite] = pixels;
                 for (int i = 0; i < 4; ++i) e.border[i] = border[i];
                 return entries_.emplace(sprite, e).first->second;
             }
+            decodeBudget_.give(pixels);
         }
         // Otherwise the game's own decoder reads it, and says what is wrong with it.
     }
 #endif
     if (budget_ && !budget_->allow()) return none;
     std::string why;
-    SDL_Surface* surface = loadPng(openAsset(sprite->file), why);
+    const size_t before = decodeBudget_.used();
+    SDL_Surface* surface = loadPng(openAsset(sprite->file), why, &decodeBudget_);
+    if (decodeBudget_.used() != before) charged_[sprite] = decodeBudget_.used() - before;
     e = make(surface);
     for (int i = 0; i < 4; ++i) e.border[i] = border[i];
     // Without an assets folder that was said once already.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/sdl/decode_budget.h"
 #include "host/sdl/load_budget.h"
 #include "host/sdl/sdl_blit.h"
 
@@ -47,6 +48,8 @@ class TextureCache {
     // `smooth` false samples without filtering.
     void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
     size_t size() const { return entries_.size(); }
+    // What the sprites loaded from files may decode to, all together.
+    const DecodeBudget& decodeBudget() const { return decodeBudget_; }
 
     // Sprites not loaded yet load only as far as `budget` allows (null: all at once); get() answers
     // the others with an empty entry.
@@ -65,6 +68,8 @@ class TextureCache {
     LoadBudget* budget_ = nullptr;
     std::unordered_map<std::string, std::array<int, 4>> borders_;
     std::unordered_map<const Sprite*, Entry> entries_;
+    DecodeBudget decodeBudget_{kImageBudgetBytes};
+    std::unordered_map<const Sprite*, uint64_t> charged_;  // bytes each file's sprite took of decodeBudget_
 };
 
 }  // namespace vel::sdl
