@@ -363,8 +363,12 @@ bool Host::present(Engine& engine) {
     if (presented_ == 1 && !assetDir().empty()) {
         std::vector<std::string> paths;
         std::error_code ec;
-        for (const auto& f : std::filesystem::directory_iterator(assetDir() + "/sprites", ec))
-            if (f.path().extension() == ".png") paths.push_back(f.path().string());
+        for (const auto& f : std::filesystem::directory_iterator(assetDir() + "/sprites", ec)) {
+            // Asked for by the sprite's own name (a page's NAME.webp stands for NAME.png).
+            const auto ext = f.path().extension();
+            if (ext == ".png" || ext == ".webp")
+                paths.push_back(std::filesystem::path(f.path()).replace_extension(".png").string());
+        }
         web::prefetchImages(paths);
     }
 #endif
