@@ -253,6 +253,31 @@ TEST_F(RecorderTest, TheRecordingHoldsTheSessionsDailyRoad) {
     }
 }
 
+TEST_F(RecorderTest, ABigSaveIsWalkedOnlyAtTheStartAndTheEnd) {
+    // A save of many keys, some written by a script between frames: the frames in between never walk
+    // every key (the recorder follows the store's change log), and the replay still ends the same.
+    size_t walksAfterFirstFrame = 0, walksBeforeTheEnd = 0;
+    play(0, false, [&](Engine& e, int frame) {
+        if (frame == 0)
+            for (int k = 0; k < 20000; ++k) e.store.setInt("big" + std::to_string(k), k);
+        if (frame == 1) walksAfterFirstFrame = e.store.fullWalks();
+        if (frame == 30) e.store.setInt("big123", -5);   // changed by a script
+        if (frame == 31) e.store.setInt("big123", 123);  // and back
+        if (frame == 40) e.store.setInt("fresh", 9);     // a new key
+        if (frame == 80) walksBeforeTheEnd = e.store.fullWalks();
+    });
+    EXPECT_EQ(walksBeforeTheEnd, walksAfterFirstFrame);
+    std::string out;
+    EXPECT_EQ(replay(out), 0) << out;
+    EXPECT_EQ(replayStore, liveStore);
+    EXPECT_EQ(liveStore.size(), 20000u + 9u);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* line : {"store big123 -5\n", "store big123 123\n", "store fresh 9\n"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line;
+}
+
 TEST_F(RecorderTest, FloatsReadBackExactly) {
     for (float v : {0.016666668f, 1.0f / 3.0f, 0.35f, -0.35f, 1e-7f, 123456.79f, 0.0f})
         EXPECT_EQ(std::strtof(Recorder::exact(v).c_str(), nullptr), v) << Recorder::exact(v);

@@ -53,7 +53,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages ------------------------------------------------------------------------------
-pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools optipng)
+pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools optipng webp)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -245,8 +245,8 @@ fi
 
 # --- the page's assets: the game's assets made small ----------------------------------------------
 # The sounds are OGG Vorbis already (the asset generator writes them so); the fonts keep only the
-# characters the game writes, the sprites are recompressed losslessly. Redone when an asset or this
-# recipe changes.
+# characters the game writes, the sprites are recompressed losslessly (as WebP where that is smaller).
+# Redone when an asset or this recipe changes.
 stage="$root/build/web-assets"
 # Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows, the math signs the texts use and the
 # check mark and cross the ad placeholder draws.
@@ -290,13 +290,19 @@ stage_assets() {
     mv "$f.sub" "$f"
   done
   find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -n 4 optipng -quiet -o2 -strip all
+  # The page's sprites are decoded by the browser, which reads WebP: each sprite is kept as lossless
+  # WebP (every pixel as it was, colour under transparent pixels too) when that is smaller.
+  find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -I{} sh -c '
+    f="$1"; w="${f%.png}.webp"
+    cwebp -quiet -lossless -exact -z 9 -metadata none "$f" -o "$w" || exit 1
+    if [ "$(stat -c %s "$w")" -lt "$(stat -c %s "$f")" ]; then rm "$f"; else rm "$w"; fi' sh {}
 }
 stage_key="$({
   cd "$root/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum
   declare -f stage_assets
 } | sha256sum | cut -c1-16)"
 if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
-  echo "web.sh: preparing the assets for the page (font subsets, optimised sprites)"
+  echo "web.sh: preparing the assets for the page (font subsets, sprites as lossless WebP)"
   stage_assets "$stage.new" || exit 1
   rm -rf "$stage"
   mv "$stage.new" "$stage"

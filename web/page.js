@@ -73,6 +73,11 @@
   }
 
   // --- what the browser must have -------------------------------------------------------------------
+  // The browser decodes the game's pictures (WebP) itself.
+  if (typeof createImageBitmap !== 'function') {
+    fail('VELMORA cannot run in this browser: it cannot decode the game\'s pictures. Try a current Chrome, Firefox or Safari.');
+    return;
+  }
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail('VELMORA cannot run in this browser: it has no WebAssembly. Try a current Chrome, Firefox or Safari.');
     return;

@@ -1,5 +1,6 @@
 #include "app/recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -91,37 +92,30 @@ void Recorder::header(Engine& engine) {
         "safearea " + exact(sa.x) + " " + exact(sa.y) + " " + exact(sa.width) + " " + exact(sa.height) + "\n";
     h += "ads duration " + exact(static_cast<float>(engine.simulatedAds().duration())) + "\n";
     h += "# the save as it was when the session started\n";
-    for (const auto& [k, v] : engine.store.entries())
+    known_.clear();
+    for (const auto& [k, v] : engine.store.entries()) {
         h += "store " + scriptWord(k) + " " + std::to_string(v) + "\n";
+        known_.emplace(k, v);
+    }
+    engine.store.logChanges(true);
     h += "dt " + exact(dt_) + "\n";
     write(h);
 }
 
 void Recorder::storeChanges(Engine& engine, bool emit) {
-    const auto& entries = engine.store.entries();
-    bool sameKeys = entries.size() == store_.size();
-    size_t i = 0;
-    for (auto it = entries.begin(); sameKeys && it != entries.end(); ++it, ++i)
-        sameKeys = it->first == store_[i].first;
-    if (!sameKeys) {
-        // A key appeared (keys are never removed): every key not known before, or changed, is new.
-        std::vector<std::pair<std::string, int32_t>> next(entries.begin(), entries.end());
-        if (emit) {
-            size_t j = 0;
-            for (const auto& [k, v] : next) {
-                while (j < store_.size() && store_[j].first < k) ++j;
-                if (j >= store_.size() || store_[j].first != k || store_[j].second != v)
-                    line("store " + scriptWord(k) + " " + std::to_string(v));
-            }
-        }
-        store_ = std::move(next);
-        return;
-    }
-    i = 0;
-    for (auto it = entries.begin(); it != entries.end(); ++it, ++i) {
-        if (store_[i].second == it->second) continue;
-        if (emit) line("store " + scriptWord(it->first) + " " + std::to_string(it->second));
-        store_[i].second = it->second;
+    // Only the keys written since the last look (the store's change log), never every key: a save of
+    // a million keys costs nothing a frame. Each is written when the replay holds another value, in key
+    // order.
+    changedKeys_.clear();
+    engine.store.takeChangedKeys(changedKeys_);
+    std::sort(changedKeys_.begin(), changedKeys_.end());
+    changedKeys_.erase(std::unique(changedKeys_.begin(), changedKeys_.end()), changedKeys_.end());
+    for (const std::string& k : changedKeys_) {
+        const int32_t v = engine.store.getInt(k);
+        const auto [it, added] = known_.try_emplace(k, v);
+        if (!added && it->second == v) continue;
+        it->second = v;
+        if (emit) line("store " + scriptWord(k) + " " + std::to_string(v));
     }
 }
 
@@ -132,7 +126,6 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, 
     const bool viewer = !viewerAd_.empty();
     if (first_) {
         header(engine);
-        storeChanges(engine, false);
         loadsSeen_ = engine.sceneLoads();
     } else {
         // Between frames a script changes the store or loads a scene, and the viewer may Skip or Close an
@@ -226,6 +219,7 @@ bool Recorder::finish(Engine& engine, std::string& error) {
         storeChanges(engine, true);
         write(frameLines_);
     }
+    engine.store.logChanges(false);
     std::string tail = "# where the session ended\nexpect scene " + engine.sceneName() + "\n";
     for (const auto& [k, v] : engine.store.entries())
         tail += "expect store " + scriptWord(k) + " " + std::to_string(v) + "\n";

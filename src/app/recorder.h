@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,9 @@ class Recorder {
     void afterFrame(Engine& engine);
     // The viewer skipped (or, `closed`, closed) the showing ad, between frames.
     void adEndedByViewer(bool closed);
-    // Writes what changed since the last frame and the expectations, and closes the file. False when
-    // anything could not be written (a full disk): `error` then holds one line naming the file.
+    // Writes what changed since the last frame and the expectations, and closes the file (before the
+    // engine goes). False when anything could not be written (a full disk): `error` then holds one line
+    // naming the file.
     bool finish(Engine& engine, std::string& error);
 
     // Formats a float so that reading it back gives the same float.
@@ -73,7 +75,9 @@ class Recorder {
     std::string viewerAd_;
     // What changes between frames without being an input (a script's store and load commands) is
     // written as those commands: the store as the last frame left it, and loads seen so far.
-    std::vector<std::pair<std::string, int32_t>> store_;
+    // The values the replay holds, and the keys written since the last look.
+    std::unordered_map<std::string, int32_t> known_;
+    std::vector<std::string> changedKeys_;
     int loadsSeen_ = 0;
     bool outsideLoad_ = false;
     bool swallow_ = false;  // the frame after an outside load belongs to the load command

@@ -125,6 +125,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        logged_.clear();
         changed_.clear();
         sortedKeysStale_ = true;
         dirty_ = false;
@@ -169,6 +170,7 @@ bool Store::takeLoaded(KeyTable& loaded) {
         }
     }
     *entries_ = std::move(loaded);
+    logged_.clear();  // the slots are new: what was logged before the open is in the table as loaded
     sortedKeysStale_ = true;
     return changed;
 }
@@ -207,6 +209,25 @@ void Store::setInt(std::string_view key, int32_t value) {
         slot->queued = true;
         changed_.push_back(slot->number);
     }
+    if (logging_ && !slot->logged) {
+        slot->logged = true;
+        logged_.push_back(slot->number);
+    }
+}
+
+void Store::logChanges(bool on) {
+    logging_ = on;
+    for (const uint32_t n : logged_) entries_->slot(n).logged = false;
+    logged_.clear();
+}
+
+void Store::takeChangedKeys(std::vector<std::string>& out) {
+    for (const uint32_t n : logged_) {
+        KeyTable::Slot& slot = entries_->slot(n);
+        slot.logged = false;
+        out.emplace_back(slot.key());
+    }
+    logged_.clear();
 }
 
 void Store::startWrite(bool durable) {
@@ -324,12 +345,14 @@ void Store::releaseLock() {
 
 const std::map<std::string, int32_t, std::less<>>& Store::entries() const {
     if (sortedKeysStale_) {
+        ++fullWalks_;
         sorted_.clear();
         for (uint32_t n = 0; n < entries_->size(); ++n) {
             const KeyTable::Slot& slot = entries_->slot(n);
             sorted_.emplace(slot.key(), slot.value);
         }
     } else if (sortedValuesStale_) {
+        ++fullWalks_;
         for (auto& [key, value] : sorted_) {
             if (const KeyTable::Slot* slot = entries_->find(key)) value = slot->value;
         }

@@ -96,8 +96,19 @@ class Store {
     bool save(std::string& error);
     // Flush, then release the lock. The keys stay readable in memory; the store is memory-only again.
     void close();
-    // All keys in sorted order (for "dump store"). Built when asked for after a change.
+    // All keys in sorted order (for "dump store"). Built when asked for after a change: that walks every
+    // key, so a caller that follows changes frame by frame uses the change log instead.
     const std::map<std::string, int32_t, std::less<>>& entries() const;
+    // Number of times entries() walked every key (to build the sorted view or bring it up to date).
+    size_t fullWalks() const {
+        return fullWalks_;
+    }
+    // Keeps a log of the keys written from now on, each once until taken: what changed between two
+    // moments without walking every key (the recorder does this each frame).
+    void logChanges(bool on);
+    // Appends the keys written (new ones too) since the last call, or since the log began or the store
+    // was opened, and empties the log. A key written back to its old value is in it too.
+    void takeChangedKeys(std::vector<std::string>& out);
     // Number of save files written so far (writes in progress count once they have finished and a later
     // tick(), flush() or waitForWrites() has seen them finish).
     size_t diskWrites() const;
@@ -155,6 +166,9 @@ class Store {
     bool printWriteErrors_ = true;  // false while save() runs: its caller reports the fault
     std::function<void(bool)> onWritten_;
     mutable std::map<std::string, int32_t, std::less<>> sorted_;
+    mutable size_t fullWalks_ = 0;
+    bool logging_ = false;
+    std::vector<uint32_t> logged_;           // slots written since the log was last taken, each once
     mutable bool sortedKeysStale_ = true;    // a key was added since sorted_ was built
     mutable bool sortedValuesStale_ = true;  // a value changed since
 };

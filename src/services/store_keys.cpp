@@ -46,6 +46,7 @@ uint32_t KeyTable::add(std::string_view key, int32_t value) {
     s.value = value;
     s.number = n;
     s.queued = false;
+    s.logged = false;
     const uint64_t h = hash(key);
     size_t i = static_cast<size_t>(h) & mask_;
     while (buckets_[i].slotPlus1 != 0) i = (i + 1) & mask_;

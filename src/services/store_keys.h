@@ -22,6 +22,7 @@ class KeyTable {
         int32_t value = 0;
         uint32_t number = 0;  // the slot's number
         bool queued = false;  // the store's mark: the change waits for the writer
+        bool logged = false;  // the store's mark: the change is in its change log
         std::string_view key() const noexcept { return {text, size}; }
     };
 

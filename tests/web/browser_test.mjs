@@ -98,6 +98,7 @@ async function phonePage(context) {
     window.velmoraVibrations = [];
     navigator.vibrate = (p) => { window.velmoraVibrations.push(p); return true; };
   });
+  page.cdp = cdp;
   page.logs = [];
   page.on('console', (m) => page.logs.push(m.text()));
   page.on('pageerror', (e) => page.logs.push('page error: ' + e.message));
@@ -140,6 +141,33 @@ async function colours(page) {
     return seen.size;
   }, png);
 }
+// Frame pacing as a mid-range phone sees it: DevTools slows the page's CPU 4x, and the intervals between
+// animation frames are counted over windows of `seconds`. The best of up to `tries` windows is kept:
+// other work on a shared machine only ever adds delays.
+async function throttledFrames(page, seconds, tries) {
+  await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  let best = null;
+  try {
+    for (let i = 0; i < tries; i++) {
+      const t = await page.evaluate((ms) => new Promise((resolve) => {
+        const times = [];
+        const end = performance.now() + ms;
+        const step = (now) => { times.push(now); if (now < end) requestAnimationFrame(step); else resolve(times); };
+        requestAnimationFrame(step);
+      }), seconds * 1000);
+      const d = t.slice(1).map((v, k) => v - t[k]).sort((a, b) => a - b);
+      const r = { fps: d.length / ((t[t.length - 1] - t[0]) / 1000), over: d.filter((x) => x > 20).length, frames: d.length,
+        p90: d[Math.floor(d.length * 0.9)], p99: d[Math.floor(d.length * 0.99)], max: d[d.length - 1] };
+      console.log(`     throttled 4x, window ${i + 1}: ${r.fps.toFixed(1)} fps, ${r.over} of ${r.frames} frames over 20 ms, ` +
+        `p90 ${r.p90.toFixed(1)} ms, p99 ${r.p99.toFixed(1)} ms, longest ${r.max.toFixed(1)} ms`);
+      if (!best || r.over / r.frames < best.over / best.frames) best = r;
+      if (r.fps >= 58 && r.over <= r.frames / 100) break;
+    }
+  } finally {
+    await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+  return best;
+}
 const allSynced = (page) => page.evaluate(() => window.velmora.syncs === window.velmora.syncRequests);
 
 let exitCode = 1;
@@ -179,8 +207,12 @@ try {
   const xLeft = await waitFor(page, 'leaning the phone left steers the car left',
     async () => { const x = await carX(page); return x < (xRight ?? x0) - 0.5 ? x : null; }, 8000);
   if (xLeft !== null) console.log(`     the car went from x ${xRight} to ${xLeft}`);
-  // Keep still in a lane until the traffic ends the run.
+  // Keep still in a lane until the traffic ends the run; meanwhile the run is played as a phone.
   await page.lean(0);
+  // A figure, not a check: speed goals are held by benchmarks, and this machine's load moves it.
+  const frames = await throttledFrames(page, 5, 2);
+  console.log(`figures: a run on a 4x slower CPU: ${frames.fps.toFixed(1)} fps, ${frames.over} of ${frames.frames} ` +
+    `frames over 20 ms (target: 60 fps, at most 1 % over 20 ms)`);
   const crashed = await waitFor(page, 'a crash ends the run', async () => (await store(page)).playeralive === 0, 180000);
   if (crashed) {
     await sleep(1500);

@@ -47,6 +47,13 @@ bool Window::open(const WindowOptions& o, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // The page always draws with WebGL: a window made without it would be made again by the renderer.
     flags |= SDL_WINDOW_OPENGL;
+    // The picture is 2D and opaque: no depth or stencil buffer, no alpha channel for the page to blend
+    // the canvas with, no multisampling; each is work for the browser in every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 #endif
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     auto create = [&] {

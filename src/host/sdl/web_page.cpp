@@ -105,9 +105,13 @@ EM_JS(void, pageImagesInit, (), {
         var e = Module.velmoraImages[path];
         if (e) return e;
         if (typeof createImageBitmap != 'function' || typeof Blob != 'function') return null;
+        /* The page ships sprites as WebP where that is smaller: NAME.webp stands for NAME.png. */
+        var file = path;
+        if (path.slice(-4) == '.png' && FS.analyzePath(path.slice(0, -4) + '.webp').exists)
+            file = path.slice(0, -4) + '.webp';
         var bytes;
         try {
-            bytes = FS.readFile(path);
+            bytes = FS.readFile(file);
         } catch (err) {
             return null;
         }
