@@ -231,16 +231,22 @@ try {
   check((after.stats_games_played ?? 0) === (before.stats_games_played ?? 0) + 1, 'the run was counted',
         JSON.stringify({ before: before.stats_games_played, after: after.stats_games_played }));
   await waitFor(page, 'every save reached IndexedDB', () => allSynced(page), 10000);
-  check(JSON.stringify(await store(page)) === JSON.stringify(after), 'nothing changed while the save was synced');
+  // Traffic goes on behind the game-over panel and may still wreck itself, which adds Totality points
+  // (and is saved on the way out); what the run itself wrote no longer moves.
+  const settled = ['highscore', 'stats_games_played', 'stats_all_scores'];
+  const pick = (s) => JSON.stringify(settled.map((k) => s[k]));
+  check(pick(await store(page)) === pick(after), 'nothing of the run changed while the save was synced');
 
   // Reload: what was saved is there again.
   await page.reload({ waitUntil: 'load' });
   await waitFor(page, 'the reloaded page draws', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000);
   await waitFor(page, 'the reloaded page reaches the menu', async () => (await sceneName(page)) === 'mainmenu', 30000);
   const reloaded = await store(page);
-  for (const key of ['highscore', 'alltotality', 'stats_games_played', 'stats_all_scores']) {
+  for (const key of settled) {
     check(reloaded[key] === after[key], `the reload keeps ${key}`, `${after[key]} before, ${reloaded[key]} after`);
   }
+  check((reloaded.alltotality ?? 0) >= (after.alltotality ?? 0), 'the reload keeps alltotality (or more)',
+        `${after.alltotality} before, ${reloaded.alltotality} after`);
   check((reloaded.stats_games_played ?? 0) >= 1, 'the saved game holds the run');
 
   // The browser's Back is the game's back key (in the menu it opens the quit dialog), and so is Escape
