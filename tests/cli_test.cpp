@@ -65,6 +65,8 @@ TEST(CommandLine, BadOptionsNameTheOptionAndExitTwo) {
         {{"--headless", "--script", script, "--windowed", "540x960"}, "--windowed is for the desktop player"},
         {{"--headless", "--script", script, "--seconds", "5"}, "--seconds is only used with --autoplay"},
         {{"--autoplay"}, "--autoplay needs --headless"},
+        {{"--headless", "--autoplay", "--autopilot"}, "--autopilot is for the desktop player"},
+        {{"--autopilot", "--script", script}, "--script and --autopilot cannot be combined"},
         {{"--headless", "--script", script, "--preset", "2"}, "--preset is only used with --autoplay"},
         {{"--headless", "--autoplay", "--preset", "3"},
          "--preset needs 0 (tilt), 1 (buttons) or 2 (touch-drag)"},

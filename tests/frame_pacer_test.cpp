@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vel {
 namespace {
 
@@ -105,6 +107,45 @@ TEST(FramePacer, AStallIsNotMadeUpWithABurstOfFrames) {
     const double late = loop.step(0.02, 0.0001);
     const double next = loop.step(0.002, 0.0001);
     EXPECT_NEAR(late + next, 2 * kPeriod, 1e-9);
+}
+
+// The game asks for 120 frames a second; a display that cannot show them (or one whose rate is unknown,
+// as with a software renderer in a window) holds the loop to its own rate.
+TEST(FramePeriod, NoFasterThanTheDisplaySixtyWhereItIsUnknown) {
+    struct Case {
+        int target, display;
+        double hz;
+    };
+    const Case cases[] = {
+        {120, 0, 60}, {120, -1, 60}, {120, 60, 60}, {120, 144, 120}, {120, 120, 120},
+        {30, 60, 30}, {30, 0, 30},   {0, 0, 60},    {0, 75, 75},     {-1, 90, 90},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(sdl::framePeriod(c.target, c.display), 1.0 / c.hz)
+            << c.target << " at " << c.display;
+}
+
+// An idle loop sleeps until the first routine is due (its wait in scaled seconds, so a slower clock
+// wakes later), and never longer than the longest wait it is given.
+TEST(IdleWake, TheNextRoutineOrTheLongestWait) {
+    struct Case {
+        double routineIn;
+        float timeScale;
+        double wake;  // after the last step at 10
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {inf, 1, 10.04},      // nothing waits
+        {0.01, 1, 10.01},     // due before the longest wait
+        {0.01, 0.5f, 10.02},  // half speed: twice as long
+        {0.01, 0, 10.04},     // paused: routines wait for ever
+        {0.5, 1, 10.04},      // due later than the longest wait
+        {-0.2, 1, 10},        // over already: at once
+        {0.04, 1, 10.04},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(sdl::idleWake(10, c.routineIn, c.timeScale, 0.04), c.wake, 1e-12)
+            << c.routineIn << " at " << c.timeScale;
 }
 
 }  // namespace

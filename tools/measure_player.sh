@@ -3,14 +3,17 @@
 # resident memory and how many frames it presents a second, in three states:
 #   menu    the main menu, untouched (pixel-identical for the whole sample)
 #   hidden  the same window unmapped, as when minimized (needs xdotool; skipped without it)
-#   run     a scenario played in the window: runs with traffic, replayed after each crash
+#   replay  a scenario played in the window: runs with traffic, replayed after each crash (scripted
+#           frames of 1/60 s, each shown for its time)
+#   played  the autopilot playing through the player's own loop (--autopilot), paced as a person's game
+#           is: what a played run costs
 # Presents are counted by a small library preloaded into the player, so any build can be measured.
 #
 # CPU is the process's own CPU time (user + system) over the sample's wall time, so other work on the
 # machine changes it little; with REPEAT=N the whole measurement runs N times and the medians follow.
 #
 # Usage: tools/measure_player.sh [VELMORA]     (default: build/release/velmora)
-# Environment: RUN_SECONDS (length of the run, default 120), WINDOW (default 540x960), REPEAT (default 1),
+# Environment: RUN_SECONDS (length of each run, default 120), WINDOW (default 540x960), REPEAT (default 1),
 #   RENDER (sets SDL_RENDER_DRIVER, e.g. software; default: the player's own choice),
 #   SDL_AUDIODRIVER (default dummy, so that sound is loaded and mixed as with a sound card).
 set -euo pipefail
@@ -83,7 +86,17 @@ if [ "${1:-}" = "--inside" ]; then
     pid=$!
     sleep 14  # the splash and the first 10 s of the run
     kill -0 "$pid" 2>/dev/null || { echo "the player did not start: $(cat "$work/run.log")"; exit 1; }
-    sample run "$pid" "$VELMORA_PRESENTS_FILE" $((run - 10))
+    sample replay "$pid" "$VELMORA_PRESENTS_FILE" $((run - 10))
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+
+    # A played run: the same game in the interactive loop, the autopilot at the controls.
+    VELMORA_PRESENTS_FILE="$work/played.count"
+    "$velmora" --windowed "$size" --autopilot --data-dir "$work/played" >"$work/played.log" 2>&1 &
+    pid=$!
+    sleep 14
+    kill -0 "$pid" 2>/dev/null || { echo "the player did not start: $(cat "$work/played.log")"; exit 1; }
+    sample played "$pid" "$VELMORA_PRESENTS_FILE" $((run - 10))
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     exit 0

@@ -151,6 +151,12 @@ void AutopilotDriver::drive(Engine& e, float dt) {
     }
 }
 
+// The planner is most of the autopilot's time: where the CPU has AVX2 its lane loops run eight lanes at
+// a time (the same operations in the same order, so the same plan to the last bit: no fused
+// multiply-adds, which the compiler only forms when told to).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
                            const float* xNext) {
     // Where the car must not be (and what it gains) at each planning step and lane.
@@ -391,6 +397,37 @@ void startFirstRun(Engine& e, float dt) {
 }
 
 }  // namespace
+
+void AutopilotSeat::beforeFrame(Engine& e, float dt) {
+    if (!adsOff_) {
+        for (const char* placement : {"video", "rewardedVideo"}) e.simulatedAds().setReady(placement, false);
+        adsOff_ = true;
+    }
+    Scene* s = e.scene();
+    if (!s) return;
+    if (e.sceneName() == "mainmenu") {
+        waited_ += dt;
+        if (waited_ < 1.0) return;  // the menu has settled
+        waited_ = 0;
+        for (Entity* en : s->entities())
+            if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
+                invokeAction(*menu, "Play");
+                return;
+            }
+        return;
+    }
+    if (e.sceneName() != "game") return;
+    driver_.drive(e, dt);
+    if (e.store.getInt(keys::playeralive) != 0 || e.ads()->isShowing()) {
+        waited_ = 0;
+        return;
+    }
+    waited_ += dt;
+    if (waited_ >= replayDelay_) {
+        waited_ = 0;
+        pressReplay(e);
+    }
+}
 
 int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     Session session;

@@ -85,6 +85,22 @@ class AutopilotDriver {
     bool havePath_ = false;
 };
 
+// The autopilot in a loop that someone else runs (the desktop player's --autopilot), one frame at a
+// time: in the main menu it presses Play, it drives every run, and it presses replay once the game-over
+// panel has shown for `replayDelay` seconds. Ads are turned off: no one would close them.
+class AutopilotSeat {
+  public:
+    explicit AutopilotSeat(float replayDelay = 1.5f) : replayDelay_(replayDelay) {}
+    // Before the engine's frame of `dt` seconds: sets the input for it, or presses a button.
+    void beforeFrame(Engine& e, float dt);
+
+  private:
+    AutopilotDriver driver_;
+    float replayDelay_;
+    double waited_ = 0;  // seconds in the menu, or since the run ended
+    bool adsOff_ = false;
+};
+
 // What a whole autopilot session came to (the figures of its summary line).
 struct AutopilotSummary {
     size_t runs = 0;

@@ -52,6 +52,8 @@ constexpr OptionInfo kOptions[] = {
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
     {"--fullscreen", nullptr, "player: fill the screen", Use::Player},
     {"--mute", nullptr, "player: no sound", Use::Player},
+    {"--autopilot", nullptr, "player: the autopilot plays in the window (Play, every run, replay)",
+     Use::Player},
     {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
@@ -87,7 +89,7 @@ int badUsage(const std::string& message) {
 
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
-    bool checkCounters = false;
+    bool checkCounters = false, autopilot = false;
     std::optional<std::string> script, dataDir, record, screenshotDir;
     std::optional<uint64_t> seed;
     std::optional<double> seconds;
@@ -107,6 +109,7 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
     {"--fullscreen", &Parsed::fullscreen},
     {"--mute", &Parsed::mute},
     {"--check-counters", &Parsed::checkCounters},
+    {"--autopilot", &Parsed::autopilot},
 };
 
 // Reads one option's value into `p`; an empty result means it was fine.
@@ -216,6 +219,7 @@ std::string checkUses(const Parsed& p) {
     }
     if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
     if (p.headless && !p.script && !p.autoplay) return "--headless needs --script FILE or --autoplay";
+    if (p.autopilot && p.script) return "--script and --autopilot cannot be combined";
     return {};
 }
 
@@ -272,6 +276,7 @@ int runMain(int argc, char** argv) {
     o.windowHeight = p.windowHeight;
     o.fullscreen = p.fullscreen;
     o.mute = p.mute;
+    o.autopilot = p.autopilot;
     if (p.script) o.script = *p.script;
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;

@@ -18,6 +18,7 @@ struct PlayerOptions : SessionOptions {
     bool mute = false;
     std::filesystem::path script;  // a scenario played visibly in the window
     std::filesystem::path record;  // writes the session's inputs as a scenario
+    bool autopilot = false;        // the autopilot plays instead of the person (for measuring)
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "services/render.h"
 
@@ -121,6 +122,14 @@ size_t Engine::liveRoutines() const {
     for (auto& h : routineOwners_)
         if (Component* c = h.get()) n += c->routines_.size();
     return n;
+}
+
+double Engine::nextRoutineAt() const {
+    double at = std::numeric_limits<double>::infinity();
+    for (auto& h : routineOwners_)
+        if (Component* c = h.get(); c && !c->destroyed_)
+            for (Routine::Handle r : c->routines_) at = std::min(at, r.promise().resumeAt);
+    return at;
 }
 
 void Engine::destroy(Entity* e) {

@@ -111,6 +111,9 @@ class Engine {
 
     // Live routines, for tests.
     size_t liveRoutines() const;
+    // The scaled time at which the first waiting routine's wait is over (infinity: none waits), so that
+    // a host with nothing on the screen to change may sleep until then.
+    double nextRoutineAt() const;
 
   private:
     friend class Component;  // lists itself in routineOwners_ when it starts a routine

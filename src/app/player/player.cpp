@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/autopilot.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
@@ -51,16 +52,18 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
     return h;
 }
 
-// A person plays until the window closes or the game quits.
-int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed) {
+// A person (or, with --autopilot, the autopilot) plays until the window closes or the game quits.
+int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
     int rc = kExitOk;
+    AutopilotSeat seat;
     host.run(
         engine,
-        [&recorder](Engine& e, float dt, const sdl::FrameInput& in) {
+        [&recorder, &seat, autopilot](Engine& e, float dt, const sdl::FrameInput& in) {
+            if (autopilot) seat.beforeFrame(e, dt);
             if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
             recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
             e.frame(dt);
@@ -224,7 +227,7 @@ int runPlayer(const PlayerOptions& options) {
     });
     const uint64_t seed = so.seed.value_or(kDefaultSeed);
     const int rc = scripted ? playScript(host, session, recorder, script, seed)
-                            : playInteractive(host, session, recorder, seed);
+                            : playInteractive(host, session, recorder, seed, options.autopilot);
     host.detach(session.engine());
     return session.finish(rc, std::cerr);
 }

@@ -4,6 +4,17 @@
 
 namespace vel::sdl {
 
+double framePeriod(int targetFrameRate, int displayHz) {
+    const int display = displayHz > 0 ? displayHz : 60;
+    return 1.0 / (targetFrameRate > 0 ? std::min(targetFrameRate, display) : display);
+}
+
+double idleWake(double lastStep, double routineIn, float timeScale, double longest) {
+    if (timeScale > 0 && routineIn < longest * timeScale)
+        return lastStep + std::max(0.0, routineIn / timeScale);
+    return lastStep + longest;
+}
+
 void FramePacer::presented(double t, double period) {
     if (lastPresent_ >= 0 && !waited_) measure(t - lastPresent_, period);
     lastPresent_ = t;

@@ -10,6 +10,16 @@
 
 namespace vel::sdl {
 
+// The frame period a loop keeps: `targetFrameRate` frames a second (0 or less: the display's), never
+// faster than a display refreshing `displayHz` times a second (0 or less: unknown, taken as 60). Frames
+// the display cannot show only cost CPU.
+double framePeriod(int targetFrameRate, int displayHz);
+
+// When an idle loop (nothing on the screen changes) that stepped at `lastStep` must step again: when the
+// first routine's wait ends, `routineIn` scaled seconds after that step at time scale `timeScale` (at once
+// when it is over already; never at time scale 0), and `longest` after the step at the latest.
+double idleWake(double lastStep, double routineIn, float timeScale, double longest);
+
 class FramePacer {
   public:
     enum class Mode { Probe, Display, Sleep };

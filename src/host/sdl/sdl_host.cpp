@@ -114,6 +114,7 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
             return false;
         }
     }
+    displayHz_ = window_->refreshRate();
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;
 }
@@ -204,6 +205,7 @@ void Host::handle(const SDL_Event& ev, const Letterbox& lb) {
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 pacer_.restart();  // another display, or another size to fill: watch the presents again
+                displayHz_ = window_->refreshRate();
                 redraw_ = true;
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
@@ -331,8 +333,12 @@ bool Host::present(Engine& engine) {
     if (!drawer_->complete()) return false;
     if (signature == shown_ && !redraw_ && !shotDue) {
         ++unchanged_;
+        // Only a scene with nothing simulated counts as idle (a menu, a panel): a run keeps its pace
+        // even while its picture stands still.
+        unchangedRun_ = engine.physics.bodyCount() == 0 ? unchangedRun_ + 1 : 0;
         return false;
     }
+    unchangedRun_ = 0;
     drawer_->draw(engine, w, h);
     if (shotDue) {
         char name[64];
@@ -376,11 +382,35 @@ float Host::frameTime() {
     const double dt =
         static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
-    return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
+    return static_cast<float>(std::clamp(dt, 0.0, maxFrameTime()));
 }
 
-double Host::period(const Engine& engine) {
-    return 1.0 / (engine.app.targetFrameRate > 0 ? engine.app.targetFrameRate : 60);
+double Host::period(const Engine& engine) const {
+    // A software renderer without vsync would otherwise step and present at whatever the game asks for.
+    return framePeriod(engine.app.targetFrameRate, displayHz_);
+}
+
+double Host::now() {
+    return seconds();
+}
+
+double Host::idleUntil(const Engine& engine, double t) const {
+    return idleWake(t, engine.nextRoutineAt() - engine.time.time, engine.time.timeScale, kIdleWait);
+}
+
+bool Host::mayskip(const Engine& engine, double t) const {
+    if (!idle() || redraw_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+    return t < idleUntil(engine, lastStep_);
+}
+
+void Host::waitForEvent(double t) {
+    const double left = t - seconds();
+    if (left <= 0) return;
+    int w = 0, h = 0;
+    window_->outputSize(w, h);
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, std::max(1, static_cast<int>(std::ceil(left * 1000)))))
+        handle(ev, Letterbox::fit(w, h));
 }
 
 void Host::paceFixed(double frameSeconds) {
@@ -397,6 +427,7 @@ void Host::paceFixed(double frameSeconds) {
 }
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
+    lastStep_ = seconds();
     // A renderer put off until now (in a page): making it is this step's work.
     if (!drawer_) return ensureRenderer();
     if (!poll(engine) || quitRequested()) return false;
@@ -411,7 +442,12 @@ void Host::wait(Engine& engine) {
         waitWhileHidden();
         return;
     }
-    sleepUntil(pacer_.wakeAt(seconds(), period(engine)));
+    const double t = seconds();
+    const double due = pacer_.wakeAt(t, period(engine));
+    if (idle())
+        waitForEvent(std::max(due, idleUntil(engine, lastStep_)));
+    else
+        sleepUntil(due);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -427,11 +463,12 @@ struct BrowserLoop {
 
 void browserIteration(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
+    // Nothing on the screen would change and nothing has happened: this animation frame is left out.
+    if (loop->host->mayskip(*loop->engine, Host::now())) return;
     const double now = emscripten_get_now() / 1000.0;
-    const float dt =
-        loop->last == 0
-            ? 1.0f / 60.0f
-            : static_cast<float>(std::clamp(now - loop->last, 0.0, static_cast<double>(Host::kMaxFrameTime)));
+    const float dt = loop->last == 0
+                         ? 1.0f / 60.0f
+                         : static_cast<float>(std::clamp(now - loop->last, 0.0, loop->host->maxFrameTime()));
     loop->last = now;
     if (!loop->host->step(*loop->engine, dt, loop->frame)) {
         emscripten_cancel_main_loop();

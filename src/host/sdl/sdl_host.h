@@ -74,7 +74,10 @@ class Host {
     // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
     // closed, or the game or a signal asked to quit); nothing in it blocks.
     bool step(Engine& engine, float dt, const FrameFn& frame);
-    // Blocks until the next step is due: paces to the engine's target frame rate.
+    // Blocks until the next step is due: paces to the engine's target frame rate, held to the display's
+    // refresh (60 Hz where it cannot be known). Once frames stop changing in a scene with no simulated
+    // bodies (a menu left alone), waits for an event or for the next routine's timer instead, looking
+    // again at least every kIdleWait.
     void wait(Engine& engine);
     // Runs step() until the loop ends, measuring each frame's time, then calls `finish` (the last save,
     // the end of a recording).
@@ -100,8 +103,26 @@ class Host {
     bool hidden() const;
     // Measured time since the previous call, clamped so a stall never teleports the world.
     float frameTime();
+    // The most a frame's time may be now: kMaxFrameTime, or kIdleWait after idle steps.
+    double maxFrameTime() const { return idle() ? kIdleWait : kMaxFrameTime; }
 
     static constexpr float kMaxFrameTime = 1.0f / 20.0f;
+    // Frames that came out unchanged in a row before the loop counts as idle.
+    static constexpr int kIdleFrames = 3;
+    // The longest an idle loop goes without a step. The step after it is given the whole time that
+    // passed (up to this), so that idling never slows the game's clock; with nothing on the screen
+    // changing, nothing moves far in it.
+    static constexpr double kIdleWait = 0.25;
+    // Idle: the last kIdleFrames frames looked exactly like the one on the screen, with no bodies in
+    // the world.
+    bool idle() const { return unchangedRun_ >= kIdleFrames; }
+    // For a loop that may not block (the browser's animation frames): true when a step at `now` (the
+    // host's clock) can be left out, the loop being idle, nothing due and no event waiting.
+    bool mayskip(const Engine& engine, double now) const;
+    // The frame period the loop keeps: the engine's target frame rate, no faster than the display.
+    double period(const Engine& engine) const;
+    // The host's clock in seconds.
+    static double now();
 
     Window& window() { return *window_; }
     Drawer* drawer() { return drawer_.get(); }
@@ -118,12 +139,15 @@ class Host {
     void handle(const SDL_Event& ev, const Letterbox& lb);
     // Blocks in the event queue while hidden() (a phone in the background, a minimized window).
     void waitWhileHidden();
+    // When an idle loop must step again at the latest: the next routine's timer, or kIdleWait from now.
+    double idleUntil(const Engine& engine, double now) const;
+    // Sleeps until `t` unless an event comes first (it is handled).
+    void waitForEvent(double t);
     // A new Drawer for the window's renderer (at the start, and when the graphics device was lost).
     void makeDrawer();
     // Makes the renderer and its Drawer when they were put off (WindowOptions::deferRenderer); false
     // (the game then stops, having said why) when no renderer starts.
     bool ensureRenderer();
-    static double period(const Engine& engine);
 
     HostOptions options_;
     // Owned through pointers so that they go, in this order, before SDL stops.
@@ -142,6 +166,9 @@ class Host {
     uint64_t shown_ = 0;  // signature of the frame on the screen
     bool redraw_ = true;  // the screen lost it, or shows nothing yet
     uint64_t presented_ = 0, unchanged_ = 0;
+    int unchangedRun_ = 0;  // frames in a row that looked like the one on the screen
+    int displayHz_ = 0;     // the window's display refresh (0: unknown)
+    double lastStep_ = 0;
 #ifdef __EMSCRIPTEN__
     bool warmedUp_ = false;
 #endif
