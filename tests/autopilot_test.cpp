@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "services/store.h"
 #include "state/keys.h"
@@ -125,6 +126,43 @@ TEST(Autopilot, StopsAfterTheRunsAskedFor) {
     const Report r = checkReport(out, seconds, o.dt);
     EXPECT_EQ(r.runs, 1) << out;
     EXPECT_FALSE(r.lastTimeUp) << out;
+}
+
+// The run lines of an autopilot session (the summary's wall-clock and memory figures vary by nature).
+std::vector<std::string> runLines(const AutopilotOptions& o) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runAutopilot(o), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    checkReport(out, o.seconds, o.dt);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("run ")) lines.push_back(line.substr(line.find(':')));
+    return lines;
+}
+
+// On the road of a day the report is the date's: whatever the engine's seed, and every run of the
+// session meets the same road (this driver then drives it the same way); another date is another road.
+TEST(Autopilot, TheReportOfADailyRoadDependsOnTheDateAlone) {
+    AutopilotOptions o;
+    o.seconds = 90;
+    o.reactionTime = 3.0f;  // a slow driver, so that a session holds a few runs
+    o.lateralSpeed = 1;
+    o.dailyDate = 20261226;
+    o.seed = 7;
+    const std::vector<std::string> first = runLines(o);
+    o.seed = 12345;
+    const std::vector<std::string> reseeded = runLines(o);
+    o.dailyDate = 20270105;
+    const std::vector<std::string> otherDay = runLines(o);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first, reseeded);
+    EXPECT_EQ(first[0], first[1]);
+    EXPECT_NE(first[0], otherDay[0]);
+    o.dailyDate = 0;  // an ordinary road follows the seed
+    const std::vector<std::string> plainA = runLines(o);
+    o.seed = 7;
+    EXPECT_NE(plainA, runLines(o));
 }
 
 // A save whose pickup and rocket counters stand at the int32 limit: the counters saturate, and the

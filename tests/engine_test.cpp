@@ -50,7 +50,8 @@ class EngineTest : public ::testing::Test {
         registerScene("test_empty", [](Scene&) {});
         registerScene("test_probe", [](Scene& s) {
             Entity* a = s.createEntity("A");
-            a->addComponent<Probe>()->tagName = "a";
+            // A string, not a literal: GCC 12 at -O3 misreads the literal's assign here (-Wrestrict).
+            a->addComponent<Probe>()->tagName = std::string("a");
             Entity* hidden = s.createEntity("Hidden");
             hidden->addComponent<Probe>()->tagName = "hidden";
             hidden->setActive(false);

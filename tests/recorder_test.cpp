@@ -15,6 +15,7 @@
 #include "app/scenario.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "state/daily_road.h"
 
 namespace vel {
 namespace {
@@ -229,6 +230,27 @@ TEST_F(RecorderTest, TheRecordingStartsFromTheSaveAsItWas) {
     EXPECT_NE(text.str().find("seed 99\n"), std::string::npos);
     EXPECT_NE(text.str().find("load test_recorder\n"), std::string::npos);
     EXPECT_NE(text.str().find("expect store finished_count 1\n"), std::string::npos);
+}
+
+// The daily road a DAILY ROAD press drives is part of the recording, so a replay on another day meets the
+// same road; whether the session's runs were daily ones to begin with, too.
+TEST_F(RecorderTest, TheRecordingHoldsTheSessionsDailyRoad) {
+    for (const bool active : {false, true}) {
+        play(0, false, [active](Engine&, int f) {
+            if (f != 0) return;
+            DailyMode::pinDate(20261226);
+            DailyMode::setActive(active);
+        });
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string want = active ? "daily 2026-12-26\nscreen" : "daily 2026-12-26\ndaily off\nscreen";
+        EXPECT_NE(text.str().find(want), std::string::npos) << text.str().substr(0, 300);
+        std::string out;
+        EXPECT_EQ(replay(out), 0) << out;
+        EXPECT_EQ(DailyMode::date(), 20261226);
+        EXPECT_EQ(DailyMode::active(), active);
+    }
 }
 
 TEST_F(RecorderTest, ABigSaveIsWalkedOnlyAtTheStartAndTheEnd) {

@@ -1,6 +1,7 @@
 // The page around the game: checks what the browser can do, shows the loading bar, takes the save's
 // lock, mounts the save folder from IndexedDB, starts the game, and passes the page's events on to it
-// (going to the background, Back, first-tap permissions, the safe area, the wake lock).
+// (going to the background, Back, first-tap permissions, the safe area, the wake lock), shares the daily
+// road's line and asks the browser to keep the save.
 'use strict';
 
 (function () {
@@ -24,6 +25,8 @@
     wakeLock: false,      // the screen is held awake now
     wakeWanted: false,    // the game asks for it (a run is going)
     motionPermission: 'not asked',
+    lastShare: null,      // the last line shared: { text, how: 'share sheet' | 'clipboard' | 'failed' }
+    keepStorage: 'not asked',  // navigator.storage.persist(): not asked, asked, granted, refused, unavailable
   });
 
   function show(text, isError) {
@@ -93,6 +96,9 @@
   const seed = params.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
   if (params.get('mute') === '1') args.push('--mute');
+  // The daily road of a given date (UTC) instead of today's.
+  const daily = params.get('daily');
+  if (daily !== null && /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(daily)) args.push('--daily', daily);
   // A scenario from this site, played by the page's game (tests drive the real page this way). The page
   // cannot wait inside a call, so the script runs through in one go: the tally goes to the console and
   // the canvas keeps its last frame.
@@ -235,6 +241,48 @@
     if (Module._velmora_web_back) Module._velmora_web_back();
   });
 
+  // --- sharing the daily road's line ----------------------------------------------------------------
+  // A phone's share sheet where there is one (a touch screen), the clipboard otherwise or when the sheet
+  // fails; the game is told how it went (1 shared, 2 copied, 0 failed). The game calls this right after
+  // the player's tap, so the browser still counts it as the player's gesture.
+  function share(text) {
+    const settle = function (how) {
+      state.lastShare = { text: text, how: how === 1 ? 'share sheet' : how === 2 ? 'clipboard' : 'failed' };
+      if (Module._velmora_web_share_settled) Module._velmora_web_share_settled(how);
+    };
+    const copy = function () {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(text).then(function () { settle(2); }, function () { settle(0); });
+      } else {
+        settle(0);
+      }
+    };
+    const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    if (touch && navigator.share) {
+      navigator.share({ text: text }).then(function () { settle(1); }, function (e) {
+        if (e && e.name === 'AbortError') settle(0);  // the player closed the sheet
+        else copy();
+      });
+    } else {
+      copy();
+    }
+    return true;
+  }
+
+  // --- keeping the save -------------------------------------------------------------------------------
+  // Once a run has been played the save is worth keeping: the browser is asked once not to clear the
+  // game's storage by itself (Safari does after seven days without it). A refusal changes nothing.
+  function keepStorage() {
+    if (state.keepStorage !== 'not asked') return;
+    if (!navigator.storage || !navigator.storage.persist) { state.keepStorage = 'unavailable'; return; }
+    state.keepStorage = 'asked';
+    navigator.storage.persisted().then(function (already) {
+      return already || navigator.storage.persist();
+    }).then(function (granted) {
+      state.keepStorage = granted ? 'granted' : 'refused';
+    }, function () { state.keepStorage = 'refused'; });
+  }
+
   // --- the game -------------------------------------------------------------------------------------
   let lastProgress = 0;
   function progress(done, total) {
@@ -269,6 +317,8 @@
       Module.velmoraSync = sync;
       Module.velmoraInsets = insets;
       Module.velmoraSetWakeLock = setWakeLock;
+      Module.velmoraShare = share;
+      Module.velmoraKeepStorage = keepStorage;
       Module.velmoraFirstFrame = function () {
         if (state.firstFrameAt) return;
         state.firstFrameAt = performance.now();

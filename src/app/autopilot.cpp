@@ -31,6 +31,7 @@
 #include "services/render.h"
 #include "services/ui.h"
 #include "state/audio_manager.h"
+#include "state/daily_road.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -381,14 +382,18 @@ void pressReplay(Engine& e) {
     if (auto* gui = e.findComponent<GameUIManager>()) invokeAction(*gui, "Replay");
 }
 
-// Starts the first run: through the menu's Play when the menu has one, else by loading "game".
+// Starts the first run: through the menu's Play (DAILY ROAD for the daily road) when the menu has one,
+// else by loading "game".
 void startFirstRun(Engine& e, float dt) {
+    const bool daily = DailyMode::active();
+    const char* component = daily ? "DailyRoadButton" : "MenuUIManager";
+    const char* action = daily ? "DailyRoad" : "Play";
     e.loadScene("mainmenu");
     for (int i = 0; i < 3; ++i) e.frame(dt);
     if (Scene* s = e.scene())
         for (Entity* en : s->entities())
-            if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
-                invokeAction(*menu, "Play");
+            if (Component* menu = en->findComponent(component); menu && hasAction(*menu, action)) {
+                invokeAction(*menu, action);
                 e.frame(dt);
                 if (e.sceneName() == "game") return;
             }

@@ -12,6 +12,7 @@
 #include "app/scenario.h"
 #include "app/script_syntax.h"
 #include "services/quit_signal.h"
+#include "state/daily_road.h"
 
 namespace vel {
 
@@ -38,6 +39,10 @@ constexpr OptionInfo kOptions[] = {
     {"--seconds", "S", "autopilot: simulated seconds to play (default 60)", Use::Autoplay},
     {"--runs", "K", "autopilot: stop after K runs (0: no limit)", Use::Autoplay},
     {"--seed", "N", "seed of the game's random generator", Use::Any},
+    {"--daily", "YYYY-MM-DD",
+     "drive the daily road of that date (UTC): its traffic and pickups; runs started without the menu are "
+     "daily runs, and the menu's DAILY ROAD takes this date instead of today's",
+     Use::Any},
     {"--data-dir", "DIR",
      "save folder (default: headless a fresh temporary folder, removed afterwards; the player the per-user "
      "data folder)",
@@ -69,7 +74,8 @@ std::string usage() {
     std::string u =
         "usage: velmora [options]                       the desktop player\n"
         "       velmora --headless --script FILE [options]   run a scenario against the game\n"
-        "       velmora --headless --autoplay [--seconds S] [--seed N] [--runs K] [--data-dir DIR]\n\n"
+        "       velmora --headless --autoplay [--seconds S] [--seed N] [--daily YYYY-MM-DD] [--runs K]\n"
+        "                                [--data-dir DIR]\n\n"
         "Options (any order; --opt=VALUE works too; a repeated option takes the last value):\n";
     for (const OptionInfo& o : kOptions) {
         u += helpEntry(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""), o.help, 26);
@@ -92,6 +98,7 @@ struct Parsed {
     bool checkCounters = false, autopilot = false;
     std::optional<std::string> script, dataDir, record, screenshotDir;
     std::optional<uint64_t> seed;
+    int32_t daily = 0;
     std::optional<double> seconds;
     std::optional<int> runs, screenshotEvery;
     int windowWidth = 0, windowHeight = 0;
@@ -130,6 +137,9 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
         uint64_t s = 0;
         if (!parseUnsigned(v, s)) return bad("an unsigned whole number");
         p.seed = s;
+    } else if (name == "--daily") {
+        p.daily = parseDayStamp(v);
+        if (p.daily == 0) return bad("a date YYYY-MM-DD (1970 or later)");
     } else if (name == "--seconds") {
         double s = 0;
         if (!parseReal(v, s) || s <= 0) return bad("a number of seconds above 0");
@@ -227,6 +237,7 @@ std::string checkUses(const Parsed& p) {
 void takeShared(const Parsed& p, SessionOptions& o) {
     if (p.dataDir) o.dataDir = *p.dataDir;
     if (p.seed) o.seed = *p.seed;
+    o.dailyDate = p.daily;
     o.settings = p.settings;
     o.checkCounters = p.checkCounters;
 }

@@ -9,6 +9,7 @@
 #include "app/script_syntax.h"
 #include "engine/engine.h"
 #include "services/settings.h"
+#include "state/daily_road.h"
 
 namespace vel {
 
@@ -83,6 +84,9 @@ void Recorder::header(Engine& engine) {
         "# VELMORA session recorded by the desktop player; replay with\n"
         "#   velmora --headless --script THIS_FILE\n";
     h += "seed " + std::to_string(seed_) + "\n";
+    // The road DAILY ROAD drives in this session, so that the replay meets the same one on any day.
+    h += "daily " + formatDayStamp(DailyMode::date()) + "\n";
+    if (!DailyMode::active()) h += "daily off\n";
     h += "screen " + std::to_string(engine.screen.width) + " " + std::to_string(engine.screen.height) + "\n";
     h +=
         "safearea " + exact(sa.x) + " " + exact(sa.y) + " " + exact(sa.width) + " " + exact(sa.height) + "\n";

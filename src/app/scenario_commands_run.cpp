@@ -3,6 +3,7 @@
 #include "app/scenario_command.h"
 #include "engine/engine.h"
 #include "services/ads.h"
+#include "state/daily_road.h"
 
 namespace vel {
 
@@ -93,6 +94,23 @@ const Command kControl[] = {
          return false;
      },
      [](Runner& r, const Step& s) { r.engine.random.setSeed(s.unsignedValue); }, false},
+    {"daily", "YYYY-MM-DD|off",
+     "runs of the scene game loaded from now on drive the daily road of that date (UTC), and DAILY ROAD "
+     "takes that date; off: ordinary runs again (DAILY ROAD keeps the date)",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 1, 1, e)) return false;
+         if (!a[0].quoted && a[0].text == "off") return s.flag = false, true;
+         s.flag = true;
+         s.integer = a[0].quoted ? 0 : parseDayStamp(a[0].text);
+         if (s.integer != 0) return true;
+         e = "needs a date YYYY-MM-DD (1970 or later) or off, got " + quoteText(a[0].text);
+         return false;
+     },
+     [](Runner&, const Step& s) {
+         if (s.flag) DailyMode::pinDate(static_cast<DayStamp>(s.integer));
+         DailyMode::setActive(s.flag);
+     },
+     false},
 };
 
 const Command kDevice[] = {

@@ -5,6 +5,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario.h"
+#include "state/daily_road.h"
 #include "state/game_data.h"
 
 namespace vel {
@@ -42,6 +43,10 @@ int Session::finish(int rc, std::ostream& err) {
 bool Session::open(const SessionOptions& options, std::string& error) {
     engine_->log.quiet = options.quietLog;
     engine_->random.setSeed(options.seed.value_or(kDefaultSeed));
+    if (options.dailyDate != 0) {
+        DailyMode::pinDate(options.dailyDate);
+        DailyMode::setActive(true);
+    }
     if (options.dataDir.empty()) {
         // Scratch folders of games that were killed before they could remove theirs.
         std::error_code ec;

@@ -32,6 +32,8 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> settings;
     // True: a write of the game that lowers a saved counter fails the run (headless modes).
     bool checkCounters = false;
+    // A date as YYYYMMDD (0: none): the runs are daily runs on that date's road, and DAILY ROAD drives it.
+    int32_t dailyDate = 0;
 };
 
 class Session {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "frontend/stats_ui_manager.h"
 #include "state/car_catalogue.h"
+#include "state/daily_road.h"
 #include "state/game_assets.h"
 #include "state/game_data.h"
 #include "state/keys.h"
@@ -73,6 +74,7 @@ void MenuUIManager::OnBackButtonPress() {
 }
 
 void MenuUIManager::Play() {
+    DailyMode::setActive(false);  // PLAY is the ordinary road; DAILY ROAD turns the day's road on after it
     prefAdd(keys::stats_games_played, 1);
     engine().loadScene("game");
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "state/daily_road.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -21,8 +22,9 @@ void CarSpawner::Update() {
         if (eng.time.timeScale == 1.0f) {
             timer -= dt;
             if (timer <= 0) {
-                const float x = eng.random.Range(-2.0f, 2.0f);
-                carNum = eng.random.Range(1, 22);
+                Random& draws = DailyMode::trafficDraws();
+                const float x = draws.Range(-2.0f, 2.0f);
+                carNum = draws.Range(1, 22);
                 // A draw past the end of a short array spawns nothing; the timer stays expired and the
                 // next frame draws again.
                 const TemplateRef t = carNum >= 0 && static_cast<size_t>(carNum) < cars.size()

@@ -4,6 +4,7 @@
 #include "services/audio.h"
 #include "state/audio_manager.h"
 #include "state/bg_music.h"
+#include "state/daily_road.h"
 
 namespace vel {
 
@@ -40,12 +41,14 @@ void registerAllScenes() {
 }
 
 void buildGameScene(Scene& s) {
+    DailyMode::beginRun();  // a daily run seeds its draws before anything of the run exists
     buildMusic(s);
     buildAudioManager(s);
     buildGameWorld(s);
     buildGameHud(s);
     buildGameEffects(s);
     linkGameWorld(s);
+    buildDailyRun(s);
 }
 
 }  // namespace vel

@@ -26,5 +26,7 @@ void buildGameHud(Scene& s);
 void buildGameEffects(Scene& s);
 // Hands the world the HUD objects it refers to (run after both halves are built).
 void linkGameWorld(Scene& s);
+// The daily road's ghost and game-over lines (only in a daily run; after the HUD).
+void buildDailyRun(Scene& s);
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "engine/actions.h"
 #include "engine/entity.h"
 #include "frontend/credits_ui_manager.h"
+#include "frontend/daily_road_button.h"
 #include "frontend/game_ver.h"
 #include "frontend/garage_ui_manager.h"
 #include "frontend/menu_ui_manager.h"
@@ -37,6 +38,7 @@ constexpr Color kGold{0.96f, 0.77f, 0.0f, 1};
 constexpr Color kAdButton{0.55f, 0.36f, 0.0f, 1};
 constexpr Color kDarkText{0.08f, 0.09f, 0.14f, 1};
 constexpr Color kCaption{0.70f, 0.76f, 0.90f, 1};
+constexpr Color kDaily{0.72f, 0.18f, 0.62f, 1};
 
 // A full-screen panel with a child fitted to the safe area; the child holds the content.
 Entity* fittedPanel(Scene& s, const std::string& name, Entity* parent, Color background,
@@ -72,7 +74,7 @@ void backButton(Scene& s, const std::string& name, Entity* parent, MenuUIManager
 // The control that opens a sub-panel from the main panel.
 Button* openButton(Scene& s, const std::string& name, Entity* parent, const std::string& label, Vec2 pos,
                    MenuUIManager* menu, Entity* subPanel) {
-    Button* b = button(s, name, parent, label, kBottom, pos, {480, 130}, kButton, 48);
+    Button* b = button(s, name, parent, label, kBottom, pos, {480, 115}, kButton, 48);
     b->onClick.push_back(bindSetActive(menu->MainMenuPanel.get(), false));
     b->onClick.push_back(bindSetActive(menu->activeCarImage.get(), false));
     b->onClick.push_back(bindSetActive(subPanel, true));
@@ -109,8 +111,15 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     menu->highScoreText = text(s, "highScoreText", &highBadge->entity(), "0", 56, kRight, {-200, 0},
                                {360, 90}, Color::white(), TextAlign::Right);
 
-    Button* play = button(s, "PlayButton", safe, "PLAY", kBottom, {0, 780}, {760, 180}, kAccent, 90);
+    Button* play = button(s, "PlayButton", safe, "PLAY", kBottom, {0, 835}, {760, 150}, kAccent, 84);
     onClick(play, menu, "Play");
+
+    // The road of the day, under PLAY; its label carries the day's best.
+    Button* daily =
+        button(s, "DailyRoadButton", safe, "DAILY ROAD", kBottom, {0, 680}, {760, 110}, kDaily, 44);
+    auto* dailyRoad = daily->entity().addComponent<DailyRoadButton>();
+    dailyRoad->DailyRoadButtonText = daily->entity().children().front()->getComponent<Text>();
+    onClick(daily, dailyRoad, "DailyRoad");
 
     // Rewarded video: the button disables itself for a while after each use.
     Button* ad = button(s, "RewardedAdButton", safe, "WATCH AD  +250 TOTALITY", kBottom, {0, 210}, {800, 120},
@@ -142,15 +151,15 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
 void buildMenuButtons(Scene& s, MenuUIManager* menu, GarageUIManager* garage, StatsUIManager* stats,
                       Entity* settingsPanel) {
     Entity* safe = s.find("MainMenuPanelSafeArea");
-    Button* g = openButton(s, "GarageButton", safe, "GARAGE", {-270, 590}, menu, menu->GaragePanel.get());
+    Button* g = openButton(s, "GarageButton", safe, "GARAGE", {-270, 545}, menu, menu->GaragePanel.get());
     onClick(g, garage, "InitGarage");
     onClick(g, garage, "SetActiveCarOnTop");
     onClick(g, garage, "ResetScrollViewPos");
-    Button* st = openButton(s, "StatsButton", safe, "STATISTICS", {270, 590}, menu, menu->StatsPanel.get());
+    Button* st = openButton(s, "StatsButton", safe, "STATISTICS", {270, 545}, menu, menu->StatsPanel.get());
     onClick(st, stats, "InitStats");
-    openButton(s, "CreditsButton", safe, "CREDITS", {270, 430}, menu, menu->CreditsPanel.get());
+    openButton(s, "CreditsButton", safe, "CREDITS", {270, 410}, menu, menu->CreditsPanel.get());
     Button* set =
-        button(s, "SettingsButton", safe, "SETTINGS", kBottom, {-270, 430}, {480, 130}, kButton, 48);
+        button(s, "SettingsButton", safe, "SETTINGS", kBottom, {-270, 410}, {480, 115}, kButton, 48);
     onClickShow(set, settingsPanel, true);
 }
 
@@ -425,7 +434,7 @@ void buildMainMenuScene(Scene& s) {
     // The selected car, between the menu's badges and its buttons.
     Entity* carArea = panel(s, "CarSafeArea", root);
     carArea->addComponent<SafeAreaPanel>();
-    Image* car = image(s, "activeCarImage", carArea, "stockCarSprite", kBottom, {0, 1060}, {180, 360});
+    Image* car = image(s, "activeCarImage", carArea, "stockCarSprite", kBottom, {0, 1085}, {170, 330});
     car->preserveAspect = true;
     menu->activeCarImage = &car->entity();
 

@@ -12,6 +12,12 @@ bool isSafeHttpsLink(const std::string& url) {
     return true;
 }
 
+ShareOutcome Application::share(const std::string& text) {
+    lastShared = text;
+    shareOutcome = sharer ? sharer(text) : ShareOutcome::kCopied;
+    return shareOutcome;
+}
+
 bool Application::openURL(const std::string& url) {
     if (!isSafeHttpsLink(url)) return false;
     lastOpenedLink = url;

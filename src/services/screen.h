@@ -19,6 +19,15 @@ class Screen {
     bool neverSleep = false;
 };
 
+// What became of a text handed to the platform to share.
+enum class ShareOutcome {
+    kNone,     // nothing shared yet
+    kPending,  // handed over; the platform settles it later (the browser's share sheet, its clipboard)
+    kShared,   // the system's share sheet took it
+    kCopied,   // it is on the clipboard
+    kFailed,   // neither worked
+};
+
 class Application {
   public:
     // A new game has not asked to quit, whatever a game before it in this process did.
@@ -36,6 +45,20 @@ class Application {
     // Asks the game to end: the one quit request the player's loop and a signal share.
     void quit() { requestQuit(); }
     bool quitRequested() const { return vel::quitRequested(); }
+
+    // How a text is shared (the player sets the platform's way: the share sheet of a phone's browser, the
+    // clipboard elsewhere). Without one the text is kept in `lastShared`, the headless game's clipboard.
+    std::function<ShareOutcome(const std::string&)> sharer;
+    std::string lastShared;
+    // The outcome of the last share; a pending one is settled by the platform through settleShare.
+    ShareOutcome shareOutcome = ShareOutcome::kNone;
+    ShareOutcome share(const std::string& text);
+    void settleShare(ShareOutcome outcome) {
+        if (shareOutcome == ShareOutcome::kPending) shareOutcome = outcome;
+    }
+    // Set once the save is worth keeping (the player has finished a run): the browser is asked then not
+    // to clear the game's storage on its own. Nothing else reads it.
+    bool keepStorageWanted = false;
 };
 
 // True for a plain https:// address without spaces, quotes or control characters.

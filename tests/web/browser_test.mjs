@@ -1,8 +1,9 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
 // reload shows the same saved values, a second tab is refused (also without Web Locks), two thumbs on
-// the arrows steer by real multi-touch, a scenario plays in the page, and storage that fails (full,
-// cleared under the game, a damaged save) is said in one line and healed where it can be.
+// the arrows steer by real multi-touch, a scenario plays in the page, storage that fails (full, cleared
+// under the game, a damaged save) is said in one line and healed where it can be, and a daily road is
+// driven twice (the second run with the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import http from 'node:http';
 import fs from 'node:fs';
@@ -189,7 +190,7 @@ try {
   const before = await store(page);
 
   // PLAY sits in the middle of the canvas, a little below its centre.
-  await page.touchscreen.tap(270, 568);
+  await page.touchscreen.tap(270, 545);
   await waitFor(page, 'tapping PLAY starts a run', async () => (await sceneName(page)) === 'game', 10000);
   await waitFor(page, 'the run is live', async () => (await store(page)).playeralive === 1, 15000);
   // The game keeps the screen awake (from its menu on); the page asks the browser for the wake lock then
@@ -498,6 +499,62 @@ try {
         `${calmTally}; ${gentle.logs.filter((l) => /FAIL|fail/.test(l)).slice(0, 3).join(' | ')}`);
   check((await gentle.evaluate(() => window.velmoraVibrations)).length === 0, 'with reduced motion the phone never vibrates');
   await calm.close();
+
+  // The daily road of a fixed date, in a profile of its own: DAILY ROAD (under PLAY) starts it, the
+  // crash shows the share line, SHARE copies it, and the next run of the day has the ghost.
+  const dailyContext = await browser.createBrowserContext();
+  const daily = await phonePage(dailyContext);
+  await dailyContext.overridePermissions(origin, ['accelerometer', 'gyroscope', 'clipboard-read',
+    'clipboard-write', 'clipboard-sanitized-write']);
+  await daily.goto(origin + '/?sw=0&daily=2026-12-26', { waitUntil: 'load' });
+  await waitFor(daily, 'the daily page reaches the menu', async () => (await sceneName(daily)) === 'mainmenu', 60000);
+  const dailyLabel = (await inspect(daily, 'entity DailyRoadButtonText'))?.components?.find((c) => c.type === 'Text')?.fields?.text;
+  check(dailyLabel === 'DAILY ROAD', 'the menu offers DAILY ROAD with no best yet', dailyLabel);
+  await shot(daily, 'daily-menu');
+  const textOf = async (name) => (await inspect(daily, 'entity ' + name))?.components?.find((c) => c.type === 'Text')?.fields?.text;
+  // A tap on the middle of a UI entity, in page pixels (the canvas fills the phone's 9:16 page).
+  const tapDaily = async (name) => {
+    const r = await inspect(daily, 'rect ' + name);
+    const box = await daily.evaluate(() => { const b = document.querySelector('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    if (r) await daily.touchscreen.tap(box[0] + (r[0] + r[2] / 2) * box[2] / 1080, box[1] + (1920 - (r[1] + r[3] / 2)) * box[3] / 1920);
+    return !!r;
+  };
+  check(await tapDaily('DailyRoadButton'), 'DAILY ROAD is on the menu');
+  await waitFor(daily, 'DAILY ROAD starts a daily run', async () => (await sceneName(daily)) === 'game' &&
+    (await inspect(daily, 'entity DailyRun')) !== null, 10000);
+  check(await daily.evaluate(() => window.velmora.keepStorage) === 'not asked', 'the save is not asked to be kept before a run ends');
+  await waitFor(daily, 'the daily run ends in a crash', async () => (await store(daily)).playeralive === 0, 120000);
+  const shareLine = await waitFor(daily, 'the game-over panel shows the share line', async () => {
+    const t = await textOf('ShareLineText');
+    return t && /^VELMORA DAILY 2026-12-26 · \d+$/.test(t) ? t : null;
+  }, 5000);
+  check(await textOf('DailyBestText') === 'NEW DAILY BEST', 'the first run of the day is its best');
+  await waitFor(daily, 'the page asks the browser to keep the save once a run has ended',
+    () => daily.evaluate(() => window.velmora.keepStorage !== 'not asked'), 5000);
+  check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
+  const shared = await waitFor(daily, 'SHARE hands the line to the page',
+    () => daily.evaluate(() => window.velmora.lastShare), 5000);
+  check(shared && shared.text === shareLine && shared.how === 'clipboard', 'the line is copied to the clipboard',
+        JSON.stringify(shared));
+  const clip = await daily.evaluate(() => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e));
+  check(clip === shareLine, 'the clipboard holds the share line', clip);
+  await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
+  await shot(daily, 'daily-over');
+  // REPLAY: the next run of the day shows the first one's ghost.
+  await tapDaily('ReplayButton');
+  await waitFor(daily, 'REPLAY starts the next daily run', async () => (await store(daily)).playeralive === 1 &&
+    (await inspect(daily, 'entity DailyRun')) !== null, 10000);
+  await daily.lean(-4);
+  await waitFor(daily, 'the ghost of the best run drives beside the car',
+    async () => (await inspect(daily, 'entity ghostCar'))?.active === true, 5000);
+  // The first run kept to its lane; this one leans right, away from it.
+  await waitFor(daily, 'the car leaves the ghost behind in its lane', async () => {
+    const ghost = await inspect(daily, 'entity ghostCar');
+    return ghost?.active && (await carX(daily)) > ghost.position[0] + 1;
+  }, 10000);
+  await shot(daily, 'daily-ghost');
+  await daily.lean(0);
+  await dailyContext.close();
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));

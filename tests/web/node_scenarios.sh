@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build is the same game: its Node build (build/web-node/velmora.js) plays every scenario
 # with the native build's results (exit status and everything printed on standard output), and the
-# autopilot plays the same runs from the same seed.
+# autopilot plays the same runs from the same seed and on the same day's road.
 #   tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR
 set -uo pipefail
 [ $# -eq 3 ] || { echo "usage: tests/web/node_scenarios.sh NATIVE_VELMORA NODE_VELMORA_JS SOURCE_DIR" >&2; exit 2; }
@@ -41,18 +41,23 @@ for scn in "$src"/tests/scenarios/*.scn; do
   fi
 done
 
-# The autopilot: the same runs (the summary line's wall-clock and memory figures differ by nature).
-(cd "$work" && "$native" --headless --autoplay --seconds 120 --seed 7 >"$work/ap.native" 2>&1)
-(cd "$work" && node_run --headless --autoplay --seconds 120 --seed 7 >"$work/ap.node" 2>&1)
-grep '^run ' "$work/ap.native" >"$work/ap.native.runs"
-grep '^run ' "$work/ap.node" >"$work/ap.node.runs"
-if [ -s "$work/ap.native.runs" ] && cmp -s "$work/ap.native.runs" "$work/ap.node.runs"; then
-  echo "ok   autoplay --seconds 120 --seed 7: $(wc -l <"$work/ap.node.runs") identical runs"
-  pass=$((pass + 1))
-else
-  echo "FAIL autoplay --seconds 120 --seed 7 differs:"
-  diff "$work/ap.native" "$work/ap.node" | head -n 20
-  fail=$((fail + 1))
-fi
+# The autopilot: the same runs (the summary line's wall-clock and memory figures differ by nature), on
+# a seeded ordinary road and on the road of a day.
+autopilot_same() {
+  (cd "$work" && "$native" --headless --autoplay "$@" >"$work/ap.native" 2>&1)
+  (cd "$work" && node_run --headless --autoplay "$@" >"$work/ap.node" 2>&1)
+  grep '^run ' "$work/ap.native" >"$work/ap.native.runs"
+  grep '^run ' "$work/ap.node" >"$work/ap.node.runs"
+  if [ -s "$work/ap.native.runs" ] && cmp -s "$work/ap.native.runs" "$work/ap.node.runs"; then
+    echo "ok   autoplay $*: $(wc -l <"$work/ap.node.runs") identical runs"
+    pass=$((pass + 1))
+  else
+    echo "FAIL autoplay $* differs:"
+    diff "$work/ap.native" "$work/ap.node" | head -n 20
+    fail=$((fail + 1))
+  fi
+}
+autopilot_same --seconds 120 --seed 7
+autopilot_same --seconds 120 --daily 2026-12-26
 echo "web node: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]

@@ -19,6 +19,7 @@
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
 #include "services/ui.h"
+#include "state/keys.h"
 
 namespace vel {
 
@@ -31,6 +32,16 @@ void sayQuitSignal() {
     if (quitSignalled())
         std::fprintf(stderr, "velmora: %s received; the player stops and saves the game\n",
                      quitSignalName(quitSignal()));
+}
+
+// The share button's text goes to the clipboard (the page's share sheet in a phone's browser), and once
+// a run has ended the browser is asked to keep the save.
+void connectPlatform(Engine& engine) {
+    engine.app.sharer = [](const std::string& text) { return sdl::shareText(text); };
+}
+void noteFinishedRun(Engine& engine) {
+    if (!engine.app.keepStorageWanted && engine.store.getInt(keys::stats_car_crashes) > 0)
+        engine.app.keepStorageWanted = true;
 }
 
 // Closes the recording: kExitWriteFailed with one line when it could not be written.
@@ -56,6 +67,7 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
 int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
+    connectPlatform(engine);
     recorder.begin(seed);
     engine.loadScene(kFirstScene);
     int rc = kExitOk;
@@ -68,6 +80,7 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
             recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
             e.frame(dt);
             recorder.afterFrame(e);
+            noteFinishedRun(e);
         },
         [&] {
             sayQuitSignal();
@@ -84,6 +97,7 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         std::fprintf(stderr, "velmora: a replay does not open links (%s)\n", url.c_str());
         return false;
     };
+    connectPlatform(engine);
     recorder.begin(seed);
     auto frame = [&](Engine& e, float dt) {
         if (!host.poll(e) || quitSignalled()) return false;
@@ -93,6 +107,7 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         recorder.frame(e, dt, e.input.acceleration(), touches, n, e.input.backDown(), e.input.backUp());
         e.frame(dt);
         recorder.afterFrame(e);
+        noteFinishedRun(e);
         host.present(e);
         host.paceFixed(dt);
         return true;

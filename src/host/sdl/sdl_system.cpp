@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "host/sdl/web_page.h"
+
 namespace vel::sdl {
 
 std::filesystem::path userDataFolder(std::string& error) {
@@ -25,6 +27,14 @@ uint64_t clockSeed() {
 
 bool openLink(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
+}
+
+ShareOutcome shareText(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    return web::share(text);
+#else
+    return SDL_SetClipboardText(text.c_str()) == 0 ? ShareOutcome::kCopied : ShareOutcome::kFailed;
+#endif
 }
 
 }  // namespace vel::sdl

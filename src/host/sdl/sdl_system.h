@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "services/screen.h"
+
 namespace vel::sdl {
 
 // The per-user folder for the game's saves (created if needed), or empty with `error` saying why.
@@ -14,5 +16,7 @@ std::filesystem::path userDataFolder(std::string& error);
 uint64_t clockSeed();
 // Opens `url` in the user's browser; false when the system refuses.
 bool openLink(const std::string& url);
+// Shares `text`: onto the system clipboard on the desktop, through the page in the browser.
+ShareOutcome shareText(const std::string& text);
 
 }  // namespace vel::sdl

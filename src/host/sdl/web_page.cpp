@@ -55,6 +55,7 @@ bool g_firstFrame = false;
 int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
 bool g_reducedBySetting = false;
+bool g_keepAsked = false;
 
 // The page's hooks; each is optional so the game also runs on a bare page.
 EM_JS(void, pageSync, (), {
@@ -72,6 +73,13 @@ EM_JS(void, pageNoGraphics, (), {
 EM_JS(void, pageClosed, (), {
     if (Module.velmoraClosed) Module.velmoraClosed();
 });
+EM_JS(void, pageKeepStorage, (), {
+    if (Module.velmoraKeepStorage) Module.velmoraKeepStorage();
+});
+// 1 when the page took the text (it reports the outcome through velmora_web_share_settled), 0 when it
+// has no way to share it.
+EM_JS(int, pageShare, (const char* text),
+      { return Module.velmoraShare && Module.velmoraShare(UTF8ToString(text)) ? 1 : 0; });
 // Writes the insets (top, right, bottom, left, CSS pixels) into `out`; 0 when the page has none.
 EM_JS(int, pageInsets, (float* out), {
     if (!Module.velmoraInsets) return 0;
@@ -239,6 +247,14 @@ void afterStep(Engine& engine, bool shown) {
         g_firstFrame = true;
         pageFirstFrame();
     }
+    if (engine.app.keepStorageWanted && !g_keepAsked) {
+        g_keepAsked = true;
+        pageKeepStorage();
+    }
+}
+
+ShareOutcome share(const std::string& text) {
+    return pageShare(text.c_str()) ? ShareOutcome::kPending : ShareOutcome::kFailed;
 }
 
 void noGraphics() {
@@ -280,6 +296,9 @@ void setInspector(std::function<std::string(const std::string&)> inspector) {
 #else
 
 void setInspector(std::function<std::string(const std::string&)>) {}
+ShareOutcome share(const std::string&) {
+    return ShareOutcome::kFailed;
+}
 void attach(Engine&, SdlInput&) {}
 void afterStep(Engine&, bool) {}
 void noGraphics() {}
@@ -314,6 +333,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* velmora_web_inspect(const char* what
     }
     answer = vel::sdl::web::g_inspector && what ? vel::sdl::web::g_inspector(what) : std::string("null");
     return answer.c_str();
+}
+// Called by the page once a share has gone through: 1 shared, 2 copied, anything else failed.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_share_settled(int how) {
+    using vel::ShareOutcome;
+    if (vel::sdl::web::g_engine)
+        vel::sdl::web::g_engine->app.settleShare(how == 1   ? ShareOutcome::kShared
+                                                 : how == 2 ? ShareOutcome::kCopied
+                                                            : ShareOutcome::kFailed);
 }
 // Called by the page for the browser's Back button.
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_back() {

@@ -10,6 +10,7 @@
 
 #include "engine/math.h"
 #include "host/sdl/letterbox.h"
+#include "services/screen.h"
 
 namespace vel {
 class Engine;
@@ -53,6 +54,9 @@ void prefetchImages(const std::vector<std::string>& paths);
 void noGraphics();
 // The loop ended (the game quit): the last save is synced and the page says the game has closed.
 void closed(Engine& engine);
+// Hands `text` to the page: the share sheet on a phone, the clipboard elsewhere. Pending until the page
+// settles it; kFailed when the page can do neither.
+ShareOutcome share(const std::string& text);
 // What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
 // "safearea"), as JSON; set by the player, which knows how the game describes itself.
 void setInspector(std::function<std::string(const std::string& what)> inspector);

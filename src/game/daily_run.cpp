@@ -1,0 +1,168 @@
+#include "game/daily_run.h"
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "services/small_file.h"
+#include "state/game_data.h"
+#include "state/keys.h"
+#include "state/prefs.h"
+
+namespace vel {
+
+namespace {
+
+// The ghost of a store without a save folder lives here, for the rest of the process.
+GhostTrack& memoryGhost() {
+    static GhostTrack g;
+    return g;
+}
+const bool kFreshStartRegistered = (registerFreshStart([] { memoryGhost() = {}; }), true);
+
+std::filesystem::path ghostPath() {
+    const std::filesystem::path& save = engine().store.path();
+    return save.empty() ? std::filesystem::path() : save.parent_path() / kGhostFileName;
+}
+
+}  // namespace
+
+std::string dailyShareLine(DayStamp day, int32_t score) {
+    return "VELMORA DAILY " + formatDayStamp(day) + " \xC2\xB7 " + std::to_string(score);
+}
+
+GhostTrack loadDailyGhost(DayStamp day) {
+    const std::filesystem::path path = ghostPath();
+    if (path.empty()) return memoryGhost().day == day ? memoryGhost() : GhostTrack{};
+    std::string bytes, what;
+    const SmallRead r = readSmallFile(path, kMaxGhostFileBytes, bytes, what);
+    if (r == SmallRead::kMissing) return {};
+    GhostTrack g;
+    if (r == SmallRead::kFailed || !decodeGhost(bytes, g, what)) {
+        engine().log.line("velmora: the ghost file \"" + path.string() + "\" is not usable (" + what +
+                          "); the run has no ghost");
+        return {};
+    }
+    return g.day == day ? g : GhostTrack{};
+}
+
+void saveDailyGhost(const GhostTrack& track) {
+    const std::filesystem::path path = ghostPath();
+    if (path.empty()) {
+        memoryGhost() = track;
+        return;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, encodeGhost(track), error))
+        engine().log.line(error + "; the ghost is not kept");
+}
+
+void DailyRun::Start() {
+    if (Scene* s = engine().scene()) player_ = s->find("PlayerCar");
+    day_ = DailyMode::runDate();
+    track_.day = day_;
+    ghost_ = loadDailyGhost(day_);
+    MoveGhost();
+}
+
+void DailyRun::Update() {
+    const float dt = engine().time.deltaTime;
+    if (!finished_) {
+        // The crash ends the run: its score is final from that moment on.
+        if (!GameData::isPlayerAlive) {
+            Finish();
+        } else {
+            runTime_ += dt;
+            Record();
+        }
+    } else {
+        runTime_ += dt;  // the ghost drives on behind the panel
+    }
+    MoveGhost();
+    if (confirmLeft_ > 0) {
+        if (engine().app.shareOutcome != shownOutcome_) ShowConfirm();
+        confirmLeft_ -= engine().time.unscaledDeltaTime;
+        if (confirmLeft_ <= 0 && ShareConfirmText) ShareConfirmText->entity().setActive(false);
+    }
+}
+
+void DailyRun::Record() {
+    const Entity* car = player_.get();
+    if (!car) return;
+    // One sample per 1/kGhostRate s of run time, taken in the first frame at or after its moment.
+    while (nextSample_ <= runTime_) {
+        if (!track_.add({car->position.x, car->position.y})) return;
+        nextSample_ = static_cast<double>(track_.samples.size()) / kGhostRate;
+    }
+}
+
+void DailyRun::MoveGhost() {
+    Entity* g = ghostCar.get();
+    if (!g) return;
+    Vec2 p;
+    const bool shown = ghost_.at(runTime_, p);
+    if (g->activeSelf() != shown) g->setActive(shown);
+    if (!shown) return;
+    g->position = {p.x, p.y, g->position.z};
+    // The ghost wears the car the player drives now.
+    const Entity* car = player_.get();
+    const auto* from = car ? car->getComponent<SpriteRenderer>() : nullptr;
+    auto* to = g->getComponent<SpriteRenderer>();
+    if (from && to) to->sprite = from->sprite;
+}
+
+void DailyRun::Finish() {
+    finished_ = true;
+    track_.score = GameData::score;
+    const bool newBest = offerDailyBest(day_, track_.score);
+    if (newBest) saveDailyGhost(track_);
+    const int32_t best = dailyBest(day_);
+    // A day more than 30 days before the newest one kept has no best any more (only --daily reaches one).
+    if (DailyBestText)
+        DailyBestText->text = newBest     ? std::string("NEW DAILY BEST")
+                              : best >= 0 ? "DAILY BEST " + std::to_string(best)
+                                          : "NO DAILY BEST KEPT FOR THIS DAY";
+    if (DailyBestText) DailyBestText->color = newBest ? Color(GameData::colorGold) : Color::white();
+    if (ShareLineText) ShareLineText->text = dailyShareLine(day_, track_.score);
+    if (DailyCard) DailyCard->setActive(true);
+}
+
+void DailyRun::Share() {
+    if (!finished_ || !ShareLineText) return;
+    engine().app.share(ShareLineText->text);
+    confirmLeft_ = confirmTime;
+    ShowConfirm();
+}
+
+void DailyRun::ShowConfirm() {
+    shownOutcome_ = engine().app.shareOutcome;
+    Text* t = ShareConfirmText.get();
+    if (!t) return;
+    switch (shownOutcome_) {
+        case ShareOutcome::kShared:
+            t->text = "SHARED";
+            break;
+        case ShareOutcome::kCopied:
+            t->text = "COPIED TO THE CLIPBOARD";
+            break;
+        case ShareOutcome::kPending:
+            t->text = "SHARING...";
+            break;
+        case ShareOutcome::kFailed:
+        case ShareOutcome::kNone:
+            t->text = "COULD NOT SHARE";
+            break;
+    }
+    t->entity().setActive(true);
+}
+
+void DailyRun::describe(Describer& d) {
+    d.field("ghostCar", ghostCar);
+    d.field("DailyCard", DailyCard);
+    d.field("DailyBestText", DailyBestText);
+    d.field("ShareLineText", ShareLineText);
+    d.field("ShareConfirmText", ShareConfirmText);
+    d.field("confirmTime", confirmTime);
+    d.action("Share", [this] { Share(); });
+}
+
+}  // namespace vel

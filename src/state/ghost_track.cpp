@@ -1,0 +1,109 @@
+#include "state/ghost_track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "services/store.h"
+
+namespace vel {
+
+namespace {
+
+void put(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFFu);
+}
+
+uint32_t get(std::string_view in, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+    return v;
+}
+
+int16_t millimetres(float metres) {
+    const float mm = std::round(std::clamp(metres * 1000.0f, -32767.0f, 32767.0f));
+    return static_cast<int16_t>(mm);
+}
+
+}  // namespace
+
+bool GhostTrack::add(Vec2 position) {
+    if (samples.size() >= kMaxGhostSamples) return false;
+    samples.push_back({millimetres(position.x), millimetres(position.y)});
+    return true;
+}
+
+bool GhostTrack::at(double seconds, Vec2& position) const {
+    if (samples.empty() || seconds < 0) return false;
+    const double f = seconds * kGhostRate;
+    const size_t i = static_cast<size_t>(f);
+    if (i >= samples.size()) return false;
+    const auto& a = samples[i];
+    const auto& b = i + 1 < samples.size() ? samples[i + 1] : a;
+    const float t = static_cast<float>(f - static_cast<double>(i));
+    position = {
+        (static_cast<float>(a[0]) + (static_cast<float>(b[0]) - static_cast<float>(a[0])) * t) / 1000.0f,
+        (static_cast<float>(a[1]) + (static_cast<float>(b[1]) - static_cast<float>(a[1])) * t) / 1000.0f};
+    return true;
+}
+
+std::string encodeGhost(const GhostTrack& track) {
+    std::string out;
+    const size_t n = std::min(track.samples.size(), kMaxGhostSamples);
+    out.reserve(kGhostHeaderBytes + n * 4 + 4);
+    out += kGhostMagic;
+    put(out, static_cast<uint32_t>(track.day), 4);
+    put(out, static_cast<uint32_t>(track.score), 4);
+    put(out, kGhostRate, 2);
+    put(out, static_cast<uint32_t>(n), 4);
+    for (size_t i = 0; i < n; ++i) {
+        put(out, static_cast<uint16_t>(track.samples[i][0]), 2);
+        put(out, static_cast<uint16_t>(track.samples[i][1]), 2);
+    }
+    put(out, crc32(out), 4);
+    return out;
+}
+
+bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
+    if (in.size() < kGhostHeaderBytes + 4 || in.substr(0, kGhostMagic.size()) != kGhostMagic) {
+        what = in.size() < kGhostMagic.size() || in.substr(0, kGhostMagic.size()) != kGhostMagic
+                   ? "not a ghost file (no VGHOST1 header)"
+                   : "truncated (" + std::to_string(in.size()) + " bytes)";
+        return false;
+    }
+    const uint32_t stored = get(in, in.size() - 4, 4);
+    const uint32_t computed = crc32(in.substr(0, in.size() - 4));
+    if (stored != computed) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, content gives %08x", stored,
+                      computed);
+        what = buf;
+        return false;
+    }
+    const auto day = static_cast<DayStamp>(get(in, 8, 4));
+    const auto score = static_cast<int32_t>(get(in, 12, 4));
+    const uint32_t rate = get(in, 16, 2);
+    const uint32_t n = get(in, 18, 4);
+    if (rate != kGhostRate) {
+        what = "unknown sample rate " + std::to_string(rate);
+        return false;
+    }
+    if (n > kMaxGhostSamples || in.size() != kGhostHeaderBytes + size_t{n} * 4 + 4) {
+        what = "its length does not match its " + std::to_string(n) + " samples";
+        return false;
+    }
+    if (parseDayStamp(formatDayStamp(day)) != day) {
+        what = "bad date " + std::to_string(day);
+        return false;
+    }
+    track.day = day;
+    track.score = score;
+    track.samples.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        track.samples[i][0] = static_cast<int16_t>(get(in, kGhostHeaderBytes + i * 4, 2));
+        track.samples[i][1] = static_cast<int16_t>(get(in, kGhostHeaderBytes + i * 4 + 2, 2));
+    }
+    return true;
+}
+
+}  // namespace vel
