@@ -125,8 +125,10 @@ check 'grep -q "SIGTERM received while reading stdin; nothing was run" "$work/er
     "a script blocked on a silent pipe did not end on the first SIGTERM: $(cat "$work/err")"
 
 # 6. A closed output (the reader went away, `| head -3`): no death by SIGPIPE; the autopilot stops,
-# says so in one line, saves every run it played and exits 5.
-"$velmora" --headless --autoplay --seconds 1e9 --data-dir "$work/pipe" 2>"$work/err" | head -3 >"$work/out"
+# says so in one line, saves every run it played and exits 5. The autopilot on the buttons ends its runs
+# within seconds, where the one that tilts can drive for hours.
+"$velmora" --headless --autoplay --preset 1 --seed 3 --seconds 1e9 --data-dir "$work/pipe" 2>"$work/err" |
+    head -3 >"$work/out"
 rc="${PIPESTATUS[0]}"
 check '[ "$rc" -eq 5 ]' "the autopilot writing into a closed pipe exited $rc, not 5: $(cat "$work/err")"
 check 'grep -q "standard output is closed" "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ]' \
