@@ -13,29 +13,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
-
-# Waits (up to a minute, however loaded the machine) until the glob in $1 matches a file.
-wait_for() {
-    for _ in $(seq 600); do
-        compgen -G "$1" >/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits (up to a minute) for child $1 to end and sets rc to its exit code (137 when it would not end).
-wait_exit() {
-    running() { [ -e "/proc/$1" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-    for _ in $(seq 600); do
-        running "$1" || break
-        sleep 0.1
-    done
-    running "$1" && kill -KILL "$1" 2>/dev/null
-    wait "$1"
-    rc=$?
-}
+# shellcheck source=tests/tools/script_checks.sh
+. "$(dirname "$0")/tools/script_checks.sh"
 
 # Reads a key of a save folder through the game itself.
 stored() {

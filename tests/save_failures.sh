@@ -15,27 +15,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
-
-wait_for() {
-    for _ in $(seq 600); do
-        compgen -G "$1" >/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_exit() {
-    running() { [ -e "/proc/$1" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; }
-    for _ in $(seq 600); do
-        running "$1" || break
-        sleep 0.1
-    done
-    running "$1" && kill -KILL "$1" 2>/dev/null
-    wait "$1"
-    rc=$?
-}
+# shellcheck source=tests/tools/script_checks.sh
+. "$(dirname "$0")/tools/script_checks.sh"
 
 # The value of a key in a save file, read as text (the file is KEY=VALUE lines).
 saved() { grep -a "^$2=" "$1/save.dat" 2>/dev/null | cut -d= -f2; }
