@@ -4,6 +4,7 @@
 
 #include "engine/entity.h"
 #include "services/render.h"
+#include "services/ui_pointer.h"
 
 namespace vel {
 
@@ -88,14 +89,7 @@ Canvas* canvasOf(const Entity& e) {
 Rect uiRect(const Entity& e, Vec2 canvasSize) {
     if (auto* c = e.getComponent<Canvas>()) return {0, 0, c->referenceResolution.x, c->referenceResolution.y};
     const Rect p = e.parent() ? uiRect(*e.parent(), canvasSize) : Rect{0, 0, canvasSize.x, canvasSize.y};
-    const RectTransform& r = e.rect;
-    const float ax0 = p.x + p.width * r.anchorMin.x, ay0 = p.y + p.height * r.anchorMin.y;
-    const float ax1 = p.x + p.width * r.anchorMax.x, ay1 = p.y + p.height * r.anchorMax.y;
-    const float w = (ax1 - ax0) + r.sizeDelta.x, h = (ay1 - ay0) + r.sizeDelta.y;
-    // The pivot sits at the anchors' reference point (interpolated by the pivot) plus the position.
-    const float px = ax0 + (ax1 - ax0) * r.pivot.x + r.anchoredPosition.x;
-    const float py = ay0 + (ay1 - ay0) * r.pivot.y + r.anchoredPosition.y;
-    return {px - w * r.pivot.x, py - h * r.pivot.y, w, h};
+    return childRect(p, e);
 }
 
 void layout(Entity& e, Vec2 anchorMin, Vec2 anchorMax, Vec2 anchoredPosition, Vec2 sizeDelta, Vec2 pivot) {
