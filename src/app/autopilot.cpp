@@ -199,10 +199,9 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
         for (int i = kPlanCells; i < kRowLanes; ++i) row[static_cast<size_t>(i)] = kBlocked;
         return row;
     }();
-    for (int t = dirtyFirst_; t <= dirtyLast_; ++t) {
+    // (The gains were cleared as the last plan read them.)
+    for (int t = dirtyFirst_; t <= dirtyLast_; ++t)
         for (int i = 0; i < kRowLanes; ++i) blocked_[t][kRowPad + i] = kOpenRow[static_cast<size_t>(i)];
-        for (int i = 0; i < kRowLanes; ++i) gain_[t][i] = 0;
-    }
     dirtyFirst_ = kPlanSteps + 1, dirtyLast_ = -1;
     const float cell = kLane;
     auto cellRange = [&](float lo, float hi, int& a, int& b) {
@@ -280,46 +279,92 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
             const float open = (gain_[kPlanSteps][i] - cost[i]) - 0.3f * std::fabs(x);
             value[i] = here[i] < 0 ? -1e6f : open;
         }
+        std::fill_n(gain_[kPlanSteps], kPlanCells, 0.0f);
     }
     const int reach = reach_;
+    constexpr int kQuickReach = 4;
     for (int t = kPlanSteps - 1; t >= 0; --t) {
         const float* __restrict ahead = &value_[t + 1][kRowPad];
         const float* __restrict now = &blocked_[t][kRowPad];
         const float* __restrict then = &blocked_[t + 1][kRowPad];
-        // Staying in the lane is always open. A value never counts as worse than -1e9: past that, every
-        // way is as bad as another and the lane's own steps decide.
-        float best[kRowLanes], sweptLeft[kRowLanes], sweptRight[kRowLanes];
-        for (int i = 0; i < kRowLanes; ++i) best[i] = std::max(-1e9f, ahead[i]);
-        // One offset: the sweeps take in one more lane each way. The first offset starts the sweeps
-        // (there is nothing to add to yet), so no pass zeroes them.
-        auto offset = [&](int d, auto start) {
-            const float cost = 0.02f * static_cast<float>(d);
-            for (int i = 0; i < kRowLanes; ++i) {
-                const float markL = now[i - d] + then[i - d], markR = now[i + d] + then[i + d];
-                if constexpr (decltype(start)::value) {
-                    sweptLeft[i] = markL;
-                    sweptRight[i] = markR;
-                } else {
-                    sweptLeft[i] += markL;
-                    sweptRight[i] += markR;
-                }
-                const float l = (ahead[i - d] - cost) + sweptLeft[i];
-                const float r = (ahead[i + d] - cost) + sweptRight[i];
-                best[i] = std::max(best[i], std::max(l, r));
-            }
-        };
-        if (reach >= 1) offset(1, std::true_type{});
-        for (int d = 2; d <= reach; ++d) offset(d, std::false_type{});
         // Sooner trouble weighs more than later trouble: a doomed lane still prefers the later hit.
         const float doom = -1e6f * static_cast<float>(kPlanSteps + 1 - t);
         const float* __restrict cost = keepCost(t);
-        const float* __restrict gains = gain_[t];
+        float* __restrict gains = gain_[t];
         float* __restrict value = &value_[t][kRowPad];
         // (The gains in a pass of their own: a subtraction the blend would skip keeps the compiler from
         // doing the lanes side by side.)
         float gain[kRowLanes];
-        for (int i = 0; i < kRowLanes; ++i) gain[i] = gains[i] - cost[i];
-        for (int i = 0; i < kRowLanes; ++i) value[i] = (now[i] < 0 ? doom : gain[i]) + best[i];
+        for (int i = 0; i < kRowLanes; ++i) {
+            gain[i] = gains[i] - cost[i];
+            gains[i] = 0;  // open road for the next plan
+        }
+        // Staying in the lane is always open. A value never counts as worse than -1e9: past that, every
+        // way is as bad as another and the lane's own steps decide. Each offset d takes one more lane
+        // into the sweeps each way; the first one starts them.
+        if (reach <= kQuickReach) {
+            // The usual reach, known to the compiler: a lane's whole step in registers, one pass.
+            auto quick = [&](auto reachOf) {
+                constexpr int R = decltype(reachOf)::value;
+                float mark[kQuickReach + kRowLanes + kQuickReach];
+                float* m = mark + kQuickReach;
+                for (int i = -R; i < kRowLanes + R; ++i) m[i] = now[i] + then[i];
+                for (int i = 0; i < kRowLanes; ++i) {
+                    float best = std::max(-1e9f, ahead[i]), sweptLeft = 0, sweptRight = 0;
+                    for (int d = 1; d <= R; ++d) {
+                        const float c = 0.02f * static_cast<float>(d);
+                        if (d == 1) {
+                            sweptLeft = m[i - d];
+                            sweptRight = m[i + d];
+                        } else {
+                            sweptLeft += m[i - d];
+                            sweptRight += m[i + d];
+                        }
+                        const float l = (ahead[i - d] - c) + sweptLeft;
+                        const float r = (ahead[i + d] - c) + sweptRight;
+                        best = std::max(best, std::max(l, r));
+                    }
+                    value[i] = (now[i] < 0 ? doom : gain[i]) + best;
+                }
+            };
+            switch (reach) {
+                case 1:
+                    quick(std::integral_constant<int, 1>{});
+                    break;
+                case 2:
+                    quick(std::integral_constant<int, 2>{});
+                    break;
+                case 3:
+                    quick(std::integral_constant<int, 3>{});
+                    break;
+                default:
+                    quick(std::integral_constant<int, 4>{});
+                    break;
+            }
+        } else {
+            float best[kRowLanes], sweptLeft[kRowLanes], sweptRight[kRowLanes];
+            for (int i = 0; i < kRowLanes; ++i) best[i] = std::max(-1e9f, ahead[i]);
+            // One pass per offset (the first starts the sweeps: there is nothing to add to yet).
+            auto offset = [&](int d, auto start) {
+                const float c = 0.02f * static_cast<float>(d);
+                for (int i = 0; i < kRowLanes; ++i) {
+                    const float markL = now[i - d] + then[i - d], markR = now[i + d] + then[i + d];
+                    if constexpr (decltype(start)::value) {
+                        sweptLeft[i] = markL;
+                        sweptRight[i] = markR;
+                    } else {
+                        sweptLeft[i] += markL;
+                        sweptRight[i] += markR;
+                    }
+                    const float l = (ahead[i - d] - c) + sweptLeft[i];
+                    const float r = (ahead[i + d] - c) + sweptRight[i];
+                    best[i] = std::max(best[i], std::max(l, r));
+                }
+            };
+            offset(1, std::true_type{});
+            for (int d = 2; d <= reach; ++d) offset(d, std::false_type{});
+            for (int i = 0; i < kRowLanes; ++i) value[i] = (now[i] < 0 ? doom : gain[i]) + best[i];
+        }
         for (int i = kPlanCells; i < kRowLanes; ++i) value[i] = kBlocked;
     }
 
