@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "app/counter_watch.h"
 #include "app/scenario.h"
@@ -35,6 +37,11 @@
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
+
+// GCC's vector types carry the planner's step (see vectorStep); elsewhere it is a loop over the lanes.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELMORA_PLAN_VECTORS 1
+#endif
 
 namespace vel {
 
@@ -184,6 +191,114 @@ void nearSteps(float y, float cy, float speed, float reach, int& first, int& las
 
 }  // namespace
 
+#ifdef VELMORA_PLAN_VECTORS
+// (The vectors never cross a call between files: GCC's note on how they would is off for this one.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace {
+
+// One step of the plan's values eight lanes at a time, written out with the compiler's vector types:
+// the lanes a step looks across are the row's own vectors shifted in registers, where loading them
+// from the row just stored would wait for the stores each time. The operations are the lane loop's,
+// in its order, so the values are the same to the last bit.
+using Lanes = float __attribute__((vector_size(32)));
+constexpr int kChunks = AutopilotDriver::kRowLanes / 8;
+
+inline Lanes loadLanes(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeLanes(float* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline Lanes splat(float x) {
+    return Lanes{x, x, x, x, x, x, x, x};
+}
+// std::max's answer in each lane: b where a < b, else a.
+inline Lanes maxLanes(Lanes a, Lanes b) {
+    return a < b ? b : a;
+}
+// Lanes k*8+s … k*8+s+7 of a row held as chunks (chunk -1 and kChunks beyond the road), |s| <= 8.
+template <int S>
+inline Lanes shifted(const Lanes* chunk, int k) {
+    if constexpr (S == 0) {
+        return chunk[k];
+    } else if constexpr (S < 0) {
+        return __builtin_shufflevector(chunk[k - 1], chunk[k], 8 + S, 9 + S, 10 + S, 11 + S, 12 + S, 13 + S,
+                                       14 + S, 15 + S);
+    } else {
+        return __builtin_shufflevector(chunk[k], chunk[k + 1], S, S + 1, S + 2, S + 3, S + 4, S + 5, S + 6,
+                                       S + 7);
+    }
+}
+
+template <int R>
+[[gnu::always_inline]] inline void vectorStepOf(const float* ahead, const float* now, const float* then,
+                                                float* gains, const float* cost, float doom, float* value) {
+    const Lanes off = splat(-std::numeric_limits<float>::infinity());
+    Lanes next[kChunks + 2], mark[kChunks + 2];
+    next[0] = mark[0] = next[kChunks + 1] = mark[kChunks + 1] = off;
+    for (int k = 0; k < kChunks; ++k) {
+        next[k + 1] = loadLanes(ahead + 8 * k);
+        mark[k + 1] = loadLanes(now + 8 * k) + loadLanes(then + 8 * k);
+    }
+    const Lanes* a = next + 1;
+    const Lanes* m = mark + 1;
+    for (int k = 0; k < kChunks; ++k) {
+        const Lanes gain = loadLanes(gains + 8 * k) - loadLanes(cost + 8 * k);
+        storeLanes(gains + 8 * k, splat(0));  // open road for the next plan
+        Lanes best = maxLanes(splat(-1e9f), a[k]), sweptLeft, sweptRight;
+        [&]<int... D>(std::integer_sequence<int, D...>) {
+            (
+                [&] {
+                    constexpr int d = D + 1;
+                    const float c = 0.02f * static_cast<float>(d);
+                    if constexpr (d == 1) {
+                        sweptLeft = shifted<-d>(m, k);
+                        sweptRight = shifted<d>(m, k);
+                    } else {
+                        sweptLeft += shifted<-d>(m, k);
+                        sweptRight += shifted<d>(m, k);
+                    }
+                    const Lanes l = (shifted<-d>(a, k) - c) + sweptLeft;
+                    const Lanes r = (shifted<d>(a, k) - c) + sweptRight;
+                    best = maxLanes(best, maxLanes(l, r));
+                }(),
+                ...);
+        }
+        (std::make_integer_sequence<int, R>{});
+        Lanes v = (loadLanes(now + 8 * k) < 0 ? splat(doom) : gain) + best;
+        if (k == kChunks - 1) {  // the lanes past the road's last stay out of reach
+            constexpr int kLast = AutopilotDriver::kPlanCells - 8 * (kChunks - 1);
+            const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+            v = lane < static_cast<float>(kLast) ? v : off;
+        }
+        storeLanes(value + 8 * k, v);
+    }
+}
+
+[[gnu::always_inline]] inline void vectorStep(int reach, const float* ahead, const float* now,
+                                              const float* then, float* gains, const float* cost, float doom,
+                                              float* value) {
+    switch (reach) {
+        case 1:
+            vectorStepOf<1>(ahead, now, then, gains, cost, doom, value);
+            break;
+        case 2:
+            vectorStepOf<2>(ahead, now, then, gains, cost, doom, value);
+            break;
+        case 3:
+            vectorStepOf<3>(ahead, now, then, gains, cost, doom, value);
+            break;
+        default:
+            vectorStepOf<4>(ahead, now, then, gains, cost, doom, value);
+            break;
+    }
+}
+
+}  // namespace
+#endif
+
 // The planner is most of the autopilot's time: where the CPU has AVX2 its lane loops run eight lanes at
 // a time (the same operations in the same order, so the same plan to the last bit: no fused
 // multiply-adds, which the compiler only forms when told to).
@@ -292,6 +407,12 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
         const float* __restrict cost = keepCost(t);
         float* __restrict gains = gain_[t];
         float* __restrict value = &value_[t][kRowPad];
+#ifdef VELMORA_PLAN_VECTORS
+        if (reach <= kQuickReach) {
+            vectorStep(reach, ahead, now, then, gains, cost, doom, value);
+            continue;
+        }
+#endif
         // (The gains in a pass of their own: a subtraction the blend would skip keeps the compiler from
         // doing the lanes side by side.)
         float gain[kRowLanes];
