@@ -238,12 +238,14 @@ template <int R>
     const Lanes off = splat(-std::numeric_limits<float>::infinity());
     Lanes next[kChunks + 2], mark[kChunks + 2];
     next[0] = mark[0] = next[kChunks + 1] = mark[kChunks + 1] = off;
+#pragma GCC unroll 8
     for (int k = 0; k < kChunks; ++k) {
         next[k + 1] = loadLanes(ahead + 8 * k);
         mark[k + 1] = loadLanes(now + 8 * k) + loadLanes(then + 8 * k);
     }
     const Lanes* a = next + 1;
     const Lanes* m = mark + 1;
+#pragma GCC unroll 8
     for (int k = 0; k < kChunks; ++k) {
         const Lanes gain = loadLanes(gains + 8 * k) - loadLanes(cost + 8 * k);
         storeLanes(gains + 8 * k, splat(0));  // open road for the next plan
@@ -490,9 +492,15 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
     }
 
     // The path from the lane the car is in now; ties keep to the lane.
+    // (Lanes off the road read as blocked, so the lanes a step reaches need no bounds check.)
     auto laneFree = [&](int t, int j) {
-        return j >= 0 && j < kPlanCells && blocked_[t][kRowPad + j] == 0 && blocked_[t + 1][kRowPad + j] == 0;
+        return blocked_[t][kRowPad + j] == 0 && blocked_[t + 1][kRowPad + j] == 0;
     };
+    static const auto kStepCost = [] {
+        std::array<float, kMaxReach + 1> c{};
+        for (int d = 0; d <= kMaxReach; ++d) c[static_cast<size_t>(d)] = 0.02f * static_cast<float>(d);
+        return c;
+    }();
     const int here = std::clamp(static_cast<int>(std::lround((x0 - kRoadLeft) / cell)), 0, kPlanCells - 1);
     path_[0] = here;
     const int first = xNext ? 1 : 0;
@@ -506,7 +514,7 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
         int next = i;
         float best = -1e30f;
         for (int j = lo; j <= hi; ++j) {
-            const float v = value_[t + 1][kRowPad + j] - 0.02f * static_cast<float>(std::abs(j - i)) +
+            const float v = value_[t + 1][kRowPad + j] - kStepCost[static_cast<size_t>(std::abs(j - i))] +
                             (j == i ? 1e-3f : 0);
             if (v > best) best = v, next = j;
         }
