@@ -2,7 +2,10 @@
 // Chromium trace of a few seconds of a run, the page's main thread's time by event, and what each
 // animation frame asks of WebGL. A measuring tool, not a test.
 //   node frame_trace.mjs BUILD_WEB_DIR [SECONDS] [TRACE.json]
-// VELMORA_PARTS=fps,trace,gl picks what is measured (by default trace,gl; fps: the frame rate alone).
+// VELMORA_PARTS=fps,trace,gl picks what is measured (by default trace,gl; fps: the frame rate alone);
+// VELMORA_GL_DETAIL=1 lists one frame's draws and every frame's texture uploads; VELMORA_GPU_COMPOSITING=1
+// lets the browser composite on its (software) GPU as a phone does, instead of reading every WebGL frame
+// back for a software compositor (what --disable-gpu, as in the browser test, makes it do).
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -140,6 +143,7 @@ try {
     const { page, cdp } = await runningPage(true);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     await page.evaluate(() => { window.velmoraGl.start(); window.velmoraGl.detail = true; });
+    const detail = !!process.env.VELMORA_GL_DETAIL;
     const times = await rafTimes(page, seconds * 1000);
     const frames = await page.evaluate(() => window.velmoraGl.stop());
     const names = await page.evaluate(() => window.velmoraGl.names);
@@ -150,9 +154,9 @@ try {
       `draws ${(s.draws / s.frames).toFixed(1)} (most ${s.maxDraws}), texture uploads ${(s.uploads / s.frames).toFixed(2)} ` +
       `(most ${s.maxUploads}, ${s.framesWithUploads} frames with any, ${(s.uploadBytes / 1024).toFixed(0)} KiB in all), ` +
       `painted ${(s.pixels / s.frames / (540 * 960)).toFixed(2)} times over`);
-    frames.forEach((f, i) => { if (f.sizes) console.log(`      frame ${i}: uploads of ${f.sizes.map((b) => (b / 1024).toFixed(1) + ' KiB').join(', ')}`); });
+    if (detail) frames.forEach((f, i) => { if (f.sizes) console.log(`      frame ${i}: uploads of ${f.sizes.map((b) => (b / 1024).toFixed(1) + ' KiB').join(', ')}`); });
     const f = frames[Math.floor(frames.length / 2)];
-    if (f.list) for (const [px, n, tex] of f.list) console.log(`      draw of ${n} vertices, texture ${tex}: ${(px / (540 * 960)).toFixed(3)} of the frame`);
+    if (detail && f.list) for (const [px, n, tex] of f.list) console.log(`      draw of ${n} vertices, texture ${tex}: ${(px / (540 * 960)).toFixed(3)} of the frame`);
     const top = Object.entries(names).sort((a, b) => b[1] - a[1]).slice(0, 25);
     for (const [n, c] of top) console.log(`      ${(c / s.frames).toFixed(1).padStart(7)} /frame  ${n}`);
     await page.close();
