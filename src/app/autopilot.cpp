@@ -125,14 +125,17 @@ void AutopilotDriver::drive(Engine& e, float dt) {
 
     movers_.clear();
     for (const Entity* m : s->entities()) {
+        // (The tag first: most entities are neither, and it is the cheaper question.)
+        const bool traffic = tags::isTraffic(m->tag);
+        if (!traffic && !isPickup(m->tag)) continue;
         if (m->destroyPending() || !m->activeInHierarchy()) continue;
-        if (tags::isTraffic(m->tag)) {
+        if (traffic) {
             const auto* ec = m->getComponent<EnemyCar>();
             const float v = ec ? (GameData::isPlayerAlive ? ec->speed : -ec->speed * ec->reverseSpeed) : 8.0f;
             const Vec2 h = halfExtent(*m, false);
             if (m->position.y - h.y > seenBelow - v * reactionTime_) continue;
             movers_.push_back({m->position.x, m->position.y, h.x, h.y, v, 0});
-        } else if (isPickup(m->tag)) {
+        } else {
             const auto* ps = m->getComponent<PickupSpeed>();
             // Along its own +y axis; the world's down is the negative of that.
             const float up = ps ? ps->speed * std::cos(m->rotation * 3.14159265f / 180.0f) : -4.0f;

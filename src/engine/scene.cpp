@@ -43,7 +43,7 @@ std::unique_ptr<Entity> Scene::release(Entity* e) {
 
 Entity* Scene::find(const std::string& name) const {
     for (Entity* e : order_)
-        if (!e->destroyPending() && e->name == name) return e;
+        if (e->name == name && !e->destroyPending()) return e;
     return nullptr;
 }
 
