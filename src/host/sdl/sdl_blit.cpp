@@ -167,6 +167,31 @@ std::vector<Tap> taps(int n, int size, bool mirror, bool nearest) {
     return out;
 }
 
+// The size an unturned copy `size` output pixels long (covering `span` whole pixels where it lands, from
+// a source `source` texels long) is baked at: the same wherever the copy lands, so an image moving by
+// fractions of a pixel (the crash's shake, a scrolling road whose tiles cover 360 or 361 rows by turns)
+// is baked once and shows the whole pixels it covers, at most a pixel short of the bake. Near its own
+// size it is copied texel for texel.
+int bakeSpan(float size, int span, int source) {
+    if (std::fabs(size - static_cast<float>(source)) < 0.5f) return source;
+    return std::max({static_cast<int>(std::ceil(size - 1.0f / 64)), span, 1});
+}
+
+// Whether every row of region `r` of `s` is one colour.
+bool uniformRows(SDL_Surface* s, const SDL_Rect& r) {
+    if (r.w < 2) return false;
+    SDL_LockSurface(s);
+    bool uniform = true;
+    for (int y = 0; y < r.h && uniform; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + (r.y + y) * s->pitch) +
+            r.x;
+        uniform = std::all_of(row + 1, row + r.w, [&](uint32_t v) { return v == row[0]; });
+    }
+    SDL_UnlockSurface(s);
+    return uniform;
+}
+
 SDL_Rect intersectRect(const SDL_Rect& a, const SDL_Rect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -327,10 +352,15 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
 void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
                    float radial) {
     ++bakes_;
-    Pixels px = readRegion(tex.surface, src);
-    const bool nearest = !tex.smooth || (px.w == dw && px.h == dh && angle == 0);
+    const bool nearest = !tex.smooth || (src.w == dw && src.h == dh && angle == 0);
+    // Every row one colour (the middle and the top and bottom edges of a nine-sliced panel): the bake
+    // holds one pixel per row, made from the first column alone (filtering equal texels across gives
+    // the same texel back), and goes on the frame as fills.
+    const bool flatRows = angle == 0 && radial < 0 && uniformRows(tex.surface, src);
+    Pixels px = readRegion(tex.surface, flatRows ? SDL_Rect{src.x, src.y, 1, src.h} : src);
+    const int wide = flatRows ? 1 : dw;
     if (!nearest)
-        while (px.w >= 2 * dw || px.h >= 2 * dh) px = halve(px, px.w >= 2 * dw, px.h >= 2 * dh);
+        while (px.w >= 2 * wide || px.h >= 2 * dh) px = halve(px, px.w >= 2 * wide, px.h >= 2 * dh);
     const float sx = static_cast<float>(px.w) / static_cast<float>(dw);
     const float sy = static_cast<float>(px.h) / static_cast<float>(dh);
     // A turned image fills its bounding box, centred on dst's centre.
@@ -343,6 +373,8 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     }
     out.w = w, out.h = h;
     out.ox = (dw - w) / 2, out.oy = (dh - h) / 2;
+    out.rows = flatRows;
+    if (flatRows) w = 1;
     out.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     bool opaque = true;
     const uint8_t* straight = unpremultiplyTable();
@@ -431,18 +463,23 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     out.opaque = opaque;
 }
 
+Blitter::Key Blitter::keyOf(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip, double angle,
+                            float radial) {
+    return {tex.id,
+            s.x,
+            s.y,
+            s.w,
+            s.h,
+            dw,
+            dh,
+            flip,
+            static_cast<int>(std::lround(angle * 16)),
+            radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
+}
+
 const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip,
                                      double angle, float radial) {
-    const Key key{tex.id,
-                  s.x,
-                  s.y,
-                  s.w,
-                  s.h,
-                  dw,
-                  dh,
-                  flip,
-                  static_cast<int>(std::lround(angle * 16)),
-                  radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
+    const Key key = keyOf(tex, s, dw, dh, flip, angle, radial);
     auto it = baked_.find(key);
     if (it == baked_.end()) {
         Baked b;
@@ -455,11 +492,33 @@ const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int d
     return it->second;
 }
 
+void Blitter::prepare(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip, double angle) {
+    if (auto it = baked_.find(keyOf(tex, s, dw, dh, flip, angle, -1)); it != baked_.end()) {
+        it->second.lastUsed = frameCount_;
+        return;
+    }
+    if (preparing_->allow()) baked(tex, s, dw, dh, flip, angle, -1);
+}
+
 void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint) {
     // part: the region of b to show, placed with its top-left at (x, y) in the frame.
     const SDL_Rect on = intersectRect({x, y, part.w, part.h}, clip_);
     if (on.w <= 0 || on.h <= 0) return;
     const int sx = part.x + (on.x - x), sy = part.y + (on.y - y);
+    if (b.rows) {
+        // One colour a row: fills, to the same pixels as the rows blended whole.
+        for (int row = 0; row < on.h; ++row) {
+            uint32_t v = b.px[static_cast<size_t>(sy + row)];
+            if (tint != 0xffffffffu) v = tinted(v, tint);
+            if (!(v >> 24)) continue;
+            uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
+            if ((v >> 24) == 255)
+                std::fill_n(d, on.w, v);
+            else
+                fillRow(d, on.w, v);
+        }
+        return;
+    }
     for (int row = 0; row < on.h; ++row) {
         const uint32_t* s = b.px.data() + static_cast<ptrdiff_t>(sy + row) * b.w + sx;
         uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
@@ -507,14 +566,21 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
             SDL_RenderCopyExF(r_, tex.texture, &ss, &dd, angle, &centre, static_cast<SDL_RendererFlip>(flip));
         return;
     }
-    if (!tex.surface || !pixels_) return;
+    if (!tex.surface || (!pixels_ && !preparing_)) return;
     // Whole output pixels; neighbours meet exactly.
     const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
     const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
               dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
-    const Baked& b = baked(tex, s, dw, dh, flip, angle, -1);
-    SDL_Rect part{0, 0, b.w, b.h};
+    // Unturned, the image is baked at one size wherever it lands and shows the whole pixels it covers.
+    const int bw = angle == 0 ? bakeSpan(dst.w, dw, s.w) : dw,
+              bh = angle == 0 ? bakeSpan(dst.h, dh, s.h) : dh;
+    if (preparing_) {
+        prepare(tex, s, bw, bh, flip, angle);
+        return;
+    }
+    const Baked& b = baked(tex, s, bw, bh, flip, angle, -1);
+    SDL_Rect part{0, 0, angle == 0 ? std::min(dw, b.w) : b.w, angle == 0 ? std::min(dh, b.h) : b.h};
     if (keep && angle == 0) {
         const int kx = static_cast<int>(std::lround(keep->x)), ky = static_cast<int>(std::lround(keep->y));
         part = {kx, ky, std::min(dw - kx, static_cast<int>(std::lround(keep->w))),

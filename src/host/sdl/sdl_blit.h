@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "host/sdl/load_budget.h"
 
 namespace vel::sdl {
 
@@ -64,6 +65,11 @@ class Blitter {
     // output size). Two frames with the same signature would put the same pixels on the screen.
     void setTracing(bool on) { tracing_ = on; }
     bool tracing() const { return tracing_; }
+    // Preparing (soft mode, outside begin()/end()): while on, copies draw nothing but bake what they
+    // would show, as far as `budget` allows (null: preparing off), and keep what is baked already from
+    // being dropped. For what is about to be shown (a hidden panel, an effect waiting for its moment),
+    // so that the frame that first shows it bakes nothing.
+    void setPreparing(LoadBudget* budget) { preparing_ = budget; }
     uint64_t signature() const { return signature_; }
     // Ends a frame's bookkeeping: drops baked images unused for kKeepFrames frames (or the oldest,
     // above budgetBytes(); never one the last frame used).
@@ -98,13 +104,18 @@ class Blitter {
     struct Baked {
         int w = 0, h = 0, ox = 0, oy = 0;
         bool opaque = false;
+        bool rows = false;  // one colour a row: px holds one pixel per row
         std::vector<uint32_t> px;
         uint64_t lastUsed = 0;
     };
+    static Key keyOf(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
+                     float radial);
     const Baked& baked(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
                        float radial);
     void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
               float radial);
+    // Preparing: bakes (within the budget) or keeps what copy() would use.
+    void prepare(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle);
     // Puts `part` of `b` on the frame with its top-left at (x, y), multiplied by `tint` (packed ARGB).
     void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
@@ -123,6 +134,7 @@ class Blitter {
     template <class... T>
     void trace(const T&... values);
     bool tracing_ = false;
+    LoadBudget* preparing_ = nullptr;
     uint64_t signature_ = 0;
     uint64_t frameCount_ = 0;
     uint64_t bakes_ = 0;
