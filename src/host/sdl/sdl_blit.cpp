@@ -167,16 +167,6 @@ std::vector<Tap> taps(int n, int size, bool mirror, bool nearest) {
     return out;
 }
 
-// The size an unturned copy `size` output pixels long (covering `span` whole pixels where it lands, from
-// a source `source` texels long) is baked at: the same wherever the copy lands, so an image moving by
-// fractions of a pixel (the crash's shake, a scrolling road whose tiles cover 360 or 361 rows by turns)
-// is baked once and shows the whole pixels it covers, at most a pixel short of the bake. Near its own
-// size it is copied texel for texel.
-int bakeSpan(float size, int span, int source) {
-    if (std::fabs(size - static_cast<float>(source)) < 0.5f) return source;
-    return std::max({static_cast<int>(std::ceil(size - 1.0f / 64)), span, 1});
-}
-
 // Whether every row of region `r` of `s` is one colour.
 bool uniformRows(SDL_Surface* s, const SDL_Rect& r) {
     if (r.w < 2) return false;
@@ -492,8 +482,26 @@ const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int d
     return it->second;
 }
 
+const Blitter::Baked* Blitter::nearBake(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip) {
+    // This size first (what a still image always finds), then a pixel either way.
+    static constexpr int kTries[9][2] = {{0, 0},   {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                         {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    // Small images are baked again instead: there a pixel is a large part of the picture.
+    const int tries = dw >= kNearMin && dh >= kNearMin ? 9 : 1;
+    for (int i = 0; i < tries; ++i) {
+        const int* d = kTries[i];
+        auto it = baked_.find(keyOf(tex, s, dw + d[0], dh + d[1], flip, 0, -1));
+        if (it == baked_.end()) continue;
+        it->second.lastUsed = frameCount_;
+        return &it->second;
+    }
+    return nullptr;
+}
+
 void Blitter::prepare(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip, double angle) {
-    if (auto it = baked_.find(keyOf(tex, s, dw, dh, flip, angle, -1)); it != baked_.end()) {
+    if (angle == 0) {
+        if (nearBake(tex, s, dw, dh, flip)) return;
+    } else if (auto it = baked_.find(keyOf(tex, s, dw, dh, flip, angle, -1)); it != baked_.end()) {
         it->second.lastUsed = frameCount_;
         return;
     }
@@ -572,22 +580,39 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
     const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
               dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
-    // Unturned, the image is baked at one size wherever it lands and shows the whole pixels it covers.
-    const int bw = angle == 0 ? bakeSpan(dst.w, dw, s.w) : dw,
-              bh = angle == 0 ? bakeSpan(dst.h, dh, s.h) : dh;
     if (preparing_) {
-        prepare(tex, s, bw, bh, flip, angle);
+        prepare(tex, s, dw, dh, flip, angle);
         return;
     }
-    const Baked& b = baked(tex, s, bw, bh, flip, angle, -1);
-    SDL_Rect part{0, 0, angle == 0 ? std::min(dw, b.w) : b.w, angle == 0 ? std::min(dh, b.h) : b.h};
-    if (keep && angle == 0) {
+    if (angle != 0) {
+        const Baked& b = baked(tex, s, dw, dh, flip, angle, -1);
+        blit(b, {0, 0, b.w, b.h}, x0 + b.ox, y0 + b.oy, pack(tint));
+        return;
+    }
+    // An image moving by fractions of a pixel (the crash's shake, a scrolling road whose tiles cover 360
+    // or 361 rows by turns) covers a pixel more or less now and then: it shows the bake of the size it
+    // had (its last column or row once more, or left out) instead of being baked again.
+    const Baked* near = nearBake(tex, s, dw, dh, flip);
+    const Baked& b = near ? *near : baked(tex, s, dw, dh, flip, 0, -1);
+    SDL_Rect part{0, 0, dw, dh};
+    if (keep) {
         const int kx = static_cast<int>(std::lround(keep->x)), ky = static_cast<int>(std::lround(keep->y));
         part = {kx, ky, std::min(dw - kx, static_cast<int>(std::lround(keep->w))),
                 std::min(dh - ky, static_cast<int>(std::lround(keep->h)))};
         if (part.w <= 0 || part.h <= 0) return;
     }
-    blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y, pack(tint));
+    const uint32_t t = pack(tint);
+    // What lies inside the bake; columns past its right edge repeat its last column, rows past its
+    // bottom its last row.
+    const SDL_Rect in = intersectRect(part, {0, 0, b.w, b.h});
+    blit(b, in, x0 + in.x, y0 + in.y, t);
+    for (int x = std::max(part.x, b.w); x < part.x + part.w; ++x)
+        blit(b, {b.w - 1, in.y, 1, in.h}, x0 + x, y0 + in.y, t);
+    for (int y = std::max(part.y, b.h); y < part.y + part.h; ++y) {
+        blit(b, {in.x, b.h - 1, in.w, 1}, x0 + in.x, y0 + y, t);
+        for (int x = std::max(part.x, b.w); x < part.x + part.w; ++x)
+            blit(b, {b.w - 1, b.h - 1, 1, 1}, x0 + x, y0 + y, t);
+    }
 }
 
 void Blitter::gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color c, float amount) {

@@ -84,6 +84,9 @@ class Blitter {
     uint64_t bakes() const { return bakes_; }
 
     static constexpr uint64_t kKeepFrames = 120;
+    // From this many pixels either way, an unturned image landing a pixel wider or narrower (taller,
+    // shorter) than its bake shows that bake instead of being baked again.
+    static constexpr int kNearMin = 16;
     static constexpr size_t kBudgetFrames = 6;
     static constexpr size_t kMinBudgetBytes = 4u << 20;
     static constexpr size_t kMaxBudgetBytes = 256u << 20;
@@ -114,6 +117,9 @@ class Blitter {
                        float radial);
     void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
               float radial);
+    // The unturned bake of `dw` x `dh`, or else of a pixel more or less either way, marked used; null
+    // when there is none.
+    const Baked* nearBake(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip);
     // Preparing: bakes (within the budget) or keeps what copy() would use.
     void prepare(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle);
     // Puts `part` of `b` on the frame with its top-left at (x, y), multiplied by `tint` (packed ARGB).
