@@ -641,5 +641,79 @@ TEST_F(EngineTest, TemplatesSpawnAwakeCopiesAndNullSpawnsNothing) {
     EXPECT_NEAR(x->position.y, 2.0f, 1e-5);
 }
 
+// Lookups by type for the type's tests below: a class derived from another, a plain component, and two
+// classes that go by the same name.
+class LoudProbe : public Probe {
+    VEL_COMPONENT(LoudProbe)
+};
+class Plain : public Component {
+    VEL_COMPONENT(Plain)
+};
+namespace first {
+class Twin : public Behaviour {
+    VEL_COMPONENT(Twin)
+};
+}  // namespace first
+namespace second {
+class Twin : public Behaviour {
+    VEL_COMPONENT(Twin)
+};
+}  // namespace second
+
+// getComponent and findComponent remember per class what each concrete class is; whatever was asked
+// before, the answers stay dynamic_cast's: a base finds what derives from it, a derived type never finds
+// its base, a name shared by two classes is no link between them, and destroyed ones are gone.
+TEST_F(EngineTest, ComponentsAreFoundByTheirTypeOrABaseOfIt) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Entity* plain = e.createEntity("Plain");
+    Plain* plainC = plain->addComponent<Plain>();
+    Probe* plainProbe = plain->addComponent<Probe>();
+    Entity* loud = e.createEntity("Loud");
+    LoudProbe* loudC = loud->addComponent<LoudProbe>();
+    Entity* twins = e.createEntity("Twins");
+    auto* twin2 = twins->addComponent<second::Twin>();
+    auto* twin1 = twins->addComponent<first::Twin>();
+
+    // Each case is asked twice, in this order, after every case above it: a remembered answer that
+    // leaked from one question to another shows as a wrong one.
+    struct Case {
+        const char* what;
+        Component* got;
+        Component* want;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const Case cases[] = {
+            {"a derived class on a base's entity", plain->getComponent<LoudProbe>(), nullptr},
+            {"the class itself", plain->getComponent<Probe>(), plainProbe},
+            {"the base of every component", plain->getComponent<Component>(), plainC},
+            {"a base that the first component is not", plain->getComponent<Behaviour>(), plainProbe},
+            {"a derived class through its base", loud->getComponent<Probe>(), loudC},
+            {"a derived class through the base's base", loud->getComponent<Behaviour>(), loudC},
+            {"a derived class itself", loud->getComponent<LoudProbe>(), loudC},
+            {"an unrelated class", loud->getComponent<Plain>(), nullptr},
+            {"read-only", const_cast<LoudProbe*>(loud->getComponent<const LoudProbe>()), loudC},
+            {"one of two classes of one name", twins->getComponent<first::Twin>(), twin1},
+            {"the other", twins->getComponent<second::Twin>(), twin2},
+            {"the first derived class in the scene", e.findComponent<LoudProbe>(), loudC},
+            {"the first of a base in the scene", e.findComponent<Probe>(), plainProbe},
+            {"a named class in the scene", e.findComponent<first::Twin>(), twin1},
+            {"a component cast to a base", componentCast<Probe>(static_cast<Component*>(loudC)), loudC},
+            {"a component cast to an unrelated class", componentCast<Plain>(static_cast<Component*>(loudC)),
+             nullptr},
+        };
+        for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what << " (round " << round << ")";
+    }
+
+    // Destroyed entities go at the end of the frame, and their components with them, whatever type
+    // they are asked by.
+    e.destroy(loud);
+    e.destroy(plain);
+    e.frame(1 / 60.0f);
+    EXPECT_EQ(e.findComponent<Probe>(), nullptr);
+    EXPECT_EQ(e.findComponent<Plain>(), nullptr);
+    EXPECT_EQ(e.findComponent<Behaviour>(), twin2);
+}
+
 }  // namespace
 }  // namespace vel

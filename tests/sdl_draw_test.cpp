@@ -518,6 +518,94 @@ TEST_P(DrawFixture, EachSpriteIsHeldOnce) {
     EXPECT_EQ(at(540, 960), kRed);
 }
 
+// A sprite without any transparency is drawn without blending by a GPU renderer (the GPU then never
+// reads what lies under it): found from its pixels, whatever their format. Tinted translucent, or with a
+// single texel short of opaque, it blends; the pixels come out the same either way.
+TEST_P(DrawFixture, OpaqueSpritesAreCopiedWithoutBlending) {
+    auto rgb = [](int w, int h, Uint32 format) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+        return s;
+    };
+    SDL_Surface* keyed = rgb(2, 2, SDL_PIXELFORMAT_RGB888);
+    SDL_SetColorKey(keyed, SDL_TRUE, SDL_MapRGB(keyed->format, 0, 0, 255));
+    struct Case {
+        const char* name;
+        SDL_Surface* pixels;
+        float alpha;
+        bool opaqueTexels;
+        Rgb shows;
+    } cases[] = {
+        {"argb, all opaque", pixels(2, 2, {0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu}), 1, true,
+         kBlue},
+        {"argb, one texel at 254", pixels(1, 1, {0xfe0000ffu}), 1, false, {1, 0, 254}},
+        {"rgb without alpha", rgb(2, 2, SDL_PIXELFORMAT_RGB888), 1, true, kBlue},
+        {"rgb with a colour key", keyed, 1, false, kRed},
+        {"opaque, drawn at half alpha", pixels(1, 1, {0xff0000ffu}), 0.5f, true, {128, 0, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sprite* s = sprite(std::string("test_opaque ") + c.name);
+        drawer->textures().set(s, c.pixels, false);
+        const sdl::TextureCache::Entry& e = drawer->textures().get(s);
+        ASSERT_TRUE(e.loaded());
+        Image* under = box("Under", canvas, {0, 0, 1080, 1920}, Color::red());
+        Image* img = box("Sprite", canvas, {0, 0, 1080, 1920}, Color{1, 1, 1, c.alpha});
+        img->sprite = s;
+        draw();
+        if (GetParam() == sdl::Drawer::Baking::Off) {
+            EXPECT_EQ(e.opaque, c.opaqueTexels);
+            SDL_BlendMode mode = SDL_BLENDMODE_INVALID;
+            SDL_GetTextureBlendMode(e.texture, &mode);
+            EXPECT_EQ(mode, c.opaqueTexels && c.alpha >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        }
+        EXPECT_TRUE(near(at(540, 960), c.shows)) << at(540, 960);
+        under->entity().setActive(false);
+        img->entity().setActive(false);
+    }
+}
+
+// Sprites loaded ahead of the frame that first shows them: that frame then loads nothing, even with no
+// time at all to load in.
+TEST_P(DrawFixture, PreloadedSpritesCostTheFrameNothing) {
+    const char* names[] = {"bar", "lock", "star", "trophy"};
+    float x = 40;
+    for (const char* n : names) {
+        box(n, canvas, {x, 700, 200, 200}, Color::white())->sprite = sprite(n);
+        EXPECT_TRUE(drawer->textures().preload(sprite(n))) << n;
+        x += 250;
+    }
+    EXPECT_EQ(drawer->textures().size(), 4u);
+    drawer->setLoadBudget(0);
+    drawer->signature(engine, surface->w, surface->h);
+    EXPECT_TRUE(drawer->complete());
+    EXPECT_EQ(drawer->textures().size(), 4u);
+    draw();
+    EXPECT_NE(at(140, 800), kBlack) << "the sprites were not found under assets/";
+}
+
+// A fill over the whole window is a clear for a GPU renderer, but only where nothing clips it.
+TEST_P(DrawFixture, AWholeWindowFillKeepsToItsClip) {
+    sdl::Blitter blit(renderer, GetParam() == sdl::Drawer::Baking::On);
+    const int w = surface->w, h = surface->h;
+    blit.begin(w, h, Color::black());
+    const SDL_Rect clip{10, 20, 30, 40};
+    blit.setClip(&clip);
+    blit.fill({0, 0, static_cast<float>(w), static_cast<float>(h)}, Color::red());
+    blit.setClip(nullptr);
+    blit.end();
+    SDL_RenderFlush(renderer);
+    EXPECT_EQ(pixel(15, 25), kRed);
+    EXPECT_EQ(pixel(5, 25), kBlack);
+    EXPECT_EQ(pixel(15, 70), kBlack);
+    blit.begin(w, h, Color::black());
+    blit.fill({0, 0, static_cast<float>(w), static_cast<float>(h)}, Color{0, 0, 1, 1});
+    blit.end();
+    SDL_RenderFlush(renderer);
+    EXPECT_EQ(pixel(0, 0), kBlue);
+    EXPECT_EQ(pixel(w - 1, h - 1), kBlue);
+}
+
 // With a loading budget a frame that shows many new sprites and texts is spread over several calls:
 // until all are loaded the frame says it is incomplete (its caller keeps the last picture), and the
 // frame it then draws is the one an unlimited drawer draws. One load always goes through, so every

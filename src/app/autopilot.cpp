@@ -62,9 +62,9 @@ constexpr float kKeepPlan = 0.01f;    // per lane away from the last frame's pla
 // Half extents of an entity's solid collider (or of its sprite when it has none).
 Vec2 halfExtent(const Entity& e, bool trigger) {
     for (auto& c : e.components()) {
-        if (auto* box = dynamic_cast<BoxCollider2D*>(c.get()); box && box->isTrigger == trigger)
+        if (auto* box = componentCast<BoxCollider2D>(c.get()); box && box->isTrigger == trigger)
             return {box->size.x * 0.5f, box->size.y * 0.5f};
-        if (auto* circle = dynamic_cast<CircleCollider2D*>(c.get()); circle && circle->isTrigger == trigger)
+        if (auto* circle = componentCast<CircleCollider2D>(c.get()); circle && circle->isTrigger == trigger)
             return {circle->radius, circle->radius};
     }
     if (auto* r = e.getComponent<SpriteRenderer>()) return {r->size.x * 0.5f, r->size.y * 0.5f};

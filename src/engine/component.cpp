@@ -1,11 +1,23 @@
 #include "engine/component.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/engine.h"
 #include "engine/entity.h"
 
 namespace vel {
+
+uint32_t detail::kindOf(const std::type_info& type) {
+    // Keyed by the type_info object itself: one object is one class. (A class that comes with two such
+    // objects, from two libraries, takes two kinds, which is only a second entry in the caches.)
+    static std::mutex mutex;
+    static std::unordered_map<const std::type_info*, uint32_t> kinds;
+    const std::lock_guard lock(mutex);
+    auto [it, added] = kinds.try_emplace(&type, static_cast<uint32_t>(kinds.size() + 1));
+    return it->second;
+}
 
 Component::~Component() {
     stopAllCoroutines();

@@ -1,6 +1,10 @@
 // Components: the behaviours and widgets attached to entities, with the engine's lifecycle.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/object.h"
@@ -10,6 +14,13 @@
 namespace vel {
 
 class Entity;
+
+namespace detail {
+// The number of a concrete component class (from 1): one per class for the program's life.
+uint32_t kindOf(const std::type_info& type);
+// Kinds below this are remembered per target class in componentCast; the rest are cast every time.
+inline constexpr uint32_t kRememberedKinds = 1024;
+}  // namespace detail
 
 // Declares a component's class name for reflection and lookup by name.
 #define VEL_COMPONENT(Name)                         \
@@ -59,6 +70,14 @@ class Component : public Object {
     // Its creation step (Awake) has run.
     bool awoken() const { return awoken_; }
 
+    // A small number for its concrete class, the same for every component of that class (from 1;
+    // see componentCast). Known once the object is fully built: not to be asked from its constructor.
+    uint32_t kind() const {
+        if (kind_ == 0) [[unlikely]]
+            kind_ = detail::kindOf(typeid(*this));
+        return kind_;
+    }
+
   private:
     // The lifecycle is run by the entity, the scene and the engine; Behaviour marks itself as updating.
     friend class Behaviour;
@@ -71,11 +90,40 @@ class Component : public Object {
     bool updates_ = false;  // true for behaviours, which take part in Start/Update
     bool destroyed_ = false;
     bool routineOwner_ = false;  // listed in the engine's routine owners
+    mutable uint32_t kind_ = 0;  // 0: not yet looked up
     std::vector<Routine::Handle> routines_;
     void resumeRoutines(double now, uint64_t frame);
     // Resumes one listed routine; false when it is gone afterwards (done or stopped).
     bool resumeRoutine(Routine::Handle h);
 };
+
+// `c` as a T (or a class derived from it), or null: what dynamic_cast answers, but the answer for each
+// concrete class is worked out once and remembered, so the frame's many lookups by type (getComponent,
+// findComponent) cost an array read instead of a walk through the class hierarchy.
+template <class T>
+T* componentCast(Component* c) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (!std::is_base_of_v<Component, U>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        if (!c) return nullptr;
+        const uint32_t kind = c->kind();
+        if (kind >= detail::kRememberedKinds) [[unlikely]]
+            return dynamic_cast<T*>(c);
+        // 0 not yet known, 1 a T, 2 not a T. Every thread works out the same answer.
+        static std::atomic<uint8_t> known[detail::kRememberedKinds];
+        uint8_t k = known[kind].load(std::memory_order_relaxed);
+        if (k == 0) [[unlikely]] {
+            k = dynamic_cast<T*>(c) ? 1 : 2;
+            known[kind].store(k, std::memory_order_relaxed);
+        }
+        return k == 1 ? static_cast<T*>(c) : nullptr;
+    }
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    return componentCast<const T>(const_cast<Component*>(c));
+}
 
 // A component with per-frame behaviour (Start/Update); widgets and renderers derive from Component only.
 class Behaviour : public Component {

@@ -83,7 +83,7 @@ class Engine {
     T* findComponent(bool includeInactive = false) const {
         if (!scene_) return nullptr;
         for (Component* c : scene_->components_)
-            if (auto* t = dynamic_cast<T*>(c))
+            if (auto* t = componentCast<T>(c))
                 if (!t->destroyed() && (includeInactive || t->entity().activeInHierarchy())) return t;
         return nullptr;
     }

@@ -107,6 +107,7 @@ Component* Entity::findComponent(const std::string& typeName) const {
 void Entity::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    raw->kind();  // looked up now that the object is whole
     components_.push_back(std::move(c));
     if (!scene_) return;
     scene_->components_.push_back(raw);

@@ -73,7 +73,7 @@ class Entity : public Object {
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed()) return t;
+            if (auto* t = componentCast<T>(c.get()); t && !t->destroyed()) return t;
         return nullptr;
     }
     // The first component of type T on this entity or below, in hierarchy order.

@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { glCountScript, glSummary } from './gl_count.mjs';
 
 const [webDir, scenarioDir, shotDir] = process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!webDir || !scenarioDir || !shotDir) {
@@ -174,6 +175,8 @@ let exitCode = 1;
 try {
   const context = browser.defaultBrowserContext();
   const page = await phonePage(context);
+  // What each frame asks of WebGL, counted in this page (see gl_count.mjs).
+  await page.evaluateOnNewDocument(glCountScript);
   const started = Date.now();
   await page.goto(origin + '/', { waitUntil: 'load' });
   await waitFor(page, 'the first frame is drawn', () => page.evaluate(() => window.velmora.firstFrameAt > 0 || window.velmora.phase === 'failed'), 60000);
@@ -190,6 +193,7 @@ try {
   const before = await store(page);
 
   // PLAY sits in the middle of the canvas, a little below its centre.
+  await page.evaluate(() => window.velmoraGl.start());
   await page.touchscreen.tap(270, 545);
   await waitFor(page, 'tapping PLAY starts a run', async () => (await sceneName(page)) === 'game', 10000);
   await waitFor(page, 'the run is live', async () => (await store(page)).playeralive === 1, 15000);
@@ -220,6 +224,21 @@ try {
     const buzzed = await page.evaluate(() => window.velmoraVibrations);
     check(buzzed.includes(160), 'the crash vibrates the phone', JSON.stringify(buzzed));
   }
+  // The run's frames as WebGL saw them, from the tap on PLAY to the game-over panel. Fixed causes of
+  // slow frames on a phone, checked here because, unlike the frame rate, they do not depend on the
+  // machine: every sprite is on the GPU before the run (a texture made mid-run holds its frame up),
+  // and a frame is not painted over and over (a fill under the opaque road, the road blended).
+  const glFrames = await page.evaluate(() => window.velmoraGl.stop());
+  const gl = glSummary(glFrames);
+  const painted = glFrames.map((f) => f.pixels / (540 * 960)).sort((a, b) => a - b);
+  const paintedMedian = painted.length ? painted[Math.floor(painted.length / 2)] : 0;
+  console.log(`figures: WebGL in a run: ${gl.frames} frames drawn, ${(gl.draws / Math.max(1, gl.frames)).toFixed(1)} draw ` +
+    `calls a frame (most ${gl.maxDraws}), ${(gl.calls / Math.max(1, gl.frames)).toFixed(0)} calls a frame, the frame painted ` +
+    `${paintedMedian.toFixed(2)} times over (median), ${gl.imageUploads} sprite and ${gl.uploads - gl.imageUploads} ` +
+    `other texture uploads`);
+  check(gl.frames > 100, 'the run\'s frames were counted', `${gl.frames} frames`);
+  check(gl.imageUploads === 0, 'no sprite is uploaded to the GPU during a run', `${gl.imageUploads} uploads`);
+  check(paintedMedian <= 1.75, 'a run\'s frame is painted at most 1.75 times over (median)', paintedMedian.toFixed(2));
   // The values the reload must show: once the game has stopped changing them and they are synced.
   let after = await store(page);
   for (let still = 0, tries = 0; still < 4 && tries < 100; tries++) {

@@ -250,6 +250,8 @@ void Blitter::begin(int w, int h, Color c, bool covered) {
         SDL_RenderSetClipRect(r_, nullptr);
         SDL_SetRenderDrawColor(r_, to8bit(c.r), to8bit(c.g), to8bit(c.b), 255);
         SDL_RenderClear(r_);
+        fw_ = w, fh_ = h;
+        clip_ = {0, 0, w, h};
         return;
     }
     if (!frame_ || w != fw_ || h != fh_) {
@@ -288,6 +290,7 @@ void Blitter::setClip(const SDL_Rect* clip) {
     }
     if (!soft_) {
         SDL_RenderSetClipRect(r_, clip);
+        clip_ = clip ? *clip : SDL_Rect{0, 0, fw_, fh_};
         return;
     }
     clip_ = clip ? intersectRect(*clip, {0, 0, fw_, fh_}) : SDL_Rect{0, 0, fw_, fh_};
@@ -300,10 +303,18 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
         return;
     }
     if (!soft_) {
-        // Opaque fills need no blending.
+        // Opaque fills need no blending; one over the whole frame is a clear, which the GPU does
+        // without drawing a pixel.
         SDL_SetRenderDrawBlendMode(r_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r_, to8bit(c.r), to8bit(c.g), to8bit(c.b), to8bit(c.a));
-        SDL_RenderFillRectF(r_, &f);
+        const bool whole = f.x <= 0 && f.y <= 0 && f.x + f.w >= static_cast<float>(fw_) &&
+                           f.y + f.h >= static_cast<float>(fh_);
+        const bool unclipped =
+            clip_.x <= 0 && clip_.y <= 0 && clip_.x + clip_.w >= fw_ && clip_.y + clip_.h >= fh_;
+        if (c.a >= 1 && fw_ > 0 && whole && unclipped)
+            SDL_RenderClear(r_);
+        else
+            SDL_RenderFillRectF(r_, &f);
         return;
     }
     if (!pixels_) return;
@@ -487,6 +498,7 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
         if (!tex.texture) return;
         SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
         SDL_SetTextureAlphaMod(tex.texture, to8bit(tint.a));
+        setBlending(tex, tint);
         SDL_Rect ss = s;
         SDL_FRect dd = dst;
         SDL_FPoint centre{dst.w * 0.5f, dst.h * 0.5f};
@@ -522,6 +534,13 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
         if (part.w <= 0 || part.h <= 0) return;
     }
     blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y, pack(tint));
+}
+
+void Blitter::setBlending(const TexRef& tex, Color tint) {
+    // An opaque image at full alpha replaces what is under it whether blended or not: unblended the GPU
+    // never reads the pixels underneath (a full-screen road is a whole frame of reads saved).
+    SDL_SetTextureBlendMode(tex.texture,
+                            tex.opaque && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 void Blitter::gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color c, float amount) {
@@ -582,6 +601,7 @@ void Blitter::geometry(const TexRef& tex, const std::vector<SDL_Vertex>& verts, 
     if (soft_ || !tex.texture) return;  // composed frames have no textured triangles
     SDL_SetTextureColorMod(tex.texture, to8bit(tint.r), to8bit(tint.g), to8bit(tint.b));
     SDL_SetTextureAlphaMod(tex.texture, to8bit(tint.a));
+    setBlending(tex, tint);
     SDL_RenderGeometry(r_, tex.texture, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
 }
 

@@ -23,8 +23,9 @@ struct TexRef {
     SDL_Texture* texture = nullptr;
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
-    uint64_t id = 0;     // unique per image made (a freed image's memory may be reused by a new one)
-    bool smooth = true;  // filtered when scaled (false: nearest texel), for composed frames
+    uint64_t id = 0;      // unique per image made (a freed image's memory may be reused by a new one)
+    bool smooth = true;   // filtered when scaled (false: nearest texel), for composed frames
+    bool opaque = false;  // every texel fully opaque: a GPU copy of it at full alpha needs no blending
 };
 
 // A fresh id for TexRef::id.
@@ -108,6 +109,7 @@ class Blitter {
     // Puts `part` of `b` on the frame with its top-left at (x, y), multiplied by `tint` (packed ARGB).
     void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
+    void setBlending(const TexRef& tex, Color tint);
 
     SDL_Renderer* r_;
     bool soft_;

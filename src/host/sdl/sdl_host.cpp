@@ -30,6 +30,7 @@
 #include "host/sdl/sdl_window.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
+#include "services/render.h"
 
 namespace vel::sdl {
 
@@ -366,8 +367,10 @@ bool Host::present(Engine& engine) {
         for (const auto& f : std::filesystem::directory_iterator(assetDir() + "/sprites", ec)) {
             // Asked for by the sprite's own name (a page's NAME.webp stands for NAME.png).
             const auto ext = f.path().extension();
-            if (ext == ".png" || ext == ".webp")
+            if (ext == ".png" || ext == ".webp") {
                 paths.push_back(std::filesystem::path(f.path()).replace_extension(".png").string());
+                preload_.push_back(f.path().stem().string());
+            }
         }
         web::prefetchImages(paths);
     }
@@ -375,6 +378,17 @@ bool Host::present(Engine& engine) {
     shown_ = signature;
     redraw_ = false;
     return true;
+}
+
+void Host::preloadSprites() {
+#ifdef __EMSCRIPTEN__
+    if (!drawer_) return;
+    for (size_t i = 0; i < preload_.size(); ++i) {
+        if (!drawer_->textures().preload(sprite(preload_[i]))) continue;  // still decoding
+        preload_.erase(preload_.begin() + static_cast<ptrdiff_t>(i));
+        return;
+    }
+#endif
 }
 
 float Host::frameTime() {
@@ -463,6 +477,7 @@ struct BrowserLoop {
 
 void browserIteration(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
+    loop->host->preloadSprites();
     // Nothing on the screen would change and nothing has happened: this animation frame is left out.
     if (loop->host->mayskip(*loop->engine, Host::now())) return;
     const double now = emscripten_get_now() / 1000.0;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
@@ -123,6 +124,9 @@ class Host {
     double period(const Engine& engine) const;
     // The host's clock in seconds.
     static double now();
+    // In a page: uploads the next sprite whose pixels the browser has decoded meanwhile (one per call,
+    // once per animation frame from the first picture on), so that a run never uploads one.
+    void preloadSprites();
 
     Window& window() { return *window_; }
     Drawer* drawer() { return drawer_.get(); }
@@ -171,6 +175,7 @@ class Host {
     double lastStep_ = 0;
 #ifdef __EMSCRIPTEN__
     bool warmedUp_ = false;
+    std::vector<std::string> preload_;  // sprite names not loaded yet
 #endif
     int shots_ = 0;
     std::string error_;

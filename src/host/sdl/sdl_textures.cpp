@@ -20,10 +20,36 @@ TextureCache::~TextureCache() {
     }
 }
 
+namespace {
+// Whether every pixel of `s` is fully opaque (a format without alpha and no colour key, or alpha 255
+// throughout).
+bool isOpaque(SDL_Surface* s) {
+    if (SDL_HasColorKey(s)) return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format) && !SDL_ISPIXELFORMAT_INDEXED(s->format->format))
+        return true;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    bool opaque = SDL_LockSurface(argb) == 0;
+    for (int y = 0; opaque && y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                            static_cast<ptrdiff_t>(y) * argb->pitch);
+        for (int x = 0; x < argb->w; ++x)
+            if ((row[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return opaque;
+}
+}  // namespace
+
 TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
     Entry e;
     if (!surface) return e;
     if (!keepSurfaces_) {
+        e.opaque = isOpaque(surface);
         // The renderer takes the decoded pixels as they are (converting only what it cannot take).
         e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
         if (e.texture) {
@@ -46,7 +72,7 @@ TextureCache::Entry TextureCache::make(SDL_Surface* surface) {
 }
 
 #ifdef __EMSCRIPTEN__
-TextureCache::Entry TextureCache::fromBrowser(const std::string& path, int w, int h) {
+TextureCache::Entry TextureCache::fromBrowser(const std::string& path, int w, int h, bool opaque) {
     Entry e;
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t) return e;
@@ -61,6 +87,7 @@ TextureCache::Entry TextureCache::fromBrowser(const std::string& path, int w, in
     e.texture = t;
     e.width = w;
     e.height = h;
+    e.opaque = opaque;
     e.id = nextImageId();
     return e;
 }
@@ -89,6 +116,16 @@ void TextureCache::loadBorders() {
         }
         borders_[name] = b;
     }
+}
+
+bool TextureCache::preload(const Sprite* sprite) {
+    if (!sprite || entries_.count(sprite)) return true;
+    LoadBudget* frameBudget = budget_;
+    LoadBudget now;  // not the frame's: this load is outside any frame
+    budget_ = &now;
+    get(sprite);
+    budget_ = frameBudget;
+    return !now.deferred();
 }
 
 void TextureCache::set(const Sprite* sprite, SDL_Surface* pixels, bool smooth) {
@@ -125,8 +162,9 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     // always has a budget) instead of the game decoding it on the page's one thread.
     if (!keepSurfaces_ && budget_ && !assetDir().empty()) {
         int w = 0, h = 0;
+        bool opaque = false;
         const std::string path = assetDir() + "/" + sprite->file;
-        const web::ImageState state = web::decodeImage(path, w, h);
+        const web::ImageState state = web::decodeImage(path, w, h, opaque);
         if (state == web::kImageDecoding) {
             budget_->defer();
             return none;
@@ -139,7 +177,7 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
                 decodeBudget_.give(pixels);
                 return none;
             }
-            e = fromBrowser(path, w, h);
+            e = fromBrowser(path, w, h, opaque);
             if (e.loaded()) {
                 charged_[sprite] = pixels;
                 for (int i = 0; i < 4; ++i) e.border[i] = border[i];

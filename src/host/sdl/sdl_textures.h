@@ -28,8 +28,9 @@ class TextureCache {
         int width = 0, height = 0;
         uint64_t id = 0;
         bool smooth = true;
+        bool opaque = false;  // no texel is at all transparent
         bool loaded() const { return texture || surface; }
-        TexRef ref() const { return {texture, surface, width, height, id, smooth}; }
+        TexRef ref() const { return {texture, surface, width, height, id, smooth, opaque}; }
         // Nine-slice borders in texels (left, bottom, right, top) from sprites/borders.txt; all 0: none.
         int border[4] = {0, 0, 0, 0};
         bool sliced() const { return border[0] || border[1] || border[2] || border[3]; }
@@ -44,6 +45,10 @@ class TextureCache {
 
     // The sprite's texture; a missing file is reported once on standard error and yields an empty entry.
     const Entry& get(const Sprite* sprite);
+    // Loads `sprite` ahead of its first draw, so that no frame of a run waits for a new texture: false
+    // while its pixels are not ready yet (the browser still decodes them), true once it is loaded or
+    // known to be missing.
+    bool preload(const Sprite* sprite);
     // Uses `pixels` (now owned by the cache) for `sprite` instead of its file: generated art and tests.
     // `smooth` false samples without filtering.
     void set(const Sprite* sprite, SDL_Surface* pixels, bool smooth = true);
@@ -60,7 +65,7 @@ class TextureCache {
     Entry make(SDL_Surface* surface);
 #ifdef __EMSCRIPTEN__
     // A texture of the browser's decoded pixels of the file at `path` (w x h); empty when it fails.
-    Entry fromBrowser(const std::string& path, int w, int h);
+    Entry fromBrowser(const std::string& path, int w, int h, bool opaque);
 #endif
     SDL_Renderer* renderer_;
     bool keepSurfaces_;

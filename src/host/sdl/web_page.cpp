@@ -101,6 +101,31 @@ EM_JS(int, pageUsesIosSigns, (), {
 // starts the decoding of a file once and answers its entry (null when the browser cannot).
 EM_JS(void, pageImagesInit, (), {
     Module.velmoraImages = {};
+    /* Whether an image file says it has no transparency: a lossless WebP whose alpha_is_used bit is
+       clear, an extended one without its alpha flag, a lossy one without alpha, or a grey or RGB PNG
+       without a tRNS chunk. Anything else counts as transparent somewhere. */
+    Module.velmoraOpaque = function(b) {
+        var tag = function(at) {
+            return String.fromCharCode(b[at], b[at + 1], b[at + 2], b[at + 3]);
+        };
+        if (b.length >= 30 && tag(0) == 'RIFF' && tag(8) == 'WEBP') {
+            var chunk = tag(12);
+            if (chunk == 'VP8L') return b[20] == 0x2f && (b[24] & 0x10) == 0;
+            if (chunk == 'VP8X') return (b[20] & 0x10) == 0;
+            return chunk == 'VP8 ';
+        }
+        if (b.length >= 33 && b[0] == 0x89 && tag(1).slice(0, 3) == 'PNG' && tag(12) == 'IHDR') {
+            if (b[25] != 0 && b[25] != 2) return false;
+            for (var at = 8; at + 8 <= b.length;) {
+                var len = ((b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]) >>> 0;
+                var name = tag(at + 4);
+                if (name == 'tRNS') return false;
+                if (name == 'IDAT' || name == 'IEND') return true;
+                at += 12 + len;
+            }
+        }
+        return false;
+    };
     Module.velmoraDecode = function(path) {
         var e = Module.velmoraImages[path];
         if (e) return e;
@@ -115,7 +140,7 @@ EM_JS(void, pageImagesInit, (), {
         } catch (err) {
             return null;
         }
-        e = Module.velmoraImages[path] = {state : 0, bitmap : null};
+        e = Module.velmoraImages[path] = {state : 0, bitmap : null, opaque : Module.velmoraOpaque(bytes)};
         createImageBitmap(new Blob([bytes]), {premultiplyAlpha : 'none', colorSpaceConversion : 'none'})
             .then(
                 function(b) {
@@ -132,6 +157,7 @@ EM_JS(int, pageDecodeImage, (const char* pathPtr, int* size), {
     if (e.state == 1) {
         HEAP32[size >> 2] = e.bitmap.width;
         HEAP32[(size >> 2) + 1] = e.bitmap.height;
+        HEAP32[(size >> 2) + 2] = e.opaque ? 1 : 0;
     }
     return e.state;
 });
@@ -261,12 +287,13 @@ void noGraphics() {
     pageNoGraphics();
 }
 
-ImageState decodeImage(const std::string& path, int& width, int& height) {
-    int size[2] = {0, 0};
+ImageState decodeImage(const std::string& path, int& width, int& height, bool& opaque) {
+    int size[3] = {0, 0, 0};
     const int state = pageDecodeImage(path.c_str(), size);
     if (state == 1) {
         width = size[0];
         height = size[1];
+        opaque = size[2] != 0;
         return kImageReady;
     }
     return state == 0 ? kImageDecoding : kImageUnavailable;
@@ -302,7 +329,7 @@ ShareOutcome share(const std::string&) {
 void attach(Engine&, SdlInput&) {}
 void afterStep(Engine&, bool) {}
 void noGraphics() {}
-ImageState decodeImage(const std::string&, int&, int&) {
+ImageState decodeImage(const std::string&, int&, int&, bool&) {
     return kImageUnavailable;
 }
 bool uploadImage(const std::string&) {

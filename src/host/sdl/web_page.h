@@ -43,10 +43,11 @@ void afterStep(Engine& engine, bool shown);
 // page up for each image). decodeImage() answers for the file at `path` in the game's file system:
 // kImageReady with its size once decoded, kImageDecoding while the browser works on it (it starts the
 // decoding the first time), kImageUnavailable when the browser cannot decode it or has no such
-// decoder (the game's decoder then reads it, and reports it). uploadImage() puts the decoded pixels,
-// unpremultiplied, into the texture bound now, and lets the browser's copy go.
+// decoder (the game's decoder then reads it, and reports it); `opaque` says whether the file has no
+// transparency at all (from its header). uploadImage() puts the decoded pixels, unpremultiplied, into
+// the texture bound now, and lets the browser's copy go.
 enum ImageState { kImageUnavailable = -1, kImageDecoding = 0, kImageReady = 1 };
-ImageState decodeImage(const std::string& path, int& width, int& height);
+ImageState decodeImage(const std::string& path, int& width, int& height, bool& opaque);
 bool uploadImage(const std::string& path);
 // Starts decoding every file in `paths` in the background, so that they are ready when first drawn.
 void prefetchImages(const std::vector<std::string>& paths);

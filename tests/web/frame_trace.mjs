@@ -1,0 +1,168 @@
+// Where a run's frames go in the page on a 4x slower CPU (DevTools throttling, 540x960 as a phone): a
+// Chromium trace of a few seconds of a run, the page's main thread's time by event, and what each
+// animation frame asks of WebGL. A measuring tool, not a test.
+//   node frame_trace.mjs BUILD_WEB_DIR [SECONDS] [TRACE.json]
+// VELMORA_PARTS=fps,trace,gl picks what is measured (by default trace,gl; fps: the frame rate alone);
+// VELMORA_GL_DETAIL=1 lists one frame's draws and every frame's texture uploads; VELMORA_GPU_COMPOSITING=1
+// lets the browser composite on its (software) GPU as a phone does, instead of reading every WebGL frame
+// back for a software compositor (what --disable-gpu, as in the browser test, makes it do).
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { glCountScript, glSummary } from './gl_count.mjs';
+
+const webDir = process.argv[2] && path.resolve(process.argv[2]);
+const seconds = Number(process.argv[3] || 5);
+const traceFile = process.argv[4] || path.join(os.tmpdir(), 'velmora-trace.json');
+if (!webDir) {
+  console.error('usage: node frame_trace.mjs BUILD_WEB_DIR [SECONDS] [TRACE.json]');
+  process.exit(2);
+}
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const server = http.createServer((req, res) => {
+  let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  if (rel.endsWith('/')) rel += 'index.html';
+  const file = path.join(webDir, path.normalize(rel));
+  if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404); res.end(); return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-trace-'));
+const args = ['--headless', ...(process.env.VELMORA_GPU_COMPOSITING ? [] : ['--disable-gpu']), '--no-first-run', '--disable-background-networking',
+  `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: process.env.VELMORA_CHROMIUM || '/usr/bin/chromium',
+  args, headless: true, userDataDir: profile, protocolTimeout: 120000 });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A page with a run going: the phone held still, PLAY tapped.
+async function runningPage(countGl) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' });
+  if (countGl) await page.evaluateOnNewDocument(glCountScript);
+  const cdp = await page.createCDPSession();
+  await page.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+  const scene = () => page.evaluate(() => {
+    if (!window.Module || !Module._velmora_web_inspect || !(window.velmora.firstFrameAt > 0)) return null;
+    return JSON.parse(Module.UTF8ToString(Module.ccall('velmora_web_inspect', 'number', ['string'], ['scene']))).scene;
+  });
+  for (let i = 0; i < 600 && (await scene()) !== 'mainmenu'; i++) await sleep(100);
+  await sleep(500);
+  await page.touchscreen.tap(270, 545);
+  for (let i = 0; i < 100 && (await scene()) !== 'game'; i++) await sleep(100);
+  await sleep(2500);  // the road rolling, the car driving in (before any traffic can end the run)
+  return { page, cdp };
+}
+
+function rafStats(t) {
+  const d = t.slice(1).map((v, k) => v - t[k]).sort((a, b) => a - b);
+  return `${(d.length / ((t[t.length - 1] - t[0]) / 1000)).toFixed(1)} fps, ${d.filter((x) => x > 20).length} of ` +
+    `${d.length} over 20 ms, p90 ${d[Math.floor(d.length * 0.9)].toFixed(1)} ms`;
+}
+const rafTimes = (page, ms) => page.evaluate((ms) => new Promise((resolve) => {
+  const times = [];
+  const end = performance.now() + ms;
+  const step = (now) => { times.push(now); if (now < end) requestAnimationFrame(step); else resolve(times); };
+  requestAnimationFrame(step);
+}), ms);
+
+try {
+  const parts = (process.env.VELMORA_PARTS || 'trace,gl').split(',');
+  if (parts.includes('fps')) {
+    const { page, cdp } = await runningPage(false);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await sleep(500);
+    console.log(`run, 4x throttled: ${rafStats(await rafTimes(page, seconds * 1000))}`);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await page.close();
+  }
+  if (parts.includes('trace')) {
+  // 1. The trace (no counting wrappers in this page: they cost time of their own).
+  {
+    const { page, cdp } = await runningPage(false);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await sleep(500);
+    await page.tracing.start({ path: traceFile, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+      'disabled-by-default-devtools.timeline.frame', 'v8', 'v8.execute', 'blink', 'cc', 'gpu', 'viz', 'toplevel',
+      'disabled-by-default-v8.gc', 'blink.user_timing'] });
+    const times = await rafTimes(page, seconds * 1000);
+    await page.tracing.stop();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    console.log(`traced run, 4x throttled: ${rafStats(times)}`);
+    await page.close();
+    const events = JSON.parse(fs.readFileSync(traceFile, 'utf8')).traceEvents;
+    // Threads by name; the page's main thread is CrRendererMain of the renderer with the most events.
+    const names = new Map();
+    for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+    const counts = new Map();
+    for (const e of events) if (e.ph === 'X' || e.ph === 'B') counts.set(`${e.pid}:${e.tid}`, (counts.get(`${e.pid}:${e.tid}`) || 0) + 1);
+    let t0 = Infinity, t1 = 0;
+    for (const e of events) if (e.ts > 0) { t0 = Math.min(t0, e.ts); t1 = Math.max(t1, e.ts + (e.dur || 0)); }
+    const span = (t1 - t0) / 1000;
+    // Self time by event name on each thread that did something (complete events only, nested by time).
+    const byThread = new Map();
+    for (const e of events) {
+      if (e.ph !== 'X' || !e.dur) continue;
+      const k = `${e.pid}:${e.tid}`;
+      if (!byThread.has(k)) byThread.set(k, []);
+      byThread.get(k).push(e);
+    }
+    const report = [];
+    for (const [k, list] of byThread) {
+      list.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+      const self = new Map();
+      const stack = [];
+      let busy = 0;
+      for (const e of list) {
+        while (stack.length && stack[stack.length - 1].end <= e.ts) stack.pop();
+        if (stack.length) { const p = stack[stack.length - 1]; self.set(p.name, self.get(p.name) - Math.min(e.dur, p.end - e.ts)); }
+        else busy += e.dur;
+        self.set(e.name, (self.get(e.name) || 0) + e.dur);
+        stack.push({ name: e.name, end: e.ts + e.dur });
+      }
+      report.push({ thread: `${names.get(k) || '?'} (${k})`, busy: busy / 1000, self });
+    }
+    report.sort((a, b) => b.busy - a.busy);
+    console.log(`trace ${span.toFixed(0)} ms long (${traceFile})`);
+    for (const r of report.slice(0, 6)) {
+      console.log(`  ${r.thread}: busy ${r.busy.toFixed(0)} ms (${(100 * r.busy / span).toFixed(1)} %)`);
+      const top = [...r.self].sort((a, b) => b[1] - a[1]).slice(0, 14);
+      for (const [n, us] of top) console.log(`      ${(us / 1000).toFixed(1).padStart(8)} ms  ${n}`);
+    }
+  }
+  }
+  // 2. What each frame asks of WebGL.
+  if (parts.includes('gl')) {
+    const { page, cdp } = await runningPage(true);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.evaluate(() => { window.velmoraGl.start(); window.velmoraGl.detail = true; });
+    const detail = !!process.env.VELMORA_GL_DETAIL;
+    const times = await rafTimes(page, seconds * 1000);
+    const frames = await page.evaluate(() => window.velmoraGl.stop());
+    const names = await page.evaluate(() => window.velmoraGl.names);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    const s = glSummary(frames);
+    console.log(`counted run, 4x throttled (counting costs time itself): ${rafStats(times)}`);
+    console.log(`WebGL per drawn frame over ${s.frames} frames: calls ${(s.calls / s.frames).toFixed(0)} (most ${s.maxCalls}), ` +
+      `draws ${(s.draws / s.frames).toFixed(1)} (most ${s.maxDraws}), texture uploads ${(s.uploads / s.frames).toFixed(2)} ` +
+      `(most ${s.maxUploads}, ${s.framesWithUploads} frames with any, ${(s.uploadBytes / 1024).toFixed(0)} KiB in all), ` +
+      `painted ${(s.pixels / s.frames / (540 * 960)).toFixed(2)} times over`);
+    if (detail) frames.forEach((f, i) => { if (f.sizes) console.log(`      frame ${i}: uploads of ${f.sizes.map((b) => (b / 1024).toFixed(1) + ' KiB').join(', ')}`); });
+    const f = frames[Math.floor(frames.length / 2)];
+    if (detail && f.list) for (const [px, n, tex] of f.list) console.log(`      draw of ${n} vertices, texture ${tex}: ${(px / (540 * 960)).toFixed(3)} of the frame`);
+    const top = Object.entries(names).sort((a, b) => b[1] - a[1]).slice(0, 25);
+    for (const [n, c] of top) console.log(`      ${(c / s.frames).toFixed(1).padStart(7)} /frame  ${n}`);
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
