@@ -109,7 +109,9 @@ dsc_of() { apt-get source -qq --print-uris "$1" | awk '/\.dsc/ {gsub(/\x27/, "",
 # Every option here is part of the cache key (the function's own text is hashed).
 build_libs() {
   local src="$1" prefix="$2" work="$3"
-  local common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+  # Optimised for size (-Os): the page downloads every byte of them, and their time in a frame is small
+  # beside the game's and the browser's. Box2D, which steps every frame, stays optimised for speed.
+  local common=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -Wno-dev)
   one() { # name source-dir cmake-options...
     local name="$1" dir="$2"
@@ -122,13 +124,23 @@ build_libs() {
     fi
     echo "web.sh:   built $name"
   }
+  # The game's fonts are TrueType: FreeType registers only the modules that read, hint and draw them
+  # (the others, never referenced, stay out of the link).
+  cat >"$src/freetype/include/freetype/config/ftmodule.h" <<'EOF'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+EOF
   # SDL itself and what needs nothing but the compiler, side by side.
   one sdl2 "$src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
   local p1=$!
   one freetype "$src/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_BZIP2=ON &
   local p2=$!
-  one box2d "$src/box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF &
+  one box2d "$src/box2d" -DCMAKE_BUILD_TYPE=Release -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF &
   local p3=$!
   one googletest "$src/googletest" -Dgtest_disable_pthreads=ON -DBUILD_GMOCK=ON &
   local p4=$!
@@ -225,11 +237,17 @@ em_build() {
   local preset="$1" name="$2" what="$3"
   shift 3
   mkdir -p "$root/build"
+  # CMake keeps the libraries it found in its cache: a build made against another library folder (an
+  # older recipe) is configured afresh, or it would go on linking the old libraries.
+  if [ "$(cat "$root/build/$name/.velmora-libs" 2>/dev/null)" != "$prefix" ]; then
+    rm -rf "$root/build/$name/CMakeCache.txt" "$root/build/$name/CMakeFiles"
+  fi
   (cd "$root" && emcmake cmake --preset "$preset" "$@" "${emflags[@]}") \
     >"$root/build/$name.configure.log" 2>&1 || {
     tail -n 30 "$root/build/$name.configure.log" >&2
     exit 1
   }
+  echo "$prefix" >"$root/build/$name/.velmora-libs"
   cmake --build "$root/build/$name" -j"$jobs" >"$root/build/$name.build.log" 2>&1 || {
     grep -E -A5 'error|Error' "$root/build/$name.build.log" | head -n 40 >&2
     echo "web.sh: $what failed (full log: build/$name.build.log)" >&2
@@ -290,11 +308,13 @@ stage_assets() {
     mv "$f.sub" "$f"
   done
   find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -n 4 optipng -quiet -o2 -strip all
-  # The page's sprites are decoded by the browser, which reads WebP: each sprite is kept as lossless
-  # WebP (every pixel as it was, colour under transparent pixels too) when that is smaller.
+  # The page's sprites are decoded by the browser, which reads WebP: each sprite is kept as
+  # near-lossless WebP when that is smaller. Smooth areas keep every pixel; at edges and in noise a
+  # channel moves by at most 4 of 255, which no one sees (side by side, the difference shows only
+  # amplified); colour under transparent pixels is kept, for the sampling at sprite edges.
   find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -I{} sh -c '
     f="$1"; w="${f%.png}.webp"
-    cwebp -quiet -lossless -exact -z 9 -metadata none "$f" -o "$w" || exit 1
+    cwebp -quiet -lossless -near_lossless 40 -exact -z 9 -metadata none "$f" -o "$w" || exit 1
     if [ "$(stat -c %s "$w")" -lt "$(stat -c %s "$f")" ]; then rm "$f"; else rm "$w"; fi' sh {}
 }
 stage_key="$({
@@ -302,7 +322,7 @@ stage_key="$({
   declare -f stage_assets
 } | sha256sum | cut -c1-16)"
 if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
-  echo "web.sh: preparing the assets for the page (font subsets, sprites as lossless WebP)"
+  echo "web.sh: preparing the assets for the page (font subsets, sprites as near-lossless WebP)"
   stage_assets "$stage.new" || exit 1
   rm -rf "$stage"
   mv "$stage.new" "$stage"
@@ -320,9 +340,11 @@ mkdir -p "$out.new"
 cp "$root/build/web-cmake/velmora.js" "$root/build/web-cmake/velmora.wasm" "$root/build/web-cmake/velmora.data" "$out.new/"
 cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out.new/"
 python3 "$root/tools/web_icons.py" "$root/assets/sprites/blueCarSprite.png" "$out.new"
+optipng -quiet -o5 -strip all "$out.new/icon-192.png" "$out.new/icon-512.png"
 # The service worker is named after the build, so a new build replaces the offline copy.
 build_id="$(cd "$out.new" && cat index.html page.js manifest.webmanifest velmora.js velmora.wasm velmora.data | sha256sum | cut -c1-12)"
-shell='["./", "index.html", "page.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"]'
+# (Not the 512-pixel icon: only installing the game reads it, and the browser fetches it then.)
+shell='["./", "page.js", "manifest.webmanifest", "icon-192.png"]'
 sed -e "s|@BUILD@|$build_id|" -e "s|@SHELL@|$shell|" "$root/web/sw.js" >"$out.new/sw.js"
 rm -rf "$out"
 mv "$out.new" "$out"
@@ -333,8 +355,10 @@ printf 'web.sh: build/web/ (%s):\n' "$build_id"
 for f in "$out"/*; do
   raw=$(stat -c %s "$f")
   gz=$(gzip -9 -c "$f" | wc -c)
-  total=$((total + gz))
-  printf '  %-22s %9d bytes, %9d gzipped\n' "$(basename "$f")" "$raw" "$gz"
+  note=""
+  # The big icon is fetched only when the game is installed, not on a visit.
+  if [ "$(basename "$f")" = icon-512.png ]; then note=" (on installing)"; else total=$((total + gz)); fi
+  printf '  %-22s %9d bytes, %9d gzipped%s\n' "$(basename "$f")" "$raw" "$gz" "$note"
 done
 printf '  %-22s %9s        %9d gzipped (first visit)\n' "total" "" "$total"
 echo "$total" >"$root/build/web-size.txt"

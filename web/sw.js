@@ -25,7 +25,9 @@ self.addEventListener('fetch', function (e) {
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
   e.respondWith(caches.open(CACHE).then(function (c) {
     // The address's parameters (seed, script...) do not make another file.
-    const key = req.mode === 'navigate' ? new URL('index.html', self.registration.scope).href : req.url.split('?')[0];
+    // A visit is the page at the scope ('./', fetched once at install: the same address the first
+    // visit loaded, so the browser revalidates it instead of downloading it again).
+    const key = req.mode === 'navigate' ? self.registration.scope : req.url.split('?')[0];
     return c.match(key).then(function (hit) {
       if (hit) return hit;
       return fetch(req).then(function (res) {

@@ -40,7 +40,6 @@ if ! command -v chromium >/dev/null; then
   exit 1
 fi
 # puppeteer-core and Lighthouse from the committed lockfile (they drive the browser; they download none).
-# (tests/web/lighthouse.mjs audits the built page: node lighthouse.mjs build/web.)
 mods="$root/tests/web/node_modules"
 lock_sum="$(sha256sum "$root/tests/web/package-lock.json" | cut -d' ' -f1)"
 if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
@@ -52,4 +51,9 @@ if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
 fi
 mkdir -p "$shots"
 (cd "$root/tests/web" && node browser_test.mjs "$root/build/web" "$root/tests/scenarios" "$shots") || status=1
+
+# One Lighthouse run (about 15 s): accessibility, best practices, SEO and the first visit's bytes are
+# checked; the performance score is printed beside its target.
+echo "== web: Lighthouse on the built page"
+(cd "$root/tests/web" && node lighthouse.mjs "$root/build/web" 1 "$root/build/lighthouse") || status=1
 exit $status
