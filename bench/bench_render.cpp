@@ -193,8 +193,10 @@ void BM_RenderPlayedCrash(benchmark::State& state) {
         for (int i = 0; i < kBefore + kAfter; ++i) {
             if (i == kBefore) {
                 Scene& s = *e.scene();
+                // Nose to bumper: the two solid boxes (half lengths 0.74 and 0.79) meet on the next step,
+                // before the autopilot can steer round the car.
                 if (Entity* car = s.find("PlayerCar"))
-                    s.instantiate(s.findTemplate("traffic_red"), car->position + Vec3{0, 2.3f, 0}, 0);
+                    s.instantiate(s.findTemplate("traffic_red"), car->position + Vec3{0, 1.5f, 0}, 0);
             }
             const double t0 = threadMillis();
             driver.drive(e, kDt);

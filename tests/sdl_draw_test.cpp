@@ -499,6 +499,106 @@ TEST_P(DrawFixture, TintAndFadeChangesBakeNothingNew) {
     EXPECT_EQ(drawer->blitter().bakes(), bakes);
 }
 
+// The crash's shake moves the world by fractions of a pixel every frame: each image is still baked once
+// (it was baked again whenever its rounded width or height changed with where it landed), and it
+// covers the same whole pixels it always did.
+TEST_P(DrawFixture, AShakenImageIsBakedOnce) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "only composed frames bake";
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* c = cam->addComponent<Camera>();
+    c->orthographicSize = 9.6f;  // 100 pixels per world unit
+    c->background = Color{0, 1, 0, 1};
+    Entity* e = scene().createEntity("Car");
+    SpriteRenderer* sr = e->addComponent<SpriteRenderer>();
+    sr->sprite = sprite("test_shaken");
+    drawer->textures().set(sr->sprite, pixels(2, 2, {0xffff0000u, 0xff0000ffu, 0xff0000ffu, 0xffff0000u}));
+    sr->size = {3.333f, 2.222f};  // 333.3 x 222.2 pixels
+    draw();
+    const uint64_t bakes = drawer->blitter().bakes();
+    for (int i = 1; i <= 24; ++i) {
+        const float o = 0.0013f * static_cast<float>(i);  // a seventh of a pixel more every frame
+        c->drawOffset = {o, -o};
+        draw();
+        // The left edge lands at 540 - 166.65 - 100 o, the right one 333.3 further.
+        const int left = static_cast<int>(std::lround(540 - 166.65f - 100 * o));
+        const int right = static_cast<int>(std::lround(540 + 166.65f - 100 * o));
+        ASSERT_EQ(pixel(left - 1, 960), (Rgb{0, 255, 0})) << "frame " << i;
+        ASSERT_NE(pixel(left, 960), (Rgb{0, 255, 0})) << "frame " << i;
+        ASSERT_NE(pixel(right - 1, 960), (Rgb{0, 255, 0})) << "frame " << i;
+        ASSERT_EQ(pixel(right, 960), (Rgb{0, 255, 0})) << "frame " << i;
+    }
+    EXPECT_EQ(drawer->blitter().bakes(), bakes);
+}
+
+// What a hidden panel shows (its pictures and texts) is baked a little at a time while it waits, so the
+// frame that shows it (the game-over panel in the crash's frame) bakes nothing, and shows what a frame
+// drawn from nothing shows.
+TEST_P(DrawFixture, AHiddenPanelIsBakedBeforeItShows) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "only composed frames bake";
+    box("Ground", canvas, {0, 0, 1080, 1920}, Color{0, 0.5f, 0, 1});
+    Entity* panel = scene().createEntity("Panel", canvas);
+    layout(*panel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Image* veil = panel->addComponent<Image>();
+    veil->color = Color{0, 0, 0, 0.5f};
+    Image* card = box("Card", panel, {90, 400, 900, 1100}, Color{0.2f, 0.3f, 0.9f, 0.9f});
+    card->sprite = sprite("test_card");
+    drawer->textures().set(card->sprite, pixels(2, 2, {0xffffffffu, 0x80ffffffu, 0xff808080u, 0xffffffffu}));
+    Entity* title = scene().createEntity("Title", panel);
+    layout(*title, {0, 0}, {0, 0}, {100, 1200}, {880, 200}, {0, 0});
+    Text* t = title->addComponent<Text>();
+    t->text = "GAME OVER";
+    t->fontSize = 90;
+    t->color = Color::white();
+    panel->setActive(false);
+    for (int i = 0; i < 10; ++i) draw();
+    // Waiting keeps what was baked: nothing is dropped for being unseen.
+    for (uint64_t i = 0; i < sdl::Blitter::kKeepFrames + 30; ++i) draw();
+    const uint64_t bakes = drawer->blitter().bakes();
+    panel->setActive(true);
+    draw();
+    EXPECT_EQ(drawer->blitter().bakes(), bakes);
+    const std::vector<Uint32> shown(
+        static_cast<const Uint32*>(surface->pixels),
+        static_cast<const Uint32*>(surface->pixels) + surface->h * surface->pitch / 4);
+    drawer = std::make_unique<sdl::Drawer>(renderer, GetParam());
+    drawer->textures().set(card->sprite, pixels(2, 2, {0xffffffffu, 0x80ffffffu, 0xff808080u, 0xffffffffu}));
+    draw();
+    const std::vector<Uint32> fresh(
+        static_cast<const Uint32*>(surface->pixels),
+        static_cast<const Uint32*>(surface->pixels) + surface->h * surface->pitch / 4);
+    EXPECT_TRUE(shown == fresh) << "the prepared panel differs from one drawn from nothing";
+}
+
+// An image whose every row is one colour (the middle of a nine-sliced panel, its top and bottom edges)
+// is held as one pixel a row and put on the frame as fills, to the pixels a whole bake gives.
+TEST_P(DrawFixture, ImagesOfOneColourARowAreHeldAsAColumn) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "only composed frames bake";
+    box("Ground", canvas, {0, 0, 1080, 1920}, Color{0, 0.5f, 0, 1});
+    // Rows: opaque red, see-through blue, opaque white. The second image has a fourth column that
+    // differs, so it is baked whole; up to the middle of their third texels the two meet the same texels.
+    const Color tint{0.9f, 0.8f, 0.7f, 0.75f};
+    Image* flat = box("Flat", canvas, {0, 1000, 600, 600}, tint);
+    flat->sprite = sprite("test_flat_rows");
+    drawer->textures().set(
+        flat->sprite, pixels(3, 3,
+                             {0xffff0000u, 0xffff0000u, 0xffff0000u, 0x800000ffu, 0x800000ffu, 0x800000ffu,
+                              0xffffffffu, 0xffffffffu, 0xffffffffu}));
+    draw();
+    EXPECT_LT(drawer->blitter().bakedBytes(), 600u * 4 * 2);
+    Image* whole = box("Whole", canvas, {0, 200, 800, 600}, tint);
+    whole->sprite = sprite("test_whole_rows");
+    drawer->textures().set(whole->sprite, pixels(4, 3,
+                                                 {0xffff0000u, 0xffff0000u, 0xffff0000u, 0xff00ff00u,
+                                                  0x800000ffu, 0x800000ffu, 0x800000ffu, 0xff00ff00u,
+                                                  0xffffffffu, 0xffffffffu, 0xffffffffu, 0xff00ff00u}));
+    draw();
+    const Vec2 a = drawer->letterbox().toPixels({0, 1600}), b = drawer->letterbox().toPixels({0, 800});
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 500; ++x)
+            ASSERT_EQ(pixel(x, static_cast<int>(a.y) + y), pixel(x, static_cast<int>(b.y) + y))
+                << "at " << x << ", row " << y;
+}
+
 // A sprite's pixels are held once: as a texture for a GPU renderer, or as the pixels composed frames
 // bake from (a texture beside them would be a second copy that nothing draws).
 TEST_P(DrawFixture, EachSpriteIsHeldOnce) {

@@ -580,6 +580,34 @@ try {
   await shot(daily, 'daily-ghost');
   await daily.lean(0);
   await dailyContext.close();
+
+  // The same figure with the browser compositing on its (software) GPU, as a phone's browser does:
+  // --disable-gpu above makes it composite in software, reading every WebGL frame back to the page's
+  // thread, which no phone does. A figure only, from a browser of its own.
+  const gpuProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-chromium-gpu-'));
+  try {
+    const gpuBrowser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: gpuProfile,
+      protocolTimeout: 120000, args: args.filter((a) => a !== '--disable-gpu' && !a.startsWith('--user-data-dir'))
+        .concat([`--user-data-dir=${gpuProfile}`]) });
+    try {
+      const gp = await phonePage(gpuBrowser.defaultBrowserContext());
+      await gp.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+      const end = Date.now() + 60000;
+      while ((await sceneName(gp)) !== 'mainmenu' && Date.now() < end) await sleep(200);
+      await sleep(500);
+      await gp.touchscreen.tap(270, 545);
+      while ((await store(gp)).playeralive !== 1 && Date.now() < end) await sleep(200);
+      const g = await throttledFrames(gp, 5, 2);
+      console.log(`figures: a run on a 4x slower CPU composited on the GPU (as on a phone): ${g.fps.toFixed(1)} fps, ${g.over} of ${g.frames} ` +
+        `frames over 20 ms (target: 60 fps, at most 1 % over 20 ms)`);
+    } finally {
+      await gpuBrowser.close().catch(() => {});
+    }
+  } catch (e) {
+    console.log(`figures: a run on a 4x slower CPU composited on the GPU: not measured (${e.message})`);
+  } finally {
+    fs.rmSync(gpuProfile, { recursive: true, force: true });
+  }
   exitCode = failed === 0 ? 0 : 1;
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));

@@ -2,7 +2,8 @@
 // Chromium trace of a few seconds of a run, the page's main thread's time by event, and what each
 // animation frame asks of WebGL. A measuring tool, not a test.
 //   node frame_trace.mjs BUILD_WEB_DIR [SECONDS] [TRACE.json]
-// VELMORA_PARTS=fps,trace,gl picks what is measured (by default trace,gl; fps: the frame rate alone);
+// VELMORA_PARTS=fps,trace,profile,gl picks what is measured (by default trace,gl; fps: the frame rate alone;
+// profile: the script by function, named in a build linked with --profiling-funcs);
 // VELMORA_GL_DETAIL=1 lists one frame's draws and every frame's texture uploads; VELMORA_GPU_COMPOSITING=1
 // lets the browser composite on its (software) GPU as a phone does, instead of reading every WebGL frame
 // back for a software compositor (what --disable-gpu, as in the browser test, makes it do).
@@ -137,6 +138,47 @@ try {
       for (const [n, us] of top) console.log(`      ${(us / 1000).toFixed(1).padStart(8)} ms  ${n}`);
     }
   }
+  }
+  // The page's script by function (the game's own functions are named in a build linked with
+  // --profiling-funcs): self time, and time including callees, over the window.
+  if (parts.includes('profile')) {
+    const { page, cdp } = await runningPage(false);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+    const times = await rafTimes(page, seconds * 1000);
+    const { profile } = await cdp.send('Profiler.stop');
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    console.log(`profiled run, 4x throttled: ${rafStats(times)}`);
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const parent = new Map();
+    for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+    const self = new Map(), total = new Map();
+    const dt = new Map();
+    profile.samples.forEach((id, i) => dt.set(id, (dt.get(id) || 0) + (profile.timeDeltas[i] || 0)));
+    let all = 0;
+    for (const [id, us] of dt) {
+      const n = byId.get(id);
+      const name = n.callFrame.functionName || `(${n.callFrame.url.split('/').pop() || 'program'})`;
+      self.set(name, (self.get(name) || 0) + us);
+      all += us;
+      const seen = new Set();
+      for (let k = id; k !== undefined; k = parent.get(k)) {
+        const m = byId.get(k);
+        const nm = m.callFrame.functionName || '(anonymous)';
+        if (seen.has(nm)) continue;
+        seen.add(nm);
+        total.set(nm, (total.get(nm) || 0) + us);
+      }
+    }
+    console.log(`  samples over ${(all / 1000).toFixed(0)} ms; by self time:`);
+    for (const [n, us] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 30))
+      console.log(`    ${(us / 1000).toFixed(1).padStart(8)} ms  ${n}`);
+    console.log('  by total time:');
+    for (const [n, us] of [...total].sort((a, b) => b[1] - a[1]).slice(0, 40))
+      console.log(`    ${(us / 1000).toFixed(1).padStart(8)} ms  ${n}`);
+    await page.close();
   }
   // 2. What each frame asks of WebGL.
   if (parts.includes('gl')) {

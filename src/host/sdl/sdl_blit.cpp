@@ -167,6 +167,21 @@ std::vector<Tap> taps(int n, int size, bool mirror, bool nearest) {
     return out;
 }
 
+// Whether every row of region `r` of `s` is one colour.
+bool uniformRows(SDL_Surface* s, const SDL_Rect& r) {
+    if (r.w < 2) return false;
+    SDL_LockSurface(s);
+    bool uniform = true;
+    for (int y = 0; y < r.h && uniform; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + (r.y + y) * s->pitch) +
+            r.x;
+        uniform = std::all_of(row + 1, row + r.w, [&](uint32_t v) { return v == row[0]; });
+    }
+    SDL_UnlockSurface(s);
+    return uniform;
+}
+
 SDL_Rect intersectRect(const SDL_Rect& a, const SDL_Rect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -338,10 +353,15 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
 void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
                    float radial) {
     ++bakes_;
-    Pixels px = readRegion(tex.surface, src);
-    const bool nearest = !tex.smooth || (px.w == dw && px.h == dh && angle == 0);
+    const bool nearest = !tex.smooth || (src.w == dw && src.h == dh && angle == 0);
+    // Every row one colour (the middle and the top and bottom edges of a nine-sliced panel): the bake
+    // holds one pixel per row, made from the first column alone (filtering equal texels across gives
+    // the same texel back), and goes on the frame as fills.
+    const bool flatRows = angle == 0 && radial < 0 && uniformRows(tex.surface, src);
+    Pixels px = readRegion(tex.surface, flatRows ? SDL_Rect{src.x, src.y, 1, src.h} : src);
+    const int wide = flatRows ? 1 : dw;
     if (!nearest)
-        while (px.w >= 2 * dw || px.h >= 2 * dh) px = halve(px, px.w >= 2 * dw, px.h >= 2 * dh);
+        while (px.w >= 2 * wide || px.h >= 2 * dh) px = halve(px, px.w >= 2 * wide, px.h >= 2 * dh);
     const float sx = static_cast<float>(px.w) / static_cast<float>(dw);
     const float sy = static_cast<float>(px.h) / static_cast<float>(dh);
     // A turned image fills its bounding box, centred on dst's centre.
@@ -354,6 +374,8 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     }
     out.w = w, out.h = h;
     out.ox = (dw - w) / 2, out.oy = (dh - h) / 2;
+    out.rows = flatRows;
+    if (flatRows) w = 1;
     out.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     bool opaque = true;
     const uint8_t* straight = unpremultiplyTable();
@@ -442,18 +464,23 @@ void Blitter::bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, i
     out.opaque = opaque;
 }
 
+Blitter::Key Blitter::keyOf(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip, double angle,
+                            float radial) {
+    return {tex.id,
+            s.x,
+            s.y,
+            s.w,
+            s.h,
+            dw,
+            dh,
+            flip,
+            static_cast<int>(std::lround(angle * 16)),
+            radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
+}
+
 const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip,
                                      double angle, float radial) {
-    const Key key{tex.id,
-                  s.x,
-                  s.y,
-                  s.w,
-                  s.h,
-                  dw,
-                  dh,
-                  flip,
-                  static_cast<int>(std::lround(angle * 16)),
-                  radial < 0 ? -1 : static_cast<int>(std::lround(radial * 1024))};
+    const Key key = keyOf(tex, s, dw, dh, flip, angle, radial);
     auto it = baked_.find(key);
     if (it == baked_.end()) {
         Baked b;
@@ -466,11 +493,51 @@ const Blitter::Baked& Blitter::baked(const TexRef& tex, const SDL_Rect& s, int d
     return it->second;
 }
 
+const Blitter::Baked* Blitter::nearBake(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip) {
+    // This size first (what a still image always finds), then a pixel either way.
+    static constexpr int kTries[9][2] = {{0, 0},   {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                         {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    // Small images are baked again instead: there a pixel is a large part of the picture.
+    const int tries = dw >= kNearMin && dh >= kNearMin ? 9 : 1;
+    for (int i = 0; i < tries; ++i) {
+        const int* d = kTries[i];
+        auto it = baked_.find(keyOf(tex, s, dw + d[0], dh + d[1], flip, 0, -1));
+        if (it == baked_.end()) continue;
+        it->second.lastUsed = frameCount_;
+        return &it->second;
+    }
+    return nullptr;
+}
+
+void Blitter::prepare(const TexRef& tex, const SDL_Rect& s, int dw, int dh, int flip, double angle) {
+    if (angle == 0) {
+        if (nearBake(tex, s, dw, dh, flip)) return;
+    } else if (auto it = baked_.find(keyOf(tex, s, dw, dh, flip, angle, -1)); it != baked_.end()) {
+        it->second.lastUsed = frameCount_;
+        return;
+    }
+    if (preparing_->allow()) baked(tex, s, dw, dh, flip, angle, -1);
+}
+
 void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint) {
     // part: the region of b to show, placed with its top-left at (x, y) in the frame.
     const SDL_Rect on = intersectRect({x, y, part.w, part.h}, clip_);
     if (on.w <= 0 || on.h <= 0) return;
     const int sx = part.x + (on.x - x), sy = part.y + (on.y - y);
+    if (b.rows) {
+        // One colour a row: fills, to the same pixels as the rows blended whole.
+        for (int row = 0; row < on.h; ++row) {
+            uint32_t v = b.px[static_cast<size_t>(sy + row)];
+            if (tint != 0xffffffffu) v = tinted(v, tint);
+            if (!(v >> 24)) continue;
+            uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
+            if ((v >> 24) == 255)
+                std::fill_n(d, on.w, v);
+            else
+                fillRow(d, on.w, v);
+        }
+        return;
+    }
     for (int row = 0; row < on.h; ++row) {
         const uint32_t* s = b.px.data() + static_cast<ptrdiff_t>(sy + row) * b.w + sx;
         uint32_t* d = pixels_ + static_cast<ptrdiff_t>(on.y + row) * pitch_ + on.x;
@@ -519,21 +586,45 @@ void Blitter::copy(const TexRef& tex, const SDL_Rect* src, const SDL_FRect& dst,
             SDL_RenderCopyExF(r_, tex.texture, &ss, &dd, angle, &centre, static_cast<SDL_RendererFlip>(flip));
         return;
     }
-    if (!tex.surface || !pixels_) return;
+    if (!tex.surface || (!pixels_ && !preparing_)) return;
     // Whole output pixels; neighbours meet exactly.
     const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
     const int dw = static_cast<int>(std::lround(dst.x + dst.w)) - x0,
               dh = static_cast<int>(std::lround(dst.y + dst.h)) - y0;
     if (dw <= 0 || dh <= 0) return;
-    const Baked& b = baked(tex, s, dw, dh, flip, angle, -1);
-    SDL_Rect part{0, 0, b.w, b.h};
-    if (keep && angle == 0) {
+    if (preparing_) {
+        prepare(tex, s, dw, dh, flip, angle);
+        return;
+    }
+    if (angle != 0) {
+        const Baked& b = baked(tex, s, dw, dh, flip, angle, -1);
+        blit(b, {0, 0, b.w, b.h}, x0 + b.ox, y0 + b.oy, pack(tint));
+        return;
+    }
+    // An image moving by fractions of a pixel (the crash's shake, a scrolling road whose tiles cover 360
+    // or 361 rows by turns) covers a pixel more or less now and then: it shows the bake of the size it
+    // had (its last column or row once more, or left out) instead of being baked again.
+    const Baked* near = nearBake(tex, s, dw, dh, flip);
+    const Baked& b = near ? *near : baked(tex, s, dw, dh, flip, 0, -1);
+    SDL_Rect part{0, 0, dw, dh};
+    if (keep) {
         const int kx = static_cast<int>(std::lround(keep->x)), ky = static_cast<int>(std::lround(keep->y));
         part = {kx, ky, std::min(dw - kx, static_cast<int>(std::lround(keep->w))),
                 std::min(dh - ky, static_cast<int>(std::lround(keep->h)))};
         if (part.w <= 0 || part.h <= 0) return;
     }
-    blit(b, part, x0 + b.ox + part.x, y0 + b.oy + part.y, pack(tint));
+    const uint32_t t = pack(tint);
+    // What lies inside the bake; columns past its right edge repeat its last column, rows past its
+    // bottom its last row.
+    const SDL_Rect in = intersectRect(part, {0, 0, b.w, b.h});
+    blit(b, in, x0 + in.x, y0 + in.y, t);
+    for (int x = std::max(part.x, b.w); x < part.x + part.w; ++x)
+        blit(b, {b.w - 1, in.y, 1, in.h}, x0 + x, y0 + in.y, t);
+    for (int y = std::max(part.y, b.h); y < part.y + part.h; ++y) {
+        blit(b, {in.x, b.h - 1, in.w, 1}, x0 + in.x, y0 + y, t);
+        for (int x = std::max(part.x, b.w); x < part.x + part.w; ++x)
+            blit(b, {b.w - 1, b.h - 1, 1, 1}, x0 + x, y0 + y, t);
+    }
 }
 
 void Blitter::setBlending(const TexRef& tex, Color tint) {

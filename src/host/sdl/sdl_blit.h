@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "host/sdl/load_budget.h"
 
 namespace vel::sdl {
 
@@ -65,6 +66,11 @@ class Blitter {
     // output size). Two frames with the same signature would put the same pixels on the screen.
     void setTracing(bool on) { tracing_ = on; }
     bool tracing() const { return tracing_; }
+    // Preparing (soft mode, outside begin()/end()): while on, copies draw nothing but bake what they
+    // would show, as far as `budget` allows (null: preparing off), and keep what is baked already from
+    // being dropped. For what is about to be shown (a hidden panel, an effect waiting for its moment),
+    // so that the frame that first shows it bakes nothing.
+    void setPreparing(LoadBudget* budget) { preparing_ = budget; }
     uint64_t signature() const { return signature_; }
     // Ends a frame's bookkeeping: drops baked images unused for kKeepFrames frames (or the oldest,
     // above budgetBytes(); never one the last frame used).
@@ -79,6 +85,9 @@ class Blitter {
     uint64_t bakes() const { return bakes_; }
 
     static constexpr uint64_t kKeepFrames = 120;
+    // From this many pixels either way, an unturned image landing a pixel wider or narrower (taller,
+    // shorter) than its bake shows that bake instead of being baked again.
+    static constexpr int kNearMin = 16;
     static constexpr size_t kBudgetFrames = 6;
     static constexpr size_t kMinBudgetBytes = 4u << 20;
     static constexpr size_t kMaxBudgetBytes = 256u << 20;
@@ -99,13 +108,21 @@ class Blitter {
     struct Baked {
         int w = 0, h = 0, ox = 0, oy = 0;
         bool opaque = false;
+        bool rows = false;  // one colour a row: px holds one pixel per row
         std::vector<uint32_t> px;
         uint64_t lastUsed = 0;
     };
+    static Key keyOf(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
+                     float radial);
     const Baked& baked(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
                        float radial);
     void bake(Baked& out, const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle,
               float radial);
+    // The unturned bake of `dw` x `dh`, or else of a pixel more or less either way, marked used; null
+    // when there is none.
+    const Baked* nearBake(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip);
+    // Preparing: bakes (within the budget) or keeps what copy() would use.
+    void prepare(const TexRef& tex, const SDL_Rect& src, int dw, int dh, int flip, double angle);
     // Puts `part` of `b` on the frame with its top-left at (x, y), multiplied by `tint` (packed ARGB).
     void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
@@ -125,6 +142,7 @@ class Blitter {
     template <class... T>
     void trace(const T&... values);
     bool tracing_ = false;
+    LoadBudget* preparing_ = nullptr;
     uint64_t signature_ = 0;
     uint64_t frameCount_ = 0;
     uint64_t bakes_ = 0;

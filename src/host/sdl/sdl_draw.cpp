@@ -500,8 +500,39 @@ uint64_t Drawer::signature(Engine& engine, int outW, int outH) {
 void Drawer::draw(Engine& engine, int outW, int outH) {
     budget_.begin(-1);  // what signature() left out is loaded now
     compose(engine, outW, outH);
+    if (Scene* scene = engine.scene()) prepareHidden(*scene);
     text_.endFrame();
     blit_.endFrame();
+}
+
+void Drawer::prepareHidden(const Scene& scene) {
+    // Never past half the baked images' budget: what is shown comes first.
+    if (!blit_.soft() || blit_.bakedBytes() > blit_.budgetBytes() / 2) return;
+    const Stats shown = stats_;
+    prepareBudget_.begin(kPrepareSeconds);
+    textures_.setBudget(&prepareBudget_);
+    text_.setBudget(&prepareBudget_);
+    blit_.setPreparing(&prepareBudget_);
+    UiDrawVisitor v(*this);
+    for (Entity* e : scene.entities())
+        if (!e->destroyPending() && !e->parent() && e->getComponent<Canvas>())
+            prepareHidden(*e, {0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}, false, v);
+    blit_.setPreparing(nullptr);
+    textures_.setBudget(&budget_);
+    text_.setBudget(&budget_);
+    stats_ = shown;
+}
+
+void Drawer::prepareHidden(Entity& e, const Rect& parentRect, bool hidden, UiVisitor& v) {
+    if (e.destroyPending()) return;
+    hidden = hidden || !e.activeSelf();
+    const Canvas* c = e.getComponent<Canvas>();
+    const Rect rect =
+        c ? Rect{0, 0, c->referenceResolution.x, c->referenceResolution.y} : childRect(parentRect, e);
+    // Scroll views are left out: their content is placed by the scroll position, and clipped.
+    if (e.getComponent<ScrollRect>()) return;
+    if (hidden) v.enter({&e, rect, {0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH}});
+    for (Entity* k : e.children()) prepareHidden(*k, rect, hidden, v);
 }
 
 void Drawer::compose(Engine& engine, int outW, int outH) {

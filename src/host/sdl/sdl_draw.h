@@ -68,6 +68,10 @@ class Drawer {
   private:
     friend class UiDrawVisitor;
     void compose(Engine& engine, int outW, int outH);
+    // Composed frames: bakes the pictures and texts of hidden UI (a panel, an effect waiting for its
+    // moment) a little at a time, so that the frame that first shows them has nothing to make.
+    void prepareHidden(const Scene& scene);
+    void prepareHidden(Entity& e, const Rect& parentRect, bool hidden, UiVisitor& v);
     void drawWorld(Engine& engine);
     // Where the window is not 9:16, the bars beside the canvas show what lies behind it: the world
     // reaches into them (drawWorld), and so does a backdrop image that fills a root canvas.
@@ -96,6 +100,13 @@ class Drawer {
     SDL_Rect clip_{0, 0, 0, 0};
     double loadBudget_ = -1;
     LoadBudget budget_;
+    LoadBudget prepareBudget_;
+
+  public:
+    // What one frame may spend preparing hidden UI (seconds).
+    static constexpr double kPrepareSeconds = 0.001;
+
+  private:
     struct Item {
         const SpriteRenderer* sr;
         int order;
