@@ -9,6 +9,11 @@
     original is not lower) and stored as lossless WebP,
 
     web_sprites.py SPRITE_DIR [JOBS]
+    web_sprites.py --check ORIGINAL_DIR SPRITE_DIR [JOBS]
+
+The second form checks a folder made by the first against the original PNGs: every sprite is there, of
+the same size, at least kMinPsnr faithful, and transparent where the original is (the colour under it
+within the near-lossless step).
 
 NAME.png is replaced by NAME.webp unless the PNG is the smallest. Under fully transparent pixels every
 candidate keeps the original colour, which the drawing's filtering blends in at sprite edges. Needs
@@ -20,6 +25,10 @@ import os
 import subprocess
 import sys
 import tempfile
+
+
+kMinPsnr = 40.0  # dB; near-lossless and the palettes chosen measure 43-53 dB on the game's sprites
+kNearStep = 4  # the most near-lossless WebP moves a channel
 
 
 def run(*cmd):
@@ -101,10 +110,54 @@ def shrink(png):
     return 'png'
 
 
+def pixels_of(path):
+    """(width, height, RGBA) of a PNG or WebP file, every pixel as it is."""
+    if path.endswith('.webp'):
+        return rgba(path)
+    with tempfile.TemporaryDirectory() as tmp:
+        exact = os.path.join(tmp, 'exact.webp')
+        lossless_webp(path, exact)
+        return rgba(exact)
+
+
+def check(pair):
+    """What is wrong with a page sprite against its original ('' when nothing)."""
+    orig, folder = pair
+    name = os.path.basename(orig)[:-4]
+    staged = [os.path.join(folder, name + ext) for ext in ('.webp', '.png')]
+    staged = [f for f in staged if os.path.exists(f)]
+    if len(staged) != 1:
+        return f'{name}: {"missing" if not staged else "both a .png and a .webp"} in {folder}'
+    w, h, a = pixels_of(orig)
+    w2, h2, b = pixels_of(staged[0])
+    if (w, h) != (w2, h2):
+        return f'{staged[0]}: {w2}x{h2}, the original is {w}x{h}'
+    for p in range(0, len(a), 4):
+        if a[p + 3] == 0 and (b[p + 3] != 0 or max(abs(a[p + c] - b[p + c]) for c in range(3)) > kNearStep):
+            return (f'{staged[0]}: pixel ({p // 4 % w}, {p // 4 // w}) is {tuple(b[p:p + 4])} where the original '
+                    f'is transparent {tuple(a[p:p + 4])}')
+    q = psnr(a, b)
+    if q < kMinPsnr:
+        return f'{staged[0]}: {q:.1f} dB against the original, below {kMinPsnr} dB'
+    return ''
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    if sys.argv[1] == '--check':
+        if len(sys.argv) < 4:
+            print(__doc__, file=sys.stderr)
+            return 2
+        originals = sorted(os.path.join(sys.argv[2], f) for f in os.listdir(sys.argv[2]) if f.endswith('.png'))
+        jobs = int(sys.argv[4]) if len(sys.argv) > 4 else os.cpu_count() or 1
+        with multiprocessing.Pool(jobs) as pool:
+            faults = [f for f in pool.map(check, [(o, sys.argv[3]) for o in originals]) if f]
+        for f in faults:
+            print(f'web_sprites.py: {f}', file=sys.stderr)
+        print(f'web_sprites.py: {len(originals) - len(faults)} of {len(originals)} page sprites match their originals')
+        return 1 if faults else 0
     folder = sys.argv[1]
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 1
     pngs = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith('.png'))
