@@ -83,12 +83,13 @@ class AutopilotDriver {
     Vec2 heldAt_;        // buttons: where it is
     float lastTouchX_ = 1e9f;
     std::vector<Mover> movers_;  // reused every frame
+    // (Rows start on cache lines, so that no group of eight lanes straddles two.)
     // 0 where the car may be at a step, -inf where it would meet traffic (lane i at kRowPad + i).
-    float blocked_[kPlanSteps + 1][kRow];
+    alignas(64) float blocked_[kPlanSteps + 1][kRow];
     // What being in a lane at a step brings, from the traffic and pickups alone.
-    float gain_[kPlanSteps + 1][kRowLanes];
+    alignas(64) float gain_[kPlanSteps + 1][kRowLanes];
     // Best value reachable from a lane at a step (lane i at kRowPad + i).
-    float value_[kPlanSteps + 1][kRow];
+    alignas(64) float value_[kPlanSteps + 1][kRow];
     // Rows of blocked_ and gain_ the last plan's traffic and pickups may have written.
     int dirtyFirst_ = 0, dirtyLast_ = -1;
     int path_[kPlanSteps + 1] = {};
