@@ -206,24 +206,26 @@ namespace {
 using Lanes = float __attribute__((vector_size(32)));
 constexpr int kChunks = AutopilotDriver::kRowLanes / 8;
 
-inline Lanes loadLanes(const float* p) {
+// (Every helper is inlined, also in builds that inline nothing else: the planner's AVX2 copy must never
+// call a copy of them built for the plain instruction set, which passes the vectors differently.)
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p) {
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void storeLanes(float* p, Lanes v) {
+[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) {
     std::memcpy(p, &v, sizeof v);
 }
-inline Lanes splat(float x) {
+[[gnu::always_inline]] inline Lanes splat(float x) {
     return Lanes{x, x, x, x, x, x, x, x};
 }
 // std::max's answer in each lane: b where a < b, else a.
-inline Lanes maxLanes(Lanes a, Lanes b) {
+[[gnu::always_inline]] inline Lanes maxLanes(Lanes a, Lanes b) {
     return a < b ? b : a;
 }
 // Lanes k*8+s … k*8+s+7 of a row held as chunks (chunk -1 and kChunks beyond the road), |s| <= 8.
 template <int S>
-inline Lanes shifted(const Lanes* chunk, int k) {
+[[gnu::always_inline]] inline Lanes shifted(const Lanes* chunk, int k) {
     if constexpr (S == 0) {
         return chunk[k];
     } else if constexpr (S < 0) {
@@ -234,6 +236,29 @@ inline Lanes shifted(const Lanes* chunk, int k) {
                                        S + 7);
     }
 }
+// The marks of a step's ends at `at`: they come from rows the traffic wrote long before, so they are
+// read at any offset.
+[[gnu::always_inline]] inline Lanes marks(const float* now, const float* then, int at) {
+    return loadLanes(now + at) + loadLanes(then + at);
+}
+
+// Offsets D … R of chunk k: the sweeps take in one more lane each way (the first offset starts them).
+template <int D, int R>
+[[gnu::always_inline]] inline void sweep(const Lanes* a, int k, const float* now, const float* then,
+                                         Lanes& best, Lanes& sweptLeft, Lanes& sweptRight) {
+    const float c = 0.02f * static_cast<float>(D);
+    if constexpr (D == 1) {
+        sweptLeft = marks(now, then, 8 * k - D);
+        sweptRight = marks(now, then, 8 * k + D);
+    } else {
+        sweptLeft += marks(now, then, 8 * k - D);
+        sweptRight += marks(now, then, 8 * k + D);
+    }
+    const Lanes l = (shifted<-D>(a, k) - c) + sweptLeft;
+    const Lanes r = (shifted<D>(a, k) - c) + sweptRight;
+    best = maxLanes(best, maxLanes(l, r));
+    if constexpr (D < R) sweep<D + 1, R>(a, k, now, then, best, sweptLeft, sweptRight);
+}
 
 template <int R>
 [[gnu::always_inline]] inline void vectorStepOf(const float* ahead, const float* now, const float* then,
@@ -242,36 +267,14 @@ template <int R>
     Lanes next[kChunks + 2];
     next[0] = next[kChunks + 1] = off;
 #pragma GCC unroll 8
-    for (int k = 0; k < kChunks; ++k) {
-        next[k + 1] = loadLanes(ahead + 8 * k);
-    }
+    for (int k = 0; k < kChunks; ++k) next[k + 1] = loadLanes(ahead + 8 * k);
     const Lanes* a = next + 1;
-    // The marks of a step's ends come from rows the traffic wrote long before: read at any offset.
-    auto mark = [&](int at) { return loadLanes(now + at) + loadLanes(then + at); };
 #pragma GCC unroll 8
     for (int k = 0; k < kChunks; ++k) {
         const Lanes gain = loadLanes(gains + 8 * k) - loadLanes(cost + 8 * k);
         storeLanes(gains + 8 * k, splat(0));  // open road for the next plan
         Lanes best = maxLanes(splat(-1e9f), a[k]), sweptLeft, sweptRight;
-        [&]<int... D>(std::integer_sequence<int, D...>) {
-            (
-                [&] {
-                    constexpr int d = D + 1;
-                    const float c = 0.02f * static_cast<float>(d);
-                    if constexpr (d == 1) {
-                        sweptLeft = mark(8 * k - d);
-                        sweptRight = mark(8 * k + d);
-                    } else {
-                        sweptLeft += mark(8 * k - d);
-                        sweptRight += mark(8 * k + d);
-                    }
-                    const Lanes l = (shifted<-d>(a, k) - c) + sweptLeft;
-                    const Lanes r = (shifted<d>(a, k) - c) + sweptRight;
-                    best = maxLanes(best, maxLanes(l, r));
-                }(),
-                ...);
-        }
-        (std::make_integer_sequence<int, R>{});
+        sweep<1, R>(a, k, now, then, best, sweptLeft, sweptRight);
         Lanes v = (loadLanes(now + 8 * k) < 0 ? splat(doom) : gain) + best;
         if (k == kChunks - 1) {  // the lanes past the road's last stay out of reach
             constexpr int kLast = AutopilotDriver::kPlanCells - 8 * (kChunks - 1);
