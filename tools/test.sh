@@ -4,7 +4,8 @@
 #   1. the source gates (tools/lint.sh): C++ formatting, shellcheck, ESLint
 #   2. release (optimised) and asan (Debug under AddressSanitizer + UndefinedBehaviorSanitizer): every test
 #   3. tsan (ThreadSanitizer): the store and engine tests
-#   4. the browser build, its Node comparison and the page in Chromium (tests/web/run.sh)
+#   4. the browser build, its sprites, its Node comparison, the page in Chromium and one Lighthouse run
+#      (tests/web/run.sh)
 #   5. the kept fuzz inputs replayed and every parser fuzzed for a short while (VELMORA_FUZZ_SECONDS
 #      each, default 20; 0 only replays)
 set -euo pipefail

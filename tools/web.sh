@@ -53,7 +53,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 
 # --- Debian packages ------------------------------------------------------------------------------
-pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools optipng webp)
+pkgs=(emscripten nodejs cmake make dpkg-dev xz-utils python3 fonttools optipng webp pngquant)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -308,21 +308,17 @@ stage_assets() {
     mv "$f.sub" "$f"
   done
   find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -n 4 optipng -quiet -o2 -strip all
-  # The page's sprites are decoded by the browser, which reads WebP: each sprite is kept as
-  # near-lossless WebP when that is smaller. Smooth areas keep every pixel; at edges and in noise a
-  # channel moves by at most 4 of 255, which no one sees (side by side, the difference shows only
-  # amplified); colour under transparent pixels is kept, for the sampling at sprite edges.
-  find "$out/sprites" -name '*.png' -print0 | xargs -0 -r -P "$jobs" -I{} sh -c '
-    f="$1"; w="${f%.png}.webp"
-    cwebp -quiet -lossless -near_lossless 40 -exact -z 9 -metadata none "$f" -o "$w" || exit 1
-    if [ "$(stat -c %s "$w")" -lt "$(stat -c %s "$f")" ]; then rm "$f"; else rm "$w"; fi' sh {}
+  # The page's sprites are decoded by the browser, which reads WebP: each becomes the smallest of its
+  # PNG, near-lossless WebP and a palette no less faithful (tools/web_sprites.py says how).
+  python3 "$root/tools/web_sprites.py" "$out/sprites" "$jobs"
 }
 stage_key="$({
   cd "$root/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum
+  sha256sum <"$root/tools/web_sprites.py"
   declare -f stage_assets
 } | sha256sum | cut -c1-16)"
 if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
-  echo "web.sh: preparing the assets for the page (font subsets, sprites as near-lossless WebP)"
+  echo "web.sh: preparing the assets for the page (font subsets, sprites as small WebP)"
   stage_assets "$stage.new" || exit 1
   rm -rf "$stage"
   mv "$stage.new" "$stage"

@@ -21,6 +21,9 @@ if ! bash "$root/tools/web.sh" --node; then
   exit 1
 fi
 
+echo "== web: the page's sprites against assets/"
+python3 "$root/tools/web_sprites.py" --check "$root/assets/sprites" "$root/build/web-assets/sprites" || status=1
+
 echo "== web: number text under Node"
 node --no-experimental-fetch "$root/build/web-node/float_chars_test.js" || status=1
 
