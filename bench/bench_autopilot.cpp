@@ -28,7 +28,7 @@ void BM_AutopilotTenMinutes(benchmark::State& state) {
         wall += s.wallSeconds;
     }
     state.counters["x_real_time"] = wall > 0 ? simulated / wall : 0;
-    state.counters["target_x"] = 1000;
+    state.counters["target_x"] = 1500;
 }
 BENCHMARK(BM_AutopilotTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

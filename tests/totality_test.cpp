@@ -2,8 +2,12 @@
 #include "state/totality.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "engine/engine.h"
 #include "state/game_data.h"
@@ -63,5 +67,56 @@ TEST_F(TotalityTest, SaturatesInsteadOfOverflowing) {
     EXPECT_EQ(m.sum(), std::numeric_limits<int32_t>::min());
 }
 
+// The mirrors are read every frame and keep the last answer while the store stays the same: a later write,
+// the next engine's store (with other values, in the same place) and a save folder's values loaded by
+// open() each show at once.
+TEST(TotalityMirrorsTest, EveryChangeOfTheStoreShowsInTheNextRead) {
+    GameData::reset();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-totality-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    TotalityMirrors m;
+    std::optional<Engine> e;
+    e.emplace();
+    e->store.setInt(keys::highscore, 40);
+    m.read();
+    EXPECT_EQ(m.sum(), 40);
+    m.read();
+    EXPECT_EQ(m.sum(), 40);
+    e->store.setInt(keys::highscore, 40);  // the same value: the same answer
+    m.read();
+    EXPECT_EQ(m.hscore, 40);
+    e->store.setInt(keys::stats_x3_get, 2);  // a key never written before
+    m.read();
+    EXPECT_EQ(m.sum(), 42);
+    e->store.setInt(keys::highscore, 7);
+    m.read();
+    EXPECT_EQ(m.sum(), 9);
+    std::string error;
+    ASSERT_TRUE(e->store.open(dir, error)) << error;  // an empty folder: the keys written stay
+    e->store.setInt(keys::cars_unlocked, 3);
+    m.read();
+    EXPECT_EQ(m.sum(), 12);
+
+    // The next engine's store: what the first one saved is not in it until it opens the folder.
+    e.reset();
+    e.emplace();
+    e->store.setInt(keys::stats_games_played, 100);
+    m.read();
+    EXPECT_EQ(m.sum(), 100);
+    ASSERT_TRUE(e->store.open(dir, error)) << error;
+    m.read();
+    EXPECT_EQ(m.sum(), 100 + 12);
+    // A store that has come to the same revision by writes to keys that are no terms is still another.
+    const uint64_t revision = e->store.revision();
+    e.reset();
+    e.emplace();
+    for (int32_t v = 1; e->store.revision() < revision; ++v) e->store.setInt(keys::alltotality, v);
+    m.read();
+    EXPECT_EQ(m.sum(), 0);
+    e.reset();
+    std::filesystem::remove_all(dir);
+    GameData::reset();
+}
 }  // namespace
 }  // namespace vel

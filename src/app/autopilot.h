@@ -49,6 +49,12 @@ class AutopilotDriver {
         (PlayerControl::kRoadRight - PlayerControl::kRoadLeft) / static_cast<float>(kPlanCells - 1);
     // A step never crosses more than the whole road.
     static constexpr int kMaxReach = kPlanCells - 1;
+    // A row of the plan holds the lanes, then a few more that round it up to whole vectors, and (in the
+    // rows a step looks across) room on both sides for the widest step: all of those are off the road.
+    static constexpr int kRowLanes = 48;
+    static constexpr int kRowPad = 48;
+    static_assert(kRowLanes >= kPlanCells && kRowLanes % 8 == 0 && kRowPad >= kMaxReach);
+    static constexpr int kRow = kRowPad + kRowLanes + kRowPad;
 
   private:
     struct Mover {
@@ -77,10 +83,14 @@ class AutopilotDriver {
     Vec2 heldAt_;        // buttons: where it is
     float lastTouchX_ = 1e9f;
     std::vector<Mover> movers_;  // reused every frame
-    // 0 where the car may be at a step, -inf where it would meet traffic.
-    float blocked_[kPlanSteps + 1][kPlanCells];
-    float gain_[kPlanSteps + 1][kPlanCells];
-    float value_[kPlanSteps + 1][kPlanCells];
+    // 0 where the car may be at a step, -inf where it would meet traffic (lane i at kRowPad + i).
+    float blocked_[kPlanSteps + 1][kRow];
+    // What being in a lane at a step brings, from the traffic and pickups alone.
+    float gain_[kPlanSteps + 1][kRowLanes];
+    // Best value reachable from a lane at a step (lane i at kRowPad + i).
+    float value_[kPlanSteps + 1][kRow];
+    // Rows of blocked_ and gain_ the last plan's traffic and pickups may have written.
+    int dirtyFirst_ = 0, dirtyLast_ = -1;
     int path_[kPlanSteps + 1] = {};
     bool havePath_ = false;
 };

@@ -86,18 +86,19 @@ void Engine::frame(float unscaledDt) {
 
 void Engine::runStartsAndUpdates() {
     if (!scene_) return;
-    auto& comps = scene_->components_;
+    // Only behaviours take part, in creation order (the scene keeps them apart from the other components).
+    auto& comps = scene_->behaviours_;
     // Index loops: components created on the way are appended (and a scene load is deferred).
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i];
-        if (!c->updates_ || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->Start();
     }
     const size_t n = comps.size();  // what is created during Update starts next frame
     for (size_t i = 0; i < n && i < comps.size(); ++i) {
         Component* c = comps[i];
-        if (!c->updates_ || !c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        if (!c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
         c->Update();
     }
 }
@@ -174,6 +175,7 @@ void Engine::runDestroys() {
             if (e->parent() && !e->parent()->destroyRequested_) e->setParent(nullptr);
         Scene& s = *scene_;
         std::erase_if(s.components_, [](Component* c) { return c->owner_->destroyRequested_; });
+        std::erase_if(s.behaviours_, [](Component* c) { return c->owner_->destroyRequested_; });
         std::erase_if(s.order_, [](Entity* e) { return e->destroyRequested_; });
         std::erase_if(s.pendingAwake_, [](Component* c) { return c->owner_->destroyRequested_; });
         std::erase_if(s.owned_, [](const std::unique_ptr<Entity>& e) { return e->destroyRequested_; });

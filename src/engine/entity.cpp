@@ -111,6 +111,7 @@ void Entity::attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     if (!scene_) return;
     scene_->components_.push_back(raw);
+    if (raw->updates_) scene_->behaviours_.push_back(raw);
     if (scene_->assembling()) {
         scene_->pendingAwake_.push_back(raw);
     } else if (activeInHierarchy()) {

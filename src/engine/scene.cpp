@@ -24,7 +24,10 @@ Entity* Scene::createEntity(const std::string& name, Entity* parent) {
 void Scene::adopt(std::unique_ptr<Entity> e) {
     e->scene_ = this;
     order_.push_back(e.get());
-    for (auto& c : e->components()) components_.push_back(c.get());
+    for (auto& c : e->components()) {
+        components_.push_back(c.get());
+        if (c->updates_) behaviours_.push_back(c.get());
+    }
     owned_.push_back(std::move(e));
 }
 
@@ -34,16 +37,15 @@ std::unique_ptr<Entity> Scene::release(Entity* e) {
     std::unique_ptr<Entity> out = std::move(*it);
     owned_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), e), order_.end());
-    components_.erase(
-        std::remove_if(components_.begin(), components_.end(), [&](Component* c) { return c->owner_ == e; }),
-        components_.end());
+    std::erase_if(components_, [&](Component* c) { return c->owner_ == e; });
+    std::erase_if(behaviours_, [&](Component* c) { return c->owner_ == e; });
     out->scene_ = nullptr;
     return out;
 }
 
 Entity* Scene::find(const std::string& name) const {
     for (Entity* e : order_)
-        if (!e->destroyPending() && e->name == name) return e;
+        if (e->name == name && !e->destroyPending()) return e;
     return nullptr;
 }
 

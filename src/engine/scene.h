@@ -59,6 +59,7 @@ class Scene {
     std::vector<std::unique_ptr<Entity>> owned_;
     std::vector<Entity*> order_;
     std::vector<Component*> components_;  // creation order
+    std::vector<Component*> behaviours_;  // the ones of them that take part in Start/Update, in that order
     std::vector<Component*> pendingAwake_;
     int assembling_ = 0;
     void adopt(std::unique_ptr<Entity> e);

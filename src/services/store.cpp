@@ -1,6 +1,7 @@
 #include "services/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -24,7 +25,14 @@ int32_t satAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(sum);
 }
 
-Store::Store(Writes writes) : entries_(std::make_unique<KeyTable>()), writes_(writes) {}
+namespace {
+std::atomic<uint64_t> gStores{0};
+}  // namespace
+
+Store::Store(Writes writes)
+    : entries_(std::make_unique<KeyTable>()),
+      writes_(writes),
+      serial_(gStores.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 Store::~Store() {
     close();
@@ -125,6 +133,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        ++revision_;
         logged_.clear();
         changed_.clear();
         sortedKeysStale_ = true;
@@ -170,6 +179,7 @@ bool Store::takeLoaded(KeyTable& loaded) {
         }
     }
     *entries_ = std::move(loaded);
+    ++revision_;
     logged_.clear();  // the slots are new: what was logged before the open is in the table as loaded
     sortedKeysStale_ = true;
     return changed;
@@ -204,6 +214,7 @@ void Store::setInt(std::string_view key, int32_t value) {
     } else {
         return;
     }
+    ++revision_;
     dirty_ = true;
     if (writer_ && !slot->queued) {
         slot->queued = true;

@@ -120,6 +120,15 @@ class Store {
     std::string lastReport() const;
     // The one line printed when the last disk write failed (empty when it succeeded or none happened).
     std::string lastWriteError() const;
+    // Moves on whenever a value may have changed (a new value written, a new key, a save loaded); with
+    // serial(), which no two stores share, it lets a reader that follows a few keys frame by frame skip
+    // the lookups while nothing changed.
+    uint64_t revision() const {
+        return revision_;
+    }
+    uint64_t serial() const {
+        return serial_;
+    }
     // True when memory holds changes the save file does not have yet (or not known to have yet).
     bool dirty() const {
         return dirty_ || unseenWrite_;
@@ -154,9 +163,11 @@ class Store {
     std::filesystem::path path_;
     std::unique_ptr<FolderLock> lock_;  // while open
     bool dirty_ = false;                // changes not handed to the writer yet, or a failed write to retry
-    bool unseenWrite_ = false;          // a write was started and its outcome is not noted yet
-    bool durableOnDisk_ = true;         // the last good write was durable
-    bool haveWriteTime_ = false;        // lastWriteTime_ is meaningful
+    uint64_t revision_ = 0;
+    uint64_t serial_;
+    bool unseenWrite_ = false;    // a write was started and its outcome is not noted yet
+    bool durableOnDisk_ = true;   // the last good write was durable
+    bool haveWriteTime_ = false;  // lastWriteTime_ is meaningful
     double lastWriteTime_ = 0.0;
     double lastTickTime_ = 0.0;
     double minFlushInterval_ = 1.0;

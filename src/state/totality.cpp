@@ -8,6 +8,18 @@
 namespace vel {
 
 void TotalityMirrors::read() {
+    // Both components that sum the Totality read it every frame, and the store rarely changed since:
+    // the last answer stands while the store is the same one at the same revision.
+    struct Last {
+        uint64_t serial = 0, revision = 0;
+        TotalityMirrors mirrors;
+    };
+    thread_local Last last;
+    const Store& store = engine().store;
+    if (last.serial == store.serial() && last.revision == store.revision()) {
+        *this = last.mirrors;
+        return;
+    }
     gplayed = prefGet(keys::stats_games_played);
     hscore = prefGet(keys::highscore);
     tscore = prefGet(keys::stats_all_scores);
@@ -22,6 +34,7 @@ void TotalityMirrors::read() {
     tx5 = prefGet(keys::stats_x5_get);
     tshield = prefGet(keys::stats_shield_get);
     trocket = prefGet(keys::stats_rocket_get);
+    last = {store.serial(), store.revision(), *this};
 }
 
 int32_t TotalityMirrors::sum() const {

@@ -31,7 +31,7 @@ if (!webArg) {
   process.exit(2);
 }
 const webDir = path.resolve(webArg);
-const runs = Math.max(1, Number(runsArg) || 1);
+let runs = Math.max(1, Number(runsArg) || 1);
 const reportDir = path.resolve(reportArg || path.join(webDir, '..', 'lighthouse'));
 // Checked: each must be met. Shown: printed with its target, never failed on.
 const targets = { accessibility: 100, 'best-practices': 100, seo: 100 };
@@ -105,6 +105,8 @@ const names = Object.keys(targets);
 const categories = [...Object.keys(shown), ...names];
 const results = [];  // every finished run: { run, lhr, scores, served }
 let slowdown = kPhoneSlowdown;
+// A run that does not finish at all (Chromium starved on a busy machine) is tried once more.
+let extra = 1;
 for (let i = 1; i <= runs; i++) {
   const chrome = await chromeLauncher.launch({ chromePath: chromium, chromeFlags: flags, logLevel: 'silent' });
   served = [];
@@ -129,6 +131,7 @@ for (let i = 1; i <= runs; i++) {
     if (bench > 0) slowdown = Math.max(kPhoneSlowdown / 2, Math.min(kPhoneSlowdown, kPhoneSlowdown * bench / kQuietBenchmark));
   } catch (e) {
     console.log(`lighthouse run ${i} did not finish: ${e.message || e}`);
+    if (extra > 0) { extra--; runs++; }
   } finally {
     await chrome.kill();
   }
@@ -146,7 +149,7 @@ const why = (lhr, k) => {
   }
 };
 if (!results.length) {
-  fail(`: none of ${runs} runs finished`);
+  fail(`runs: none of ${runs} finished`);
 } else {
   // Scores that do not depend on timing: every finished run must meet them.
   for (const k of names) {
