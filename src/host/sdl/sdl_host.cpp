@@ -382,12 +382,10 @@ bool Host::present(Engine& engine) {
 
 void Host::preloadSprites() {
 #ifdef __EMSCRIPTEN__
-    if (!drawer_) return;
-    for (size_t i = 0; i < preload_.size(); ++i) {
-        if (!drawer_->textures().preload(sprite(preload_[i]))) continue;  // still decoding
-        preload_.erase(preload_.begin() + static_cast<ptrdiff_t>(i));
-        return;
-    }
+    // In the order the page decodes them: asking for a sprite further on would start its decoding
+    // now, ahead of the page's own pace.
+    if (!drawer_ || preload_.empty()) return;
+    if (drawer_->textures().preload(sprite(preload_.front()))) preload_.erase(preload_.begin());
 #endif
 }
 

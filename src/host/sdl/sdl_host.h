@@ -124,8 +124,8 @@ class Host {
     double period(const Engine& engine) const;
     // The host's clock in seconds.
     static double now();
-    // In a page: uploads the next sprite whose pixels the browser has decoded meanwhile (one per call,
-    // once per animation frame from the first picture on), so that a run never uploads one.
+    // In a page: uploads the next sprite once the browser has decoded it (at most one per call, once per
+    // animation frame from the first picture on), so that a run never uploads one.
     void preloadSprites();
 
     Window& window() { return *window_; }
