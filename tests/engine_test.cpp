@@ -715,5 +715,55 @@ TEST_F(EngineTest, ComponentsAreFoundByTheirTypeOrABaseOfIt) {
     EXPECT_EQ(e.findComponent<Behaviour>(), twin2);
 }
 
+// Adds a probe to its own entity in its first Update.
+class ProbeMaker : public Behaviour {
+    VEL_COMPONENT(ProbeMaker)
+  public:
+    void Update() override {
+        if (made) return;
+        made = true;
+        entity().addComponent<Probe>()->tagName = "made";
+    }
+    bool made = false;
+};
+
+// The frame's Start and Update passes take the behaviours in creation order, whatever other components
+// sit between them; one added during Update starts the next frame; a survivor of a scene load goes on,
+// and a destroyed one stops after the frame of its destroy.
+TEST_F(EngineTest, BehavioursRunInCreationOrderAmongTheOtherComponents) {
+    Engine e;
+    e.loadSceneNow("test_empty");
+    Entity* first = e.createEntity("First");
+    first->addComponent<Plain>();
+    first->addComponent<Probe>()->tagName = "one";
+    Entity* second = e.createEntity("Second");
+    second->addComponent<Probe>()->tagName = "two";
+    second->addComponent<Plain>();
+    second->addComponent<ProbeMaker>();
+    Entity* keeper = e.createEntity("Keeper");
+    keeper->dontDestroyOnLoad = true;
+    keeper->addComponent<Plain>();
+    keeper->addComponent<Probe>()->tagName = "keep";
+    events.clear();
+    e.frame(1 / 60.0f);
+    // (The new probe wakes as it is added, before its name is set.)
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"one.Start", "two.Start", "keep.Start", "one.Update", "two.Update",
+                                        "probe.Awake", "probe.OnEnable", "keep.Update"}));
+    events.clear();
+    e.frame(1 / 60.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"made.Start", "one.Update", "two.Update", "keep.Update",
+                                                "made.Update"}));
+    e.loadSceneNow("test_empty");
+    events.clear();
+    e.frame(1 / 60.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"keep.Update"}));
+    e.destroy(e.scene()->find("Keeper"));
+    events.clear();
+    e.frame(1 / 60.0f);
+    e.frame(1 / 60.0f);
+    EXPECT_EQ(events, (std::vector<std::string>{"keep.Update", "keep.OnDisable", "keep.OnDestroy"}));
+}
+
 }  // namespace
 }  // namespace vel

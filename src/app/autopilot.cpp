@@ -239,15 +239,15 @@ template <int R>
 [[gnu::always_inline]] inline void vectorStepOf(const float* ahead, const float* now, const float* then,
                                                 float* gains, const float* cost, float doom, float* value) {
     const Lanes off = splat(-std::numeric_limits<float>::infinity());
-    Lanes next[kChunks + 2], mark[kChunks + 2];
-    next[0] = mark[0] = next[kChunks + 1] = mark[kChunks + 1] = off;
+    Lanes next[kChunks + 2];
+    next[0] = next[kChunks + 1] = off;
 #pragma GCC unroll 8
     for (int k = 0; k < kChunks; ++k) {
         next[k + 1] = loadLanes(ahead + 8 * k);
-        mark[k + 1] = loadLanes(now + 8 * k) + loadLanes(then + 8 * k);
     }
     const Lanes* a = next + 1;
-    const Lanes* m = mark + 1;
+    // The marks of a step's ends come from rows the traffic wrote long before: read at any offset.
+    auto mark = [&](int at) { return loadLanes(now + at) + loadLanes(then + at); };
 #pragma GCC unroll 8
     for (int k = 0; k < kChunks; ++k) {
         const Lanes gain = loadLanes(gains + 8 * k) - loadLanes(cost + 8 * k);
@@ -259,11 +259,11 @@ template <int R>
                     constexpr int d = D + 1;
                     const float c = 0.02f * static_cast<float>(d);
                     if constexpr (d == 1) {
-                        sweptLeft = shifted<-d>(m, k);
-                        sweptRight = shifted<d>(m, k);
+                        sweptLeft = mark(8 * k - d);
+                        sweptRight = mark(8 * k + d);
                     } else {
-                        sweptLeft += shifted<-d>(m, k);
-                        sweptRight += shifted<d>(m, k);
+                        sweptLeft += mark(8 * k - d);
+                        sweptRight += mark(8 * k + d);
                     }
                     const Lanes l = (shifted<-d>(a, k) - c) + sweptLeft;
                     const Lanes r = (shifted<d>(a, k) - c) + sweptRight;
