@@ -262,8 +262,9 @@ if [ "$node" = 1 ]; then
 fi
 
 # --- the page's assets: the game's assets made small ----------------------------------------------
-# The sounds are OGG Vorbis already (the asset generator writes them so); the fonts keep only the
-# characters the game writes, the sprites are recompressed losslessly (as WebP where that is smaller).
+# The sounds stay as they are (the asset generator writes them as mono 22050 Hz Vorbis, and the music's
+# cymbals reach up to that rate's limit: a lower rate or quality would be heard); the fonts keep only
+# the characters the game writes; the sprites become small WebP (tools/web_sprites.py).
 # Redone when an asset or this recipe changes.
 stage="$root/build/web-assets"
 # Printable ASCII, Latin-1, dashes/quotes/ellipsis/bullets, arrows, the math signs the texts use and the
