@@ -5,12 +5,12 @@
 // under the game, a damaged save) is said in one line and healed where it can be, and a daily road is
 // driven twice (the second run with the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
-import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { glCountScript, glSummary } from './gl_count.mjs';
+import { serveFolder } from './static_server.mjs';
 
 const [webDir, scenarioDir, shotDir] = process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!webDir || !scenarioDir || !shotDir) {
@@ -31,9 +31,6 @@ function check(ok, what, detail = '') {
 }
 
 // --- a static server for build/web (and the scenarios, under /scenarios/, for scripted playback) ----
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
-  '.scn': 'text/plain' };
 // Scenarios that only hold in a page set up for them (served under /inline/).
 const inlineScenarios = {
   // The user prefers reduced motion: the crash neither shakes nor vibrates.
@@ -42,26 +39,11 @@ const inlineScenarios = {
     'spawn police @PlayerCar 0 2.13', 'frames 8', 'expect store playeralive 0', 'expect value RunEffects.shakeLeft 0',
     'expect value RunHaptics.pulses 0', ''].join('\n'),
 };
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, 'http://x');
-  let rel = decodeURIComponent(url.pathname);
-  let base = webDir;
-  if (rel.startsWith('/scenarios/')) { base = scenarioDir; rel = rel.slice('/scenarios'.length); }
-  if (rel.startsWith('/inline/') && inlineScenarios[rel.slice('/inline/'.length)] !== undefined) {
-    res.writeHead(200, { 'Content-Type': 'text/plain' });
-    res.end(inlineScenarios[rel.slice('/inline/'.length)]);
-    return;
-  }
-  if (rel.endsWith('/')) rel += 'index.html';
-  const file = path.join(base, path.normalize(rel));
-  if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404); res.end(); return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
+const { server, origin } = await serveFolder(webDir, (rel) => {
+  if (rel.startsWith('/scenarios/')) return { base: scenarioDir, rel: rel.slice('/scenarios'.length) };
+  const inline = rel.startsWith('/inline/') ? inlineScenarios[rel.slice('/inline/'.length)] : undefined;
+  return inline !== undefined ? { body: inline } : null;
 });
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const origin = `http://127.0.0.1:${server.address().port}`;
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-chromium-'));
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',

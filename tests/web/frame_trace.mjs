@@ -7,12 +7,12 @@
 // VELMORA_GL_DETAIL=1 lists one frame's draws and every frame's texture uploads; VELMORA_GPU_COMPOSITING=1
 // lets the browser composite on its (software) GPU as a phone does, instead of reading every WebGL frame
 // back for a software compositor (what --disable-gpu, as in the browser test, makes it do).
-import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { glCountScript, glSummary } from './gl_count.mjs';
+import { serveFolder } from './static_server.mjs';
 
 const webDir = process.argv[2] && path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] || 5);
@@ -21,19 +21,7 @@ if (!webDir) {
   console.error('usage: node frame_trace.mjs BUILD_WEB_DIR [SECONDS] [TRACE.json]');
   process.exit(2);
 }
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  if (rel.endsWith('/')) rel += 'index.html';
-  const file = path.join(webDir, path.normalize(rel));
-  if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404); res.end(); return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serveFolder(webDir);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-trace-'));
 const args = ['--headless', ...(process.env.VELMORA_GPU_COMPOSITING ? [] : ['--disable-gpu']), '--no-first-run', '--disable-background-networking',
   `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
