@@ -221,7 +221,7 @@ void Drawer::drawWorld(Engine& engine) {
     items_.clear();
     const auto& comps = scene->components();
     for (size_t i = 0; i < comps.size(); ++i) {
-        auto* sr = dynamic_cast<const SpriteRenderer*>(comps[i]);
+        auto* sr = componentCast<const SpriteRenderer>(comps[i]);
         if (!sr || sr->destroyed() || !sr->sprite || !sr->isActiveAndEnabled()) continue;
         if (sr->entity().destroyPending() || canvasOf(sr->entity())) continue;
         items_.push_back({sr, sr->sortingOrder, i});
