@@ -206,12 +206,12 @@ inline void blendRowTinted(uint32_t* d, const uint32_t* s, int n, uint32_t tint)
 
 // Blends one colour (straight alpha `v`) over a row of the frame.
 inline void fillRow(uint32_t* d, int n, uint32_t v) {
-    const uint32_t a = v >> 24, ia = 255 - a;
     int i = 0;
 #if defined(VELMORA_BLEND_AVX2)
     if (hasAvx2()) i = fillRowAvx2(d, n, v);
 #endif
 #if defined(__SSE2__)
+    const uint32_t a = v >> 24, ia = 255 - a;
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v)), zero);
