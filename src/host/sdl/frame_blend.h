@@ -120,6 +120,16 @@ inline __m128i div255x8(__m128i x) {
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
+
+// s * a + d * (255 - a) / 255 for eight channels; `a` holds each pixel's alpha in its four channels.
+inline __m128i over8(__m128i s, __m128i d, __m128i a) {
+    return div255x8(
+        _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a))));
+}
+
+inline __m128i alphas8(__m128i x) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xff), 0xff);
+}
 #endif
 
 // Blends a row of straight-alpha pixels over the frame; four at a time where the CPU allows.
@@ -129,7 +139,7 @@ inline void blendRow(uint32_t* d, const uint32_t* s, int n) {
     if (hasAvx2()) i = blendRowAvx2(d, s, n);
 #endif
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u)), full = _mm_set1_epi32(255);
     for (; i + 4 <= n; i += 4) {
         const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -141,14 +151,9 @@ inline void blendRow(uint32_t* d, const uint32_t* s, int n) {
         }
         const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i slo = _mm_unpacklo_epi8(sp, zero), shi = _mm_unpackhi_epi8(sp, zero);
-        const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
-        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
-        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
-        const __m128i rlo = div255x8(
-            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
-        const __m128i rhi = div255x8(
-            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+        const __m128i lo = over8(slo, _mm_unpacklo_epi8(dp, zero), alphas8(slo));
+        const __m128i hi = over8(shi, _mm_unpackhi_epi8(dp, zero), alphas8(shi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
 #endif
     for (; i < n; ++i) {
@@ -175,7 +180,7 @@ inline void blendRowTinted(uint32_t* d, const uint32_t* s, int n, uint32_t tint)
     if (hasAvx2()) i = blendRowTintedAvx2(d, s, n, tint);
 #endif
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i t = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tint)), zero);
     for (; i + 4 <= n; i += 4) {
@@ -184,14 +189,9 @@ inline void blendRowTinted(uint32_t* d, const uint32_t* s, int n, uint32_t tint)
         const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i slo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), t));
         const __m128i shi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), t));
-        const __m128i dlo = _mm_unpacklo_epi8(dp, zero), dhi = _mm_unpackhi_epi8(dp, zero);
-        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
-        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
-        const __m128i rlo = div255x8(
-            _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(k255, alo))));
-        const __m128i rhi = div255x8(
-            _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(k255, ahi))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(rlo, rhi), opaque));
+        const __m128i lo = over8(slo, _mm_unpacklo_epi8(dp, zero), alphas8(slo));
+        const __m128i hi = over8(shi, _mm_unpackhi_epi8(dp, zero), alphas8(shi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
 #endif
     for (; i < n; ++i) {
