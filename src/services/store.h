@@ -25,6 +25,8 @@ int32_t satAdd(int32_t a, int32_t b);
 
 // CRC-32 (IEEE 802.3, the zlib polynomial) of `data`; the save file's checksum.
 uint32_t crc32(std::string_view data);
+// Whether `content` gives the checksum `stored`; if not, `what` says both ("checksum mismatch: ...").
+bool checksumMatches(uint32_t stored, std::string_view content, std::string& what);
 
 // The store's keys in memory (private to the store: store_keys.h).
 class KeyTable;

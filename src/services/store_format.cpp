@@ -32,6 +32,15 @@ uint32_t crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
+bool checksumMatches(uint32_t stored, std::string_view content, std::string& what) {
+    const uint32_t computed = crc32(content);
+    if (stored == computed) return true;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, content gives %08x", stored, computed);
+    what = buf;
+    return false;
+}
+
 namespace save_format {
 
 namespace {
@@ -120,14 +129,7 @@ bool parse(std::string_view text, const AddKey& add, std::string& what) {
         what = "bad checksum line";
         return false;
     }
-    const uint32_t computed = crc32(text.substr(0, lastStart));
-    if (stored != computed) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, content gives %08x", stored,
-                      computed);
-        what = buf;
-        return false;
-    }
+    if (!checksumMatches(stored, text.substr(0, lastStart), what)) return false;
     std::string key;
     size_t lineNo = 1;
     size_t pos = headerEnd + 1;

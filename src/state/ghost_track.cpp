@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "services/store.h"
 
@@ -72,14 +71,7 @@ bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
         return false;
     }
     const uint32_t stored = get(in, in.size() - 4, 4);
-    const uint32_t computed = crc32(in.substr(0, in.size() - 4));
-    if (stored != computed) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, content gives %08x", stored,
-                      computed);
-        what = buf;
-        return false;
-    }
+    if (!checksumMatches(stored, in.substr(0, in.size() - 4), what)) return false;
     const auto day = static_cast<DayStamp>(get(in, 8, 4));
     const auto score = static_cast<int32_t>(get(in, 12, 4));
     const uint32_t rate = get(in, 16, 2);
