@@ -7,8 +7,8 @@ set -u
 velmora="$1"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-fail=0
-check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+# shellcheck source=tests/tools/script_checks.sh
+. "$(dirname "$0")/tools/script_checks.sh"
 save="$dir/save"
 ghost="$save/daily_ghost.dat"
 
