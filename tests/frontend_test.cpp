@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,20 +152,27 @@ Entity* entityOf(Object* o) {
 
 // Every scene reference of the front end's components is set, to an entity named like the field.
 // The shared statics start fresh for each scene test and are left fresh behind it.
+// A session of its own with the main menu loaded.
 class MainMenuScene : public ::testing::Test {
   protected:
-    void SetUp() override { GameData::reset(); }
-    void TearDown() override { GameData::reset(); }
+    void SetUp() override {
+        GameData::reset();
+        std::string error;
+        SessionOptions options;
+        options.quietLog = true;
+        session = std::make_unique<Session>();
+        ASSERT_TRUE(session->open(options, error)) << error;
+        session->engine().loadSceneNow("mainmenu");
+    }
+    void TearDown() override {
+        session.reset();  // closed before the game's state is reset, as at the end of a game
+        GameData::reset();
+    }
+    std::unique_ptr<Session> session;
 };
 
 TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
-    Session session;
-    std::string error;
-    SessionOptions options;
-    options.quietLog = true;
-    ASSERT_TRUE(session.open(options, error)) << error;
-    Engine& e = session.engine();
-    e.loadSceneNow("mainmenu");
+    Engine& e = session->engine();
     e.frame(1.0f / 60);
     const char* checked[] = {"MenuUIManager",     "GarageUIManager", "StatsUIManager",
                              "SettingsUIManager", "AdManager",       "AudioManager"};
@@ -196,13 +204,7 @@ TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
 
 // The garage's per-car fields follow the catalogue: the panel of row i is named like kCars[i].panel.
 TEST_F(MainMenuScene, GarageRowsFollowTheCatalogue) {
-    Session session;
-    std::string error;
-    SessionOptions options;
-    options.quietLog = true;
-    ASSERT_TRUE(session.open(options, error)) << error;
-    Engine& e = session.engine();
-    e.loadSceneNow("mainmenu");
+    Engine& e = session->engine();
     auto* g = e.findComponent<GarageUIManager>();
     ASSERT_NE(g, nullptr);
     Entity* content = g->MainScrollRect->content.get();
@@ -224,13 +226,7 @@ TEST_F(MainMenuScene, GarageRowsFollowTheCatalogue) {
 // The garage opens on the car in use, centred in the row like every card the row comes to rest on; the
 // first and the last card can be centred too.
 TEST_F(MainMenuScene, GarageOpensCentredOnTheCarInUse) {
-    Session session;
-    std::string error;
-    SessionOptions options;
-    options.quietLog = true;
-    ASSERT_TRUE(session.open(options, error)) << error;
-    Engine& e = session.engine();
-    e.loadSceneNow("mainmenu");
+    Engine& e = session->engine();
     auto* g = e.findComponent<GarageUIManager>();
     ASSERT_NE(g, nullptr);
     Entity* view = &g->MainScrollRect->entity();
