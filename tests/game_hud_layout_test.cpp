@@ -1,6 +1,7 @@
 // The run's HUD laid over the road: what must not cover what. Geometry of the real scene "game".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ class GameHud : public testing_support::GameSceneTest {
         const float w = sr->size.x * ppu, h = sr->size.y * ppu;
         const float x = (e.position.x - c.x) * ppu + 540, y = (e.position.y - c.y) * ppu + 960;
         return {x - w / 2, y - h / 2, w, h};
+    }
+    // The UI's drawing order as it stands: where an entity of that name comes (-1 when not drawn).
+    std::function<int(const char*)> drawOrder() {
+        struct Order : UiVisitor {
+            std::vector<const Entity*> seen;
+            bool enter(const UiNode& n) override {
+                seen.push_back(n.entity);
+                return true;
+            }
+        } order;
+        UiWalker().walk(*engine().scene(), order);
+        return [this, seen = std::move(order.seen)](const char* name) {
+            const Entity* e = find(name);
+            for (size_t i = 0; i < seen.size(); ++i)
+                if (seen[i] == e) return static_cast<int>(i);
+            return -1;
+        };
     }
 };
 
@@ -64,21 +82,8 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
         find(plate)->setActive(true);
         find(shown)->setActive(true);
     }
-    struct Order : UiVisitor {
-        std::vector<const Entity*> seen;
-        bool enter(const UiNode& n) override {
-            seen.push_back(n.entity);
-            return true;
-        }
-    } order;
     find("GamePanel")->setActive(true);
-    UiWalker().walk(*engine().scene(), order);
-    auto at = [&](const char* name) {
-        const Entity* e = find(name);
-        for (size_t i = 0; i < order.seen.size(); ++i)
-            if (order.seen[i] == e) return static_cast<int>(i);
-        return -1;
-    };
+    const auto at = drawOrder();
     for (auto& [plate, shown] : pairs) {
         SCOPED_TRACE(std::string(plate) + " / " + shown);
         ASSERT_GE(at(plate), 0);
@@ -98,20 +103,7 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
 // the panel and its buttons, so they never cover REPLAY or MAIN MENU.
 TEST_F(GameHud, CrashEffectsStayUnderTheGameOverPanel) {
     for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark"}) find(name)->setActive(true);
-    struct Order : UiVisitor {
-        std::vector<const Entity*> seen;
-        bool enter(const UiNode& n) override {
-            seen.push_back(n.entity);
-            return true;
-        }
-    } order;
-    UiWalker().walk(*engine().scene(), order);
-    auto at = [&](const char* name) {
-        const Entity* e = find(name);
-        for (size_t i = 0; i < order.seen.size(); ++i)
-            if (order.seen[i] == e) return static_cast<int>(i);
-        return -1;
-    };
+    const auto at = drawOrder();
     for (const char* effect : {"HitRing", "CrashSpark"}) {
         ASSERT_GE(at(effect), 0) << effect;
         for (const char* panel : {"GameOverPanel", "ReplayButton", "GameOverMenuButton"}) {
