@@ -31,6 +31,8 @@ class LoadBudget {
     // incomplete.
     void defer() { deferred_ = true; }
     bool deferred() const { return deferred_; }
+    // Loads allowed since begin().
+    int loads() const { return loads_; }
 
   private:
     double seconds_ = -1;

@@ -508,6 +508,16 @@ void Drawer::draw(Engine& engine, int outW, int outH) {
 void Drawer::prepareHidden(const Scene& scene) {
     // Never past half the baked images' budget: what is shown comes first.
     if (!blit_.soft() || blit_.bakedBytes() > blit_.budgetBytes() / 2) return;
+    // Once a look over the hidden UI finds nothing to make, the next one waits a few frames (a new
+    // scene is looked over at once): the walk itself costs every frame it runs.
+    if (&scene != preparedScene_) {
+        preparedScene_ = &scene;
+        prepareRest_ = 0;
+    }
+    if (prepareRest_ > 0) {
+        --prepareRest_;
+        return;
+    }
     const Stats shown = stats_;
     prepareBudget_.begin(kPrepareSeconds);
     textures_.setBudget(&prepareBudget_);
@@ -521,6 +531,7 @@ void Drawer::prepareHidden(const Scene& scene) {
     textures_.setBudget(&budget_);
     text_.setBudget(&budget_);
     stats_ = shown;
+    if (prepareBudget_.loads() == 0 && !prepareBudget_.deferred()) prepareRest_ = kPrepareRestFrames;
 }
 
 void Drawer::prepareHidden(Entity& e, const Rect& parentRect, bool hidden, UiVisitor& v) {

@@ -101,10 +101,14 @@ class Drawer {
     double loadBudget_ = -1;
     LoadBudget budget_;
     LoadBudget prepareBudget_;
+    const Scene* preparedScene_ = nullptr;
+    int prepareRest_ = 0;  // frames before the hidden UI is looked over again
 
   public:
     // What one frame may spend preparing hidden UI (seconds).
     static constexpr double kPrepareSeconds = 0.001;
+    // Frames between looks over hidden UI that had nothing left to make.
+    static constexpr int kPrepareRestFrames = 15;
 
   private:
     struct Item {
