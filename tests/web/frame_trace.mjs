@@ -62,8 +62,85 @@ const rafTimes = (page, ms) => page.evaluate((ms) => new Promise((resolve) => {
   requestAnimationFrame(step);
 }), ms);
 
+// The page's start on a 4x slower CPU, as Lighthouse's phone sees it: every task of the page's main
+// thread over 50 ms from the navigation until the menu has stood for SECONDS, each with the script
+// functions it spent its time in (named in a build linked with --profiling-funcs), and the blocking
+// time they add up to (what each task takes over 50 ms).
+// VELMORA_CPU_RATE=1 measures the start unthrottled, as Lighthouse observes it before it simulates its
+// phone (it takes every task as 4 times as long, and leaves out those under 10 ms).
+const startRate = Number(process.env.VELMORA_CPU_RATE || 4);
+async function startup() {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: startRate });
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await page.tracing.start({ path: traceFile, categories: (process.env.VELMORA_TRACE_CATEGORIES || 'devtools.timeline,toplevel,blink.user_timing').split(',') });
+  await cdp.send('Profiler.start');
+  await page.goto(origin + '/?mute=1', { waitUntil: 'load' });
+  const ready = () => page.evaluate(() => !!(window.velmora && window.velmora.firstFrameAt > 0));
+  for (let i = 0; i < 600 && !(await ready()); i++) await sleep(100);
+  const firstFrameAt = await page.evaluate(() => window.velmora.firstFrameAt);  // ms after navigation
+  await sleep(seconds * 1000);
+  const { profile } = await cdp.send('Profiler.stop');
+  await page.tracing.stop();
+  await page.close();
+  const events = JSON.parse(fs.readFileSync(traceFile, 'utf8')).traceEvents;
+  // The page's main thread: the renderer whose navigation went to the game's page.
+  const nav = events.find((e) => e.name === 'navigationStart' && e.args && e.args.data &&
+    String(e.args.data.documentLoaderURL || '').startsWith(origin));
+  const t0 = nav ? nav.ts : 0;
+  const tasks = events.filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && nav && e.pid === nav.pid &&
+    e.tid === nav.tid && e.dur * 4 / startRate > 50000 && e.ts >= t0).sort((a, b) => a.ts - b.ts || b.dur - a.dur)
+    .filter((e, i, all) => i === 0 || e.ts >= all[i - 1].ts + all[i - 1].dur);  // not one run inside another
+  // Sample times, and each sample's chain of named functions.
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const samples = [];
+  let t = profile.startTime;
+  profile.samples.forEach((id, i) => { t += profile.timeDeltas[i] || 0; samples.push({ t, id }); });
+  let blocking = 0, blockingToFirst = 0;
+  console.log(`start, ${startRate}x throttled: tasks a 4x slower phone takes over 50 ms (ms after navigation, length here, where the script spent it)`);
+  for (const task of tasks) {
+    blocking += task.dur * 4 / startRate / 1000 - 50;
+    if ((task.ts - t0) / 1000 < firstFrameAt) blockingToFirst += task.dur * 4 / startRate / 1000 - 50;
+    const total = new Map();
+    let n = 0;
+    for (const s of samples) {
+      if (s.t < task.ts || s.t > task.ts + task.dur) continue;
+      n++;
+      const seen = new Set();
+      for (let k = s.id; k !== undefined; k = parent.get(k)) {
+        const name = byId.get(k).callFrame.functionName;
+        if (!name || seen.has(name)) continue;
+        seen.add(name);
+        total.set(name, (total.get(name) || 0) + 1);
+      }
+    }
+    const top = [...total].sort((a, b) => b[1] - a[1]).slice(0, Number(process.env.VELMORA_TOP || 12))
+      .map(([name, c]) => `${name} ${Math.round(100 * c / Math.max(1, n))}%`).join(', ');
+    // The browser's own events inside the task, by time (what a task without script spent its time on).
+    const inner = new Map();
+    for (const e of events) {
+      if (e.ph !== 'X' || e === task || e.pid !== task.pid || e.tid !== task.tid || !e.dur) continue;
+      if (e.ts < task.ts || e.ts + e.dur > task.ts + task.dur || e.dur < 2000) continue;
+      inner.set(e.name, Math.max(inner.get(e.name) || 0, e.dur));
+    }
+    const browserSide = [...inner].sort((a, b) => b[1] - a[1]).slice(0, 6)
+      .map(([name, us]) => `${name} ${(us / 1000).toFixed(0)}`).join(', ');
+    console.log(`  at ${((task.ts - t0) / 1000).toFixed(0).padStart(6)}  ${(task.dur / 1000).toFixed(0).padStart(4)} ms  ${top}`);
+    console.log(`                      events: ${browserSide}`);
+  }
+  console.log(`  ${tasks.length} tasks, ${blocking.toFixed(0)} ms over 50 ms in all on a 4x slower phone, ` +
+    `${blockingToFirst.toFixed(0)} ms of it before the first frame (${firstFrameAt.toFixed(0)} ms after navigation)`);
+}
+
 try {
   const parts = (process.env.VELMORA_PARTS || 'trace,gl').split(',');
+  if (parts.includes('startup')) await startup();
   if (parts.includes('fps')) {
     const { page, cdp } = await runningPage(false);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
