@@ -51,7 +51,9 @@ function(velmora_web_targets)
         -sINVOKE_RUN=0 "--preload-file=${VELMORA_WEB_ASSETS}@/assets"
         # The renderer needs no WebGL extension; enabling every one the browser has costs a long pause
         # on the page's first task.
-        -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0)
+        -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+        # The page makes its WebGL context ahead of the renderer (see Window::prepareContext).
+        -sGL_PREINITIALIZED_CONTEXT=1)
     set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS "${VELMORA_WEB_ASSETS}")
   endif()
 endfunction()

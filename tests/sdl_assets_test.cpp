@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/sdl/sdl_text.h"
+#include "host/sdl/sdl_textures.h"
 
 namespace vel {
 namespace {
@@ -195,6 +196,34 @@ TEST(FontLoading, ADamagedFontFallsBackToTheSystemCopy) {
         EXPECT_EQ(message, c.message) << c.what;
     }
     TTF_Quit();
+}
+
+TEST(NineSliceBorders, EachGoodLineCountsAndEachBadOneIsNumbered) {
+    const std::string text =
+        "# NAME LEFT BOTTOM RIGHT TOP\n"    // 1: a comment
+        "panel 40 40 40 40\n"               // 2
+        "\n"                                // 3: blank
+        "button\t46  46 46 46   # round\n"  // 4: tabs, runs of spaces, words after the five
+        "bar 1 2 3\n"                       // 5: a number short
+        "knob 1 -2 3 4\n"                   // 6: negative
+        "tab 1 2x 3 4\n"                    // 7: not a number
+        "   \n"                             // 8: only spaces
+        "card 8 9 10 11\r\n"                // 9: a Windows line end
+        "last 0 0 0 0";                     // 10: no line end
+    std::vector<int> bad;
+    const auto borders = sdl::parseBorders(text, bad);
+    const std::unordered_map<std::string, std::array<int, 4>> want = {{"panel", {40, 40, 40, 40}},
+                                                                      {"button", {46, 46, 46, 46}},
+                                                                      {"card", {8, 9, 10, 11}},
+                                                                      {"last", {0, 0, 0, 0}}};
+    EXPECT_EQ(borders, want);
+    EXPECT_EQ(bad, (std::vector<int>{5, 6, 7, 8}));
+    // The game's own file has no bad line.
+    const std::vector<uint8_t> file = fileBytes(fs::path(VELMORA_ASSET_DIR) / "sprites/borders.txt");
+    const std::string shipped(file.begin(), file.end());
+    bad.clear();
+    EXPECT_FALSE(sdl::parseBorders(shipped, bad).empty());
+    EXPECT_TRUE(bad.empty());
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
   const message = document.getElementById('message');
   const canvas = document.getElementById('canvas');
   const params = new URLSearchParams(location.search);
+  // Nothing the game draws before its first picture is meant to be seen (its start warms the renderer
+  // up with invisible draws): until then the browser leaves the canvas out of the page's frames. A
+  // browser drawing the page in software would otherwise copy the canvas out of WebGL every time.
+  canvas.style.visibility = 'hidden';
 
   // What the page shows about itself, for people and for the browser test.
   const state = (window.velmora = {
@@ -27,6 +31,7 @@
     motionPermission: 'not asked',
     lastShare: null,      // the last line shared: { text, how: 'share sheet' | 'clipboard' | 'failed' }
     keepStorage: 'not asked',  // navigator.storage.persist(): not asked, asked, granted, refused, unavailable
+    startSteps: [],       // the game's start, step by step: { name, ownTask } (see startStep below)
   });
 
   function show(text, isError) {
@@ -323,8 +328,18 @@
         if (state.firstFrameAt) return;
         state.firstFrameAt = performance.now();
         overlay.classList.add('hidden');
+        canvas.style.visibility = '';
       };
       Module.velmoraNoGraphics = function () { fail(noGraphics); };
+      // The game starts in steps, each meant to run in a task of its own (a slow phone takes long for
+      // each): a step knows it does when the microtask queued by the step before has run, which happens
+      // only once that step's task is over.
+      let taskOver = true;
+      Module.velmoraStartStep = function (name) {
+        state.startSteps.push({ name: name, ownTask: taskOver });
+        taskOver = false;
+        queueMicrotask(function () { taskOver = true; });
+      };
       Module.velmoraClosed = function () {
         const failed = state.phase === 'failed';  // its line stays
         if (!failed) state.phase = 'closed';

@@ -170,6 +170,26 @@ try {
   const menuColours = await colours(page);
   check(menuColours > 200, 'the menu frame is not blank', `${menuColours} colours`);
   await shot(page, 'menu');
+  // The start is spread over tasks, so that none holds a phone's page up for long: each step runs in a
+  // task of its own (the first in the page's call of the game).
+  const steps = await page.evaluate(() => window.velmora.startSteps);
+  const stepNames = steps.map((s) => s.name).join(', ');
+  check(stepNames === 'window, context, renderer, warm-up, warm-up, warm-up, warm-up, session, play',
+        'the game starts in its steps, in order', stepNames);
+  check(steps.length > 1 && steps.slice(1).every((s) => s.ownTask), 'each step of the start runs in a task of its own',
+        steps.filter((s) => !s.ownTask).map((s) => s.name).join(', '));
+  // The game made the canvas's WebGL context ahead of its renderer: the renderer draws with it, and it is
+  // what the window asks for.
+  const glContext = await page.evaluate(() => {
+    const gl = window.Module && Module.preinitializedWebGLContext;
+    if (!gl) return 'none';
+    if (Module.ctx !== gl) return 'made, but the renderer draws with another';
+    const a = gl.getContextAttributes();
+    return `WebGL ${typeof WebGL2RenderingContext !== 'undefined' && gl instanceof WebGL2RenderingContext ? 2 : 1}` +
+      ` alpha ${a.alpha} depth ${a.depth} stencil ${a.stencil} antialias ${a.antialias}`;
+  });
+  check(glContext === 'WebGL 1 alpha false depth false stencil false antialias false',
+        'the canvas has the WebGL context the game asks for', glContext);
   const firstFrame = await page.evaluate(() => window.velmora.firstFrameAt);
   console.log(`figures: first frame ${firstFrame.toFixed(0)} ms after navigation, main menu ${menuAt} ms after load began`);
   const before = await store(page);

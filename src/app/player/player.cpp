@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/autopilot.h"
@@ -16,6 +17,7 @@
 #include "host/sdl/display_loss.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_system.h"
+#include "host/sdl/start_steps.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
 #include "services/ui.h"
@@ -171,80 +173,131 @@ int loadScript(const std::filesystem::path& path, Script& script) {
 
 }  // namespace
 
-int runPlayer(const PlayerOptions& options) {
-    const bool scripted = !options.script.empty();
+namespace {
+
+// What a session of the player holds from its start to its end, made by the start's steps.
+struct PlayerRun {
+    explicit PlayerRun(const PlayerOptions& o) : options(o) {}
+    PlayerOptions options;
     Script script;
-    if (scripted) {
-        const int rc = loadScript(options.script, script);
-        if (rc < 0) return kExitOk;
-        if (rc != kExitOk) return rc;
-    }
     sdl::Host host;
-    std::string error;
-    if (!host.openWindow(hostOptions(options), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitNoDisplay;
-    }
     SessionOptions so;
-    std::string folderError;
-    if (!playerSession(
-            options,
-            scripted || !options.dataDir.empty() ? std::filesystem::path() : sdl::userDataFolder(folderError),
-            sdl::clockSeed(), so)) {
-        std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
-                     folderError.c_str());
-        return kExitSaveFolder;
-    }
-    Session session;
-    if (!session.open(so, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitSaveFolder;
-    }
+    std::unique_ptr<Session> session;
     Recorder recorder;
-    if (!options.record.empty() && !recorder.open(options.record, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitWriteFailed;
+
+    // The script (when one is played) read and checked, and the window opened.
+    int openWindow() {
+        sdl::stepStarts("window");
+        if (!options.script.empty()) {
+            const int rc = loadScript(options.script, script);
+            if (rc < 0) return kExitOk;
+            if (rc != kExitOk) return rc;
+        }
+        std::string error;
+        if (!host.openWindow(hostOptions(options), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitNoDisplay;
+        }
+        return sdl::kNextStep;
     }
-    host.attach(session.engine());
-    Engine& engine = session.engine();
-    // The display lost (the X server ended): the last save is made before the game ends.
-    sdl::onDisplayLost(
-        [&engine, &recorder] {
-            std::string why;
-            if (!engine.store.save(why)) std::fprintf(stderr, "%s\n", why.c_str());
-            why.clear();
-            if (!recorder.finish(engine, why)) std::fprintf(stderr, "%s\n", why.c_str());
-        },
-        kExitNoDisplay);
-    // The browser page reads the game's state through this (its tests do); elsewhere it is unused.
-    sdl::web::setInspector([&engine](const std::string& what) -> std::string {
-        if (what == "store") return dumpStore(engine.store);
-        if (what == "scene") return dumpScene(engine.scene());
-        if (what == "safearea") {
-            const Rect& r = engine.screen.safeArea;
-            char text[128];
-            std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
-            return text;
+
+    // The save folder, the game's state and the recording opened, and the game joined to the window.
+    int openSession() {
+        sdl::stepStarts("session");
+        const bool scripted = !options.script.empty();
+        std::string folderError;
+        if (!playerSession(options,
+                           scripted || !options.dataDir.empty() ? std::filesystem::path()
+                                                                : sdl::userDataFolder(folderError),
+                           sdl::clockSeed(), so)) {
+            std::fprintf(stderr, "velmora: no per-user data folder (%s); give one with --data-dir DIR\n",
+                         folderError.c_str());
+            return kExitSaveFolder;
         }
-        if (what.rfind("entity ", 0) == 0 && engine.scene()) {
-            if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
+        session = std::make_unique<Session>();
+        std::string error;
+        if (!session->open(so, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitSaveFolder;
         }
-        // Where a UI entity is drawn, in canvas units (origin lower-left): tests put fingers on it.
-        if (what.rfind("rect ", 0) == 0 && engine.scene()) {
-            if (const Entity* e = engine.scene()->find(what.substr(5))) {
-                const Rect r = uiRect(*e);
+        if (!options.record.empty() && !recorder.open(options.record, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kExitWriteFailed;
+        }
+        host.attach(session->engine());
+        Engine& engine = session->engine();
+        // The display lost (the X server ended): the last save is made before the game ends.
+        sdl::onDisplayLost(
+            [&engine, this] {
+                std::string why;
+                if (!engine.store.save(why)) std::fprintf(stderr, "%s\n", why.c_str());
+                why.clear();
+                if (!recorder.finish(engine, why)) std::fprintf(stderr, "%s\n", why.c_str());
+            },
+            kExitNoDisplay);
+        // The browser page reads the game's state through this (its tests do); elsewhere it is unused.
+        sdl::web::setInspector([&engine](const std::string& what) -> std::string {
+            if (what == "store") return dumpStore(engine.store);
+            if (what == "scene") return dumpScene(engine.scene());
+            if (what == "safearea") {
+                const Rect& r = engine.screen.safeArea;
                 char text[128];
                 std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
                 return text;
             }
-        }
-        return "null";
+            if (what.rfind("entity ", 0) == 0 && engine.scene()) {
+                if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
+            }
+            // Where a UI entity is drawn, in canvas units (origin lower-left): tests put fingers on it.
+            if (what.rfind("rect ", 0) == 0 && engine.scene()) {
+                if (const Entity* e = engine.scene()->find(what.substr(5))) {
+                    const Rect r = uiRect(*e);
+                    char text[128];
+                    std::snprintf(text, sizeof text, "[%g, %g, %g, %g]", r.x, r.y, r.width, r.height);
+                    return text;
+                }
+            }
+            return "null";
+        });
+        return sdl::kNextStep;
+    }
+
+    // The first scene, then the game until the window closes (in the page this never returns: the
+    // page's frames drive the game from here on).
+    int play() {
+        sdl::stepStarts("play");
+        const uint64_t seed = so.seed.value_or(kDefaultSeed);
+        const int rc = !options.script.empty()
+                           ? playScript(host, *session, recorder, script, seed)
+                           : playInteractive(host, *session, recorder, seed, options.autopilot);
+        host.detach(session->engine());
+        return session->finish(rc, std::cerr);
+    }
+};
+
+}  // namespace
+
+int runPlayer(const PlayerOptions& options) {
+    auto run = std::make_shared<PlayerRun>(options);
+    // The graphics start before the session: in a page the browser then readies what the first frame
+    // draws with on its own threads while the session opens.
+    const int rc = sdl::runSteps({
+        [run] { return run->openWindow(); },
+        [run] {
+            switch (run->host.prepareGraphics()) {
+                case sdl::Host::kGraphicsMore:
+                    return sdl::kStepAgain;
+                case sdl::Host::kGraphicsReady:
+                    return sdl::kNextStep;
+                case sdl::Host::kGraphicsFailed:
+                    break;
+            }
+            return kExitNoDisplay;
+        },
+        [run] { return run->openSession(); },
+        [run] { return run->play(); },
     });
-    const uint64_t seed = so.seed.value_or(kDefaultSeed);
-    const int rc = scripted ? playScript(host, session, recorder, script, seed)
-                            : playInteractive(host, session, recorder, seed, options.autopilot);
-    host.detach(session.engine());
-    return session.finish(rc, std::cerr);
+    return rc == sdl::kNextStep ? kExitOk : rc;
 }
 
 }  // namespace vel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 
@@ -467,26 +468,36 @@ void Drawer::drawNotice() {
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-void Drawer::warmUp() {
-    if (blit_.soft()) return;
-    // One draw of each kind the frames use: plain fills, and textures in the formats sprites and texts
-    // come in (decoded RGBA, ARGB).
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+bool Drawer::warmUp() {
+    if (blit_.soft()) return true;
+    // One draw of each kind the frames use: plain fills, and textures in the formats texts and sprites
+    // come in (ARGB, decoded RGBA), blended, and opaque sprites copied as they are.
+    struct Kind {
+        Uint32 format;
+        SDL_BlendMode blend;
+    };
+    constexpr Kind kTextures[] = {{SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND},
+                                  {SDL_PIXELFORMAT_ABGR8888, SDL_BLENDMODE_BLEND},
+                                  {SDL_PIXELFORMAT_ABGR8888, SDL_BLENDMODE_NONE}};
+    constexpr int kKinds = 1 + static_cast<int>(std::size(kTextures));
     const SDL_Rect dot{0, 0, 1, 1};
-    SDL_RenderFillRect(r_, &dot);
-    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888}) {
-        SDL_Texture* t = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_STATIC, 1, 1);
-        if (!t) continue;
+    const Kind* kind = warmedKinds_ > 0 ? &kTextures[warmedKinds_ - 1] : nullptr;
+    if (!kind) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+        SDL_RenderFillRect(r_, &dot);
+    } else if (SDL_Texture* t = SDL_CreateTexture(r_, kind->format, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
         const Uint32 clear = 0;
         SDL_UpdateTexture(t, nullptr, &clear, 4);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(t, kind->blend);
         SDL_RenderCopy(r_, t, nullptr, &dot);
         SDL_RenderFlush(r_);
         SDL_DestroyTexture(t);
     }
+    ++warmedKinds_;
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     SDL_RenderFlush(r_);
+    return warmedKinds_ >= kKinds;
 }
 
 uint64_t Drawer::signature(Engine& engine, int outW, int outH) {

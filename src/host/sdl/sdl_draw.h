@@ -42,9 +42,10 @@ class Drawer {
     void setLoadBudget(double seconds) { loadBudget_ = seconds; }
     bool complete() const { return !budget_.deferred(); }
     // Makes the renderer ready for the first frame ahead of it (its shader programs are built on first
-    // use, a long pause on a WebGL page), by drawing nothing visible into the back buffer. Only before
+    // use, a long pause on a WebGL page), by drawing nothing visible into the back buffer: one kind of
+    // draw per call, each a long piece of work of its own; true once every kind was drawn. Only before
     // anything was shown: the back buffer is left cleared.
-    void warmUp();
+    bool warmUp();
     // Where the canvas sits in the output of the last frame.
     const Letterbox& letterbox() const { return lb_; }
 
@@ -99,6 +100,7 @@ class Drawer {
     UiWalker walker_;
     SDL_Rect clip_{0, 0, 0, 0};
     double loadBudget_ = -1;
+    int warmedKinds_ = 0;  // kinds of draw warmUp() has made so far
     LoadBudget budget_;
     LoadBudget prepareBudget_;
     const Scene* preparedScene_ = nullptr;

@@ -28,6 +28,7 @@
 #include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_screenshot.h"
 #include "host/sdl/sdl_window.h"
+#include "host/sdl/start_steps.h"
 #include "host/sdl/web_page.h"
 #include "services/quit_signal.h"
 #include "services/render.h"
@@ -95,7 +96,7 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
     wo.height = options.windowHeight;
     wo.fullscreen = options.fullscreen;
 #ifdef __EMSCRIPTEN__
-    wo.deferRenderer = true;  // made by the first step (see ensureRenderer)
+    wo.deferRenderer = true;  // made by the start's steps (see prepareGraphics)
 #endif
     std::string why;
     if (!window_->open(wo, why)) {
@@ -118,6 +119,27 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
     displayHz_ = window_->refreshRate();
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;
+}
+
+Host::GraphicsStart Host::prepareGraphics() {
+#ifdef __EMSCRIPTEN__
+    if (!contextPrepared_) {
+        contextPrepared_ = true;
+        stepStarts("context");
+        window_->prepareContext();
+        return kGraphicsMore;
+    }
+    if (!drawer_) {
+        stepStarts("renderer");
+        return ensureRenderer() ? kGraphicsMore : kGraphicsFailed;
+    }
+    if (!warmedUp_) {
+        stepStarts("warm-up");
+        warmedUp_ = drawer_->warmUp();
+        return warmedUp_ ? kGraphicsReady : kGraphicsMore;
+    }
+#endif
+    return kGraphicsReady;
 }
 
 bool Host::ensureRenderer() {
@@ -321,10 +343,9 @@ bool Host::present(Engine& engine) {
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
 #ifdef __EMSCRIPTEN__
-    // The page's first step only gets the renderer ready (see Drawer::warmUp): each is a long task.
+    // Not warmed up at the start (see prepareGraphics): the first steps do it, one kind of draw each.
     if (!warmedUp_) {
-        warmedUp_ = true;
-        drawer_->warmUp();
+        warmedUp_ = drawer_->warmUp();
         return false;
     }
 #endif
@@ -363,14 +384,12 @@ bool Host::present(Engine& engine) {
     // later frame up when it first appears.
     if (presented_ == 1 && !assetDir().empty()) {
         std::vector<std::string> paths;
-        std::error_code ec;
-        for (const auto& f : std::filesystem::directory_iterator(assetDir() + "/sprites", ec)) {
+        const std::string folder = assetDir() + "/sprites/";
+        for (const std::string& file : web::imageFiles(folder)) {
             // Asked for by the sprite's own name (a page's NAME.webp stands for NAME.png).
-            const auto ext = f.path().extension();
-            if (ext == ".png" || ext == ".webp") {
-                paths.push_back(std::filesystem::path(f.path()).replace_extension(".png").string());
-                preload_.push_back(f.path().stem().string());
-            }
+            const std::string stem = file.substr(0, file.rfind('.'));
+            paths.push_back(folder + stem + ".png");
+            preload_.push_back(stem);
         }
         web::prefetchImages(paths);
     }

@@ -33,6 +33,9 @@ bool fontWorks(const std::vector<uint8_t>& bytes) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, 24) : nullptr;
     if (!f) return false;
+    // Unhinted: the outlines are what is checked, and fitting them to the pixel grid is most of the
+    // work of a first text (a long pause at the start on a slow phone).
+    TTF_SetFontHinting(f, TTF_HINTING_NONE);
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, "VELMORA Totality 0123456789", SDL_Color{255, 255, 255, 255});
     TTF_CloseFont(f);
     if (!s) return false;

@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
-#include <sstream>
+#include <string_view>
 
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/web_page.h"
@@ -93,6 +95,43 @@ TextureCache::Entry TextureCache::fromBrowser(const std::string& path, int w, in
 }
 #endif
 
+std::unordered_map<std::string, std::array<int, 4>> parseBorders(std::string_view text,
+                                                                 std::vector<int>& bad) {
+    // Read by hand: a first string stream costs a long pause in a page, for a few lines.
+    std::unordered_map<std::string, std::array<int, 4>> borders;
+    int n = 0;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        const std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        ++n;
+        if (line.empty() || line[0] == '#') continue;
+        // The first five words (anything after them is left alone).
+        std::array<std::string_view, 5> words;
+        size_t count = 0, at = 0;
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+        while (count < words.size()) {
+            while (at < line.size() && blank(line[at])) ++at;
+            if (at == line.size()) break;
+            const size_t from = at;
+            while (at < line.size() && !blank(line[at])) ++at;
+            words[count++] = line.substr(from, at - from);
+        }
+        std::array<int, 4> b{};
+        bool ok = count == words.size();
+        for (size_t i = 0; ok && i < b.size(); ++i) {
+            const std::string_view w = words[i + 1];
+            const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), b[i]);
+            ok = ec == std::errc() && end == w.data() + w.size() && b[i] >= 0;
+        }
+        if (ok)
+            borders[std::string(words[0])] = b;
+        else
+            bad.push_back(n);
+    }
+    return borders;
+}
+
 void TextureCache::loadBorders() {
     bordersLoaded_ = true;
     SDL_RWops* rw = openAsset("sprites/borders.txt");
@@ -100,22 +139,11 @@ void TextureCache::loadBorders() {
     std::string text(static_cast<size_t>(std::max<Sint64>(0, SDL_RWsize(rw))), '\0');
     if (!text.empty() && SDL_RWread(rw, text.data(), 1, text.size()) != text.size()) text.clear();
     SDL_RWclose(rw);
-    std::istringstream in(text);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        ++n;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        std::string name;
-        std::array<int, 4> b{};
-        if (!(ls >> name >> b[0] >> b[1] >> b[2] >> b[3]) || b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0) {
-            std::fprintf(stderr, "velmora: %s/sprites/borders.txt:%d: expected NAME LEFT BOTTOM RIGHT TOP\n",
-                         assetDir().c_str(), n);
-            continue;
-        }
-        borders_[name] = b;
-    }
+    std::vector<int> bad;
+    borders_ = parseBorders(text, bad);
+    for (int n : bad)
+        std::fprintf(stderr, "velmora: %s/sprites/borders.txt:%d: expected NAME LEFT BOTTOM RIGHT TOP\n",
+                     assetDir().c_str(), n);
 }
 
 bool TextureCache::preload(const Sprite* sprite) {

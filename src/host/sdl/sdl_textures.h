@@ -7,7 +7,9 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "host/sdl/decode_budget.h"
 #include "host/sdl/load_budget.h"
@@ -18,6 +20,12 @@ struct Sprite;
 }
 
 namespace vel::sdl {
+
+// The nine-slice borders in sprites/borders.txt (`text`): a line NAME LEFT BOTTOM RIGHT TOP (texels, none
+// negative) for each sliced sprite; blank lines and lines starting with '#' say nothing. A line that is
+// neither is left out, and its number goes to `bad`.
+std::unordered_map<std::string, std::array<int, 4>> parseBorders(std::string_view text,
+                                                                 std::vector<int>& bad);
 
 class TextureCache {
   public:

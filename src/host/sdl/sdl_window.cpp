@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #include <emscripten/html5.h>
 #endif
 
@@ -12,6 +13,25 @@
 #include "host/sdl/sdl_rasteriser.h"
 
 namespace vel::sdl {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The attributes are the ones open() asks SDL for (an opaque 2D picture: no alpha channel, depth or
+// stencil buffer, no multisampling), in a WebGL 1 context as SDL's renderer makes one.
+EM_JS(void, pageMakeContext, (), {
+    if (Module.preinitializedWebGLContext || !Module.canvas) return;
+    var attributes = {alpha : false, depth : false, stencil : false, antialias : false};
+    var ctx = Module.canvas.getContext('webgl', attributes);
+    if (ctx) Module.preinitializedWebGLContext = ctx;
+});
+}  // namespace
+#endif
+
+void Window::prepareContext() {
+#ifdef __EMSCRIPTEN__
+    if (!renderer_ && window_) pageMakeContext();
+#endif
+}
 
 Window::~Window() {
     if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -33,6 +33,10 @@ class Window {
     // The renderer put off by WindowOptions::deferRenderer: accelerated (with vsync where there is
     // one), else the software one; false with one line in `error` when neither starts.
     bool openRenderer(bool vsync, std::string& error);
+    // In a page: makes the canvas's WebGL context ahead of openRenderer(), with what the window asks
+    // for, so that the two long pieces of work can go to tasks of their own (the renderer then takes
+    // the context as it is). Does nothing elsewhere, or once the context is made.
+    void prepareContext();
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
     // Drawable size in pixels (larger than the window's size in points on high-DPI screens).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -173,6 +174,25 @@ EM_JS(void, pageQueueImage, (const char* pathPtr), {
     };
     setTimeout(pump, 0);
 });
+// The PNG and WebP files of a folder, one name a line, in memory the caller frees (null: no folder).
+EM_JS(char*, pageImageFiles, (const char* folderPtr), {
+    var names;
+    try {
+        names = FS.readdir(UTF8ToString(folderPtr));
+    } catch (err) {
+        return 0;
+    }
+    var list = names
+                   .filter(function(n) {
+                       var ext = n.slice(-4);
+                       return ext == '.png' || n.slice(-5) == '.webp';
+                   })
+                   .join('\n');
+    var size = lengthBytesUTF8(list) + 1;
+    var out = _malloc(size);
+    if (out) stringToUTF8(list, out, size);
+    return out;
+});
 EM_JS(int, pageUploadImage, (const char* pathPtr), {
     var images = Module.velmoraImages || {};
     var path = UTF8ToString(pathPtr);
@@ -307,6 +327,21 @@ void prefetchImages(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) pageQueueImage(p.c_str());
 }
 
+std::vector<std::string> imageFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    char* list = pageImageFiles(folder.c_str());
+    if (!list) return names;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        if (end > 0) names.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    std::free(list);
+    return names;
+}
+
 void closed(Engine& engine) {
     engine.store.flush();
     g_writesSynced = engine.store.diskWrites();
@@ -336,6 +371,9 @@ bool uploadImage(const std::string&) {
     return false;
 }
 void prefetchImages(const std::vector<std::string>&) {}
+std::vector<std::string> imageFiles(const std::string&) {
+    return {};
+}
 void closed(Engine&) {}
 
 #endif

@@ -51,6 +51,9 @@ ImageState decodeImage(const std::string& path, int& width, int& height, bool& o
 bool uploadImage(const std::string& path);
 // Starts decoding every file in `paths` in the background, so that they are ready when first drawn.
 void prefetchImages(const std::vector<std::string>& paths);
+// The names of the PNG and WebP files in `folder` of the game's file system, in the order the folder
+// lists them (read by the page at once: walking it from the game takes one call per file).
+std::vector<std::string> imageFiles(const std::string& folder);
 // The page's canvas has no WebGL (the game cannot draw): the page says so.
 void noGraphics();
 // The loop ended (the game quit): the last save is synced and the page says the game has closed.
