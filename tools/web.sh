@@ -134,8 +134,9 @@ FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF
-  # SDL itself and what needs nothing but the compiler, side by side.
-  one sdl2 "$src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
+  # SDL itself and what needs nothing but the compiler, side by side. SDL without YUV textures: the game
+  # shows no video, and its renderer would otherwise compile eleven more shaders at the page's start.
+  one sdl2 "$src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0 &
   local p1=$!
   one freetype "$src/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_BZIP2=ON &

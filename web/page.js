@@ -327,8 +327,15 @@
       Module.velmoraFirstFrame = function () {
         if (state.firstFrameAt) return;
         state.firstFrameAt = performance.now();
-        overlay.classList.add('hidden');
-        canvas.style.visibility = '';
+        // Shown two animation frames later: the page's frame that first shows the canvas waits for the
+        // GPU to have the first picture's images in place (a browser drawing the page in software reads
+        // the canvas back then), and two frames give it the time to put them there first.
+        requestAnimationFrame(function () {
+          requestAnimationFrame(function () {
+            overlay.classList.add('hidden');
+            canvas.style.visibility = '';
+          });
+        });
       };
       Module.velmoraNoGraphics = function () { fail(noGraphics); };
       // The game starts in steps, each meant to run in a task of its own (a slow phone takes long for

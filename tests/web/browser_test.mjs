@@ -174,7 +174,7 @@ try {
   // task of its own (the first in the page's call of the game).
   const steps = await page.evaluate(() => window.velmora.startSteps);
   const stepNames = steps.map((s) => s.name).join(', ');
-  check(stepNames === 'window, context, renderer, warm-up, warm-up, warm-up, warm-up, session, play',
+  check(stepNames === 'window, context, renderer, warm-up, warm-up, warm-up, warm-up, font, font, controllers, session, play',
         'the game starts in its steps, in order', stepNames);
   check(steps.length > 1 && steps.slice(1).every((s) => s.ownTask), 'each step of the start runs in a task of its own',
         steps.filter((s) => !s.ownTask).map((s) => s.name).join(', '));

@@ -76,7 +76,7 @@ async function startup() {
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: startRate });
   await cdp.send('Profiler.enable');
-  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.setSamplingInterval', { interval: Number(process.env.VELMORA_SAMPLE_US || 200) });
   await page.tracing.start({ path: traceFile, categories: (process.env.VELMORA_TRACE_CATEGORIES || 'devtools.timeline,toplevel,blink.user_timing').split(',') });
   await cdp.send('Profiler.start');
   await page.goto(origin + '/?mute=1', { waitUntil: 'load' });

@@ -294,6 +294,10 @@ int runPlayer(const PlayerOptions& options) {
             }
             return kExitNoDisplay;
         },
+        [run] {
+            run->host.openControllers();
+            return sdl::kNextStep;
+        },
         [run] { return run->openSession(); },
         [run] { return run->play(); },
     });

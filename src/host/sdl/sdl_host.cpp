@@ -88,7 +88,9 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
             "--headless --script FILE or --headless --autoplay";
         return false;
     }
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+#ifndef __EMSCRIPTEN__
+    openControllers();  // in a page, a step of the start of its own
+#endif
     SDL_InitSubSystem(SDL_INIT_SENSOR);
     IMG_Init(IMG_INIT_PNG);
     WindowOptions wo;
@@ -121,6 +123,13 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
     return true;
 }
 
+void Host::openControllers() {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+        stepStarts("controllers");
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+    }
+}
+
 Host::GraphicsStart Host::prepareGraphics() {
 #ifdef __EMSCRIPTEN__
     if (!contextPrepared_) {
@@ -136,7 +145,12 @@ Host::GraphicsStart Host::prepareGraphics() {
     if (!warmedUp_) {
         stepStarts("warm-up");
         warmedUp_ = drawer_->warmUp();
-        return warmedUp_ ? kGraphicsReady : kGraphicsMore;
+        return kGraphicsMore;
+    }
+    if (!fontsLoaded_) {
+        stepStarts("font");
+        fontsLoaded_ = drawer_->text().preloadFont();
+        return fontsLoaded_ ? kGraphicsReady : kGraphicsMore;
     }
 #endif
     return kGraphicsReady;

@@ -68,11 +68,16 @@ class Host {
     // Starts SDL's video and opens the window; false with one line in `error` when there is no display.
     bool openWindow(const HostOptions& options, std::string& error);
     // In a page, whose renderer openWindow() put off: the next piece of its start, each a long piece of
-    // work for a slow phone (the WebGL context, the renderer, then one kind of draw per call to warm it
-    // up). kGraphicsMore while pieces are left; kGraphicsFailed (said in one line, and to the page) when
-    // the page cannot draw. Elsewhere the renderer is ready with the window: kGraphicsReady at once.
+    // work for a slow phone (the WebGL context, the renderer, one kind of draw per call to warm it up,
+    // then one font per call). kGraphicsMore while pieces are left; kGraphicsFailed (said in one line, and to
+    // the page) when the page cannot draw. Elsewhere the renderer is ready with the window: kGraphicsReady at
+    // once.
     enum GraphicsStart { kGraphicsMore, kGraphicsReady, kGraphicsFailed };
     GraphicsStart prepareGraphics();
+    // Starts the game controllers (optional: none is fine; pads present come as device-added events).
+    // openWindow() does it, except in a page, where asking the browser for its gamepads is a long piece
+    // of work and a step of its own.
+    void openControllers();
     // Opens sound (unless muted) and attaches it to the engine; a missing device is said in one line.
     void attach(Engine& engine);
     // Detaches from the engine (before either goes away).
@@ -182,6 +187,7 @@ class Host {
 #ifdef __EMSCRIPTEN__
     bool warmedUp_ = false;
     bool contextPrepared_ = false;
+    bool fontsLoaded_ = false;
     std::vector<std::string> preload_;  // sprite names not loaded yet
 #endif
     int shots_ = 0;

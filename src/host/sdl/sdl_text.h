@@ -68,6 +68,14 @@ class TextCache {
 
     static constexpr uint64_t kKeepFrames = 120;
 
+    // Loads the next font not loaded yet, ahead of the first text (a page's start does, one font a
+    // step); true once every font is loaded.
+    bool preloadFont() {
+        LoadBudget one;
+        one.begin(0);  // one load, then no more
+        return loadFonts(&one);
+    }
+
   private:
     TTF_Font* font(int pixelSize, bool bold);
     // Loads the fonts not loaded yet, each as one load of `budget` (null: no limit); false when the
