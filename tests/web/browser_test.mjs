@@ -213,12 +213,8 @@ try {
   const xLeft = await waitFor(page, 'leaning the phone left steers the car left',
     async () => { const x = await carX(page); return x < (xRight ?? x0) - 0.5 ? x : null; }, 8000);
   if (xLeft !== null) console.log(`     the car went from x ${xRight} to ${xLeft}`);
-  // Keep still in a lane until the traffic ends the run; meanwhile the run is played as a phone.
+  // Keep still in a lane until the traffic ends the run.
   await page.lean(0);
-  // A figure, not a check: speed goals are held by benchmarks, and this machine's load moves it.
-  const frames = await throttledFrames(page, 5, 2);
-  console.log(`figures: a run on a 4x slower CPU: ${frames.fps.toFixed(1)} fps, ${frames.over} of ${frames.frames} ` +
-    `frames over 20 ms (target: 60 fps, at most 1 % over 20 ms)`);
   const crashed = await waitFor(page, 'a crash ends the run', async () => (await store(page)).playeralive === 0, 180000);
   if (crashed) {
     await sleep(1500);
@@ -583,23 +579,35 @@ try {
   await daily.lean(0);
   await dailyContext.close();
 
-  // The same figure with the browser compositing on its (software) GPU, as a phone's browser does:
-  // --disable-gpu above makes it composite in software, reading every WebGL frame back to the page's
-  // thread, which no phone does. A figure only, from a browser of its own.
+  // A run played as a mid-range phone: figures, not checks (speed goals are held by benchmarks, and this
+  // machine's load moves them), each from a page of its own without the WebGL counting above (it costs
+  // the frames time of its own). First in this browser, which composites in software (--disable-gpu):
+  // it reads every WebGL frame back to the page's thread, which no phone does.
+  const runFrames = async (p) => {
+    await p.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+    const end = Date.now() + 60000;
+    while ((await sceneName(p)) !== 'mainmenu' && Date.now() < end) await sleep(200);
+    await sleep(500);
+    await p.touchscreen.tap(270, 545);
+    while ((await store(p)).playeralive !== 1 && Date.now() < end) await sleep(200);
+    return throttledFrames(p, 5, 2);
+  };
+  {
+    const runContext = await browser.createBrowserContext();
+    const frames = await runFrames(await phonePage(runContext));
+    console.log(`figures: a run on a 4x slower CPU: ${frames.fps.toFixed(1)} fps, ${frames.over} of ${frames.frames} ` +
+      `frames over 20 ms (target: 60 fps, at most 1 % over 20 ms)`);
+    await runContext.close();
+  }
+  // Then with the browser compositing on its (software) GPU, as a phone's browser does, from a browser of
+  // its own.
   const gpuProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-chromium-gpu-'));
   try {
     const gpuBrowser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: gpuProfile,
       protocolTimeout: 120000, args: args.filter((a) => a !== '--disable-gpu' && !a.startsWith('--user-data-dir'))
         .concat([`--user-data-dir=${gpuProfile}`]) });
     try {
-      const gp = await phonePage(gpuBrowser.defaultBrowserContext());
-      await gp.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
-      const end = Date.now() + 60000;
-      while ((await sceneName(gp)) !== 'mainmenu' && Date.now() < end) await sleep(200);
-      await sleep(500);
-      await gp.touchscreen.tap(270, 545);
-      while ((await store(gp)).playeralive !== 1 && Date.now() < end) await sleep(200);
-      const g = await throttledFrames(gp, 5, 2);
+      const g = await runFrames(await phonePage(gpuBrowser.defaultBrowserContext()));
       console.log(`figures: a run on a 4x slower CPU composited on the GPU (as on a phone): ${g.fps.toFixed(1)} fps, ${g.over} of ${g.frames} ` +
         `frames over 20 ms (target: 60 fps, at most 1 % over 20 ms)`);
     } finally {
