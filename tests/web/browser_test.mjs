@@ -593,6 +593,9 @@ try {
     return throttledFrames(p, 5, 2);
   };
   {
+    // The pages of the checks above are done: closed, none of them draws beside the measured one (all
+    // share the browser's GPU process, which every page's frame waits for here).
+    for (const p of await browser.pages()) await p.close().catch(() => {});
     const runContext = await browser.createBrowserContext();
     const frames = await runFrames(await phonePage(runContext));
     console.log(`figures: a run on a 4x slower CPU: ${frames.fps.toFixed(1)} fps, ${frames.over} of ${frames.frames} ` +
