@@ -31,7 +31,7 @@
     motionPermission: 'not asked',
     lastShare: null,      // the last line shared: { text, how: 'share sheet' | 'clipboard' | 'failed' }
     keepStorage: 'not asked',  // navigator.storage.persist(): not asked, asked, granted, refused, unavailable
-    startSteps: [],       // the game's start, step by step: { name, ownTask } (see startStep below)
+    startSteps: [],       // the game's start, step by step: { name, ownTask } (see velmoraStartStep below)
   });
 
   function show(text, isError) {

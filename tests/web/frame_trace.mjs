@@ -29,12 +29,14 @@ if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: process.env.VELMORA_CHROMIUM || '/usr/bin/chromium',
   args, headless: true, userDataDir: profile, protocolTimeout: 120000 });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A phone held upright: 540x960, touch.
+const phone = { viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' };
 
 // A page with a run going: the phone held still, PLAY tapped.
 async function runningPage(countGl) {
   const page = await browser.newPage();
-  await page.emulate({ viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
-    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' });
+  await page.emulate(phone);
   if (countGl) await page.evaluateOnNewDocument(glCountScript);
   const cdp = await page.createCDPSession();
   await page.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
@@ -71,8 +73,7 @@ const rafTimes = (page, ms) => page.evaluate((ms) => new Promise((resolve) => {
 const startRate = Number(process.env.VELMORA_CPU_RATE || 4);
 async function startup() {
   const page = await browser.newPage();
-  await page.emulate({ viewport: { width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
-    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36' });
+  await page.emulate(phone);
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: startRate });
   await cdp.send('Profiler.enable');

@@ -356,13 +356,6 @@ bool Host::present(Engine& engine) {
     drawer_->setNotice(saveNotice_.text());
     const bool shotDue = options_.screenshotEvery > 0 &&
                          engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
-#ifdef __EMSCRIPTEN__
-    // Not warmed up at the start (see prepareGraphics): the first steps do it, one kind of draw each.
-    if (!warmedUp_) {
-        warmedUp_ = drawer_->warmUp();
-        return false;
-    }
-#endif
     // The same picture as on the screen: leave it there.
     const uint64_t signature = drawer_->signature(engine, w, h);
     // Sprites still loading: the screen keeps its picture until the frame can be shown whole.
@@ -473,7 +466,7 @@ void Host::paceFixed(double frameSeconds) {
 
 bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
     lastStep_ = seconds();
-    // A renderer put off until now (in a page): making it is this step's work.
+    // A renderer the start did not make (see prepareGraphics): making it is this step's work.
     if (!drawer_) return ensureRenderer();
     if (!poll(engine) || quitRequested()) return false;
     const FrameInput in = takeInput(engine, dt);

@@ -1,6 +1,5 @@
 #include "host/sdl/start_steps.h"
 
-#include <memory>
 #include <utility>
 
 #ifdef __EMSCRIPTEN__
