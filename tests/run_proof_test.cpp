@@ -93,8 +93,8 @@ RunProof drag(size_t ticks, uint64_t seed) {
 
 TEST(RunProofCode, EveryKindOfRunReadsBackAsItWasWritten) {
     RunProof odd = header(7);
-    odd.ticks[0].tiltX = 0.1f;                       // off the tilt grid: raw bits
-    odd.ticks[1].tiltX = -0.0f;                      // a zero of its own
+    odd.ticks[0].tiltX = 0.1f;                               // off the tilt grid: raw bits
+    odd.ticks[1].tiltX = -0.0f;                              // a zero of its own
     odd.ticks[2].tiltX = std::bit_cast<float>(0x7FC00001u);  // a NaN keeps its bits
     odd.ticks[3].touchCount = kProofTouches;
     for (int i = 0; i < kProofTouches; ++i)
@@ -103,12 +103,9 @@ TEST(RunProofCode, EveryKindOfRunReadsBackAsItWasWritten) {
     odd.ticks[5].backUp = true;
     odd.score = -5;
     const std::vector<std::pair<const char*, RunProof>> cases = {
-        {"no ticks", header(0)},
-        {"an hour of nothing", header(kMaxProofTicks)},
-        {"odd values", odd},
-        {"buttons", buttons(3 * 3600, 1)},
-        {"tilt", tilt(3 * 3600, 2)},
-        {"drag", drag(3 * 3600, 3)},
+        {"no ticks", header(0)},     {"an hour of nothing", header(kMaxProofTicks)},
+        {"odd values", odd},         {"buttons", buttons(3 * 3600, 1)},
+        {"tilt", tilt(3 * 3600, 2)}, {"drag", drag(3 * 3600, 3)},
     };
     for (const auto& [name, proof] : cases) {
         SCOPED_TRACE(name);
@@ -193,12 +190,14 @@ TEST(RunProofCode, CraftedCodesWithTheirChecksumsRightAreRefused) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"a billion ticks in a few bytes", withCrc(head(1000000000u, 833333u) + "\x05" + std::string(5, '\0'))},
-        {"an hour claimed by ten bytes", withCrc(head(kMaxProofTicks, kMaxProofTicks / kProofChecksumEvery) + "\x0a" +
-                                                 std::string(10, '\0'))},
+        {"a billion ticks in a few bytes",
+         withCrc(head(1000000000u, 833333u) + "\x05" + std::string(5, '\0'))},
+        {"an hour claimed by ten bytes", withCrc(head(kMaxProofTicks, kMaxProofTicks / kProofChecksumEvery) +
+                                                 "\x0a" + std::string(10, '\0'))},
         {"checksums that do not fit the ticks", withCrc(head(10, 3) + "\x00")},
         {"a stream longer than the code", withCrc(head(10, 0) + "\x7f")},
-        {"a number in a longer form than it needs", withCrc(std::string("VR\x01\x81\x00", 5) + std::string(40, '\0'))},
+        {"a number in a longer form than it needs",
+         withCrc(std::string("VR\x01\x81\x00", 5) + std::string(40, '\0'))},
         {"format 0", withCrc(std::string("VR\x00\x01", 4))},
     };
     for (const Case& c : cases) {
@@ -224,8 +223,9 @@ TEST(RunProofCode, Base64urlHasOneFormForEachCode) {
         EXPECT_EQ(back, bytes);
     }
     // Left-over bits past the last byte must be zero, and nothing but the 64 letters is read.
-    const std::pair<const char*, bool> texts[] = {{"A", false},  {"AB=C", false}, {"AB+/", false}, {"AB C", false},
-                                                  {"AB", false}, {"AQ", true},    {"AAE", true},   {"AAB", false}};
+    const std::pair<const char*, bool> texts[] = {{"A", false},    {"AB=C", false}, {"AB+/", false},
+                                                  {"AB C", false}, {"AB", false},   {"AQ", true},
+                                                  {"AAE", true},   {"AAB", false}};
     std::string out;
     for (const auto& [text, ok] : texts) EXPECT_EQ(unbase64url(text, out), ok) << text;
 }

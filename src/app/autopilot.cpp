@@ -1,6 +1,5 @@
 #include "app/autopilot.h"
 
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -131,7 +131,8 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
     if (name == "--verify") {
         p.verify = v;
-    } else if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
+    } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
+               name == "--screenshot-dir") {
         if (v.empty()) return name + " needs a non-empty " + o.value;
         if (name == "--script")
             p.script = v;
@@ -236,7 +237,8 @@ std::string checkUses(const Parsed& p) {
         }
     }
     if (p.verify && (p.script || p.autoplay || p.autopilot || p.record))
-        return "--verify replays a run's code on its own, without --script, --autoplay, --autopilot or --record";
+        return "--verify replays a run's code on its own, without --script, --autoplay, --autopilot or "
+               "--record";
     if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
     if (p.headless && !p.script && !p.autoplay && !p.verify)
         return "--headless needs --script FILE or --autoplay";

@@ -7,8 +7,8 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "game/daily_run.h"
-#include "services/small_file.h"
 #include "services/settings.h"
+#include "services/small_file.h"
 #include "state/daily_road.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -70,15 +70,16 @@ Verdict verifyProof(const RunProof& proof, const std::function<void(size_t, size
     Verdict v;
     if (proof.roadVersion != kDailyRoadVersion) {
         v.line = "the run was driven on road version " + std::to_string(proof.roadVersion) +
-                 ", and this build drives version " + std::to_string(kDailyRoadVersion) + ": it cannot replay it";
+                 ", and this build drives version " + std::to_string(kDailyRoadVersion) +
+                 ": it cannot replay it";
         return v;
     }
     if (formatDayStamp(proof.day).empty() || parseDayStamp(formatDayStamp(proof.day)) != proof.day) {
         v.line = "the run's code names no real date";
         return v;
     }
-    if (proof.ticks.empty() || proof.screenWidth < 1 || proof.screenHeight < 1 || proof.screenWidth > 100000 ||
-        proof.screenHeight > 100000 || proof.controlPreset > 2) {
+    if (proof.ticks.empty() || proof.screenWidth < 1 || proof.screenHeight < 1 ||
+        proof.screenWidth > 100000 || proof.screenHeight > 100000 || proof.controlPreset > 2) {
         v.line = "the run's code holds no run this game can drive";
         return v;
     }
@@ -108,7 +109,8 @@ Verdict verifyProof(const RunProof& proof, const std::function<void(size_t, size
     const size_t total = proof.ticks.size();
     for (size_t i = 0; i < total; ++i) {
         if (run->finished()) {
-            v = departs(i, "the car crashes at tick " + std::to_string(i - 1) + ", before the code's last tick");
+            v = departs(i,
+                        "the car crashes at tick " + std::to_string(i - 1) + ", before the code's last tick");
             break;
         }
         feed(e, proof.ticks[i]);

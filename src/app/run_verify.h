@@ -23,7 +23,8 @@ struct Verdict {
 
 // Replays `proof` in a session of its own (a fresh temporary save folder; no engine may be running).
 // `progress` hears the ticks done so far now and then.
-Verdict verifyProof(const RunProof& proof, const std::function<void(size_t done, size_t total)>& progress = {});
+Verdict verifyProof(const RunProof& proof,
+                    const std::function<void(size_t done, size_t total)>& progress = {});
 
 // `velmora --verify CODE|FILE|-`: a code, a link or share line holding one, a file holding one, or standard
 // input; prints the verdict's line. Exit 0 verified, 1 departs, 2 damaged or from a road this build cannot

@@ -56,7 +56,8 @@ void RunProofTrack::tick(Engine& e) {
     for (int i = 0; i < n; ++i) {
         const Touch touch = e.input.getTouch(i);
         t.touches[static_cast<size_t>(i)] = {static_cast<uint8_t>(touch.fingerId & 0xFF),
-                                             static_cast<uint8_t>(touch.phase), touch.position.x, touch.position.y};
+                                             static_cast<uint8_t>(touch.phase), touch.position.x,
+                                             touch.position.y};
     }
     t.backDown = e.input.backDown();
     t.backUp = e.input.backUp();

@@ -13,7 +13,8 @@ bool ProofTick::operator==(const ProofTick& o) const {
     if (touchCount != o.touchCount || backDown != o.backDown || backUp != o.backUp) return false;
     for (int i = 0; i < touchCount && i < kProofTouches; ++i) {
         const Finger &a = touches[static_cast<size_t>(i)], &b = o.touches[static_cast<size_t>(i)];
-        if (a.id != b.id || a.phase != b.phase || std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
+        if (a.id != b.id || a.phase != b.phase ||
+            std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
             std::bit_cast<uint32_t>(a.y) != std::bit_cast<uint32_t>(b.y))
             return false;
     }
@@ -176,8 +177,8 @@ bool getNumber(Decoder& d, NumberModel& m, uint32_t& v) {
     while (n < 33 && d.bit(m.length[static_cast<size_t>(n - 1)])) ++n;
     uint64_t w = 1;
     for (int i = n - 2, k = 0; i >= 0; --i, ++k) {
-        const bool b = k < 4 ? d.bit(m.mantissa[static_cast<size_t>(n - 1)][static_cast<size_t>(k)])
-                             : d.direct(1) != 0;
+        const bool b =
+            k < 4 ? d.bit(m.mantissa[static_cast<size_t>(n - 1)][static_cast<size_t>(k)]) : d.direct(1) != 0;
         w = (w << 1) | (b ? 1u : 0u);
     }
     if (w - 1 > 0xFFFFFFFFull) return false;
@@ -190,62 +191,6 @@ uint32_t zigzag(int32_t v) {
 }
 int32_t unzigzag(uint32_t v) {
     return static_cast<int32_t>((v >> 1) ^ (~(v & 1u) + 1u));
-}
-
-// A float that is usually a whole number of 1/steps: the same as before (one cheap bit), a step count's
-// change from the last step count, or its raw bits.
-struct ValueModel {
-    uint16_t same = kProbHalf, onGrid = kProbHalf;
-    NumberModel delta;
-    float last = 0;
-    int32_t lastSteps = 0;
-};
-
-bool onGrid(float v, float steps, int32_t& n) {
-    const float s = v * steps;
-    if (!(std::fabs(s) < 1.0e6f) || s != std::nearbyint(s)) return false;
-    n = static_cast<int32_t>(s);
-    return static_cast<float>(n) / steps == v && std::bit_cast<uint32_t>(v) != 0x80000000u;
-}
-
-void putValue(Encoder& e, ValueModel& m, float v, float steps) {
-    const bool same = std::bit_cast<uint32_t>(v) == std::bit_cast<uint32_t>(m.last);
-    e.bit(m.same, same);
-    if (same) return;
-    int32_t n = 0;
-    const bool grid = onGrid(v, steps, n);
-    e.bit(m.onGrid, grid);
-    if (grid) {
-        putNumber(e, m.delta, zigzag(static_cast<int32_t>(static_cast<uint32_t>(n) - static_cast<uint32_t>(m.lastSteps))));
-        m.lastSteps = n;
-    } else {
-        e.direct(std::bit_cast<uint32_t>(v), 32);
-    }
-    m.last = v;
-}
-
-bool getValue(Decoder& d, ValueModel& m, float steps, float& v) {
-    if (d.bit(m.same)) {
-        v = m.last;
-        return true;
-    }
-    if (d.bit(m.onGrid)) {
-        uint32_t z = 0;
-        if (!getNumber(d, m.delta, z)) return false;
-        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(m.lastSteps) + static_cast<uint32_t>(unzigzag(z)));
-        int32_t check = 0;
-        v = static_cast<float>(n) / steps;
-        // One way to say each value: a grid value written as grid, everything else as raw bits.
-        if (!onGrid(v, steps, check) || check != n) return false;
-        m.lastSteps = n;
-    } else {
-        v = std::bit_cast<float>(d.direct(32));
-        int32_t n = 0;
-        if (onGrid(v, steps, n)) return false;
-    }
-    if (std::bit_cast<uint32_t>(v) == std::bit_cast<uint32_t>(m.last)) return false;
-    m.last = v;
-    return true;
 }
 
 // A small symbol (below 2^bits) as a bit tree under a context.
@@ -270,24 +215,192 @@ uint32_t getSymbol(Decoder& d, SymbolModel<Bits>& m) {
     return node - (1u << Bits);
 }
 
+// A float that is usually a whole number of 1/steps (the game reads its inputs in such steps), written as
+// the first of these that says it: the same as before, what going on as the last change went predicts,
+// one of the few values before (a thumb back on the other button), a number of steps away from the last,
+// or its raw bits. The kind of each is coded under the kind of the one before.
+enum ValueKind : uint8_t { kSame = 0, kPredicted = 1, kRecent = 2, kGrid = 6, kRaw = 7 };
+constexpr int kRecentValues = 4;
+
+struct ValueModel {
+    std::array<SymbolModel<3>, 64> kind;  // by the kinds of the last two changes
+    // Steps from the last value, or (while it moves on a curve) from where going on as the last change
+    // went takes it.
+    NumberModel delta, curve;
+    float last = 0, prev = 0;
+    // The values before `last`, newest first: none equal to another or to `last`.
+    std::array<float, kRecentValues> recent{};
+    int recentCount = 0;
+    uint8_t lastKind = kSame, kindBefore = kSame;
+    size_t context() const { return static_cast<size_t>(lastKind) * 8 + kindBefore; }
+};
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool onGrid(float v, float steps, int32_t& n) {
+    const float s = v * steps;
+    if (!(std::fabs(s) < 1.0e6f) || s != std::nearbyint(s)) return false;
+    n = static_cast<int32_t>(s);
+    return sameBits(static_cast<float>(n) / steps, v);
+}
+
+int32_t stepsOf(float v, float steps) {
+    int32_t n = 0;
+    return onGrid(v, steps, n) ? n : 0;
+}
+
+// The steps a grid value is written from, and with which model: along a curve while the value moves by
+// steps, else from the last value.
+int32_t gridBase(const ValueModel& m, float steps, bool& curve) {
+    const int32_t last = stepsOf(m.last, steps);
+    curve = m.lastKind == kGrid || m.lastKind == kPredicted;
+    if (!curve) return last;
+    return static_cast<int32_t>(2u * static_cast<uint32_t>(last) -
+                                static_cast<uint32_t>(stepsOf(m.prev, steps)));
+}
+
+// The kind `v` is written as, and for kRecent the index.
+uint8_t kindOf(const ValueModel& m, float v, float steps, int& index) {
+    if (sameBits(v, m.last)) return kSame;
+    if (sameBits(v, m.last + (m.last - m.prev))) return kPredicted;
+    for (int i = 0; i < m.recentCount; ++i)
+        if (sameBits(v, m.recent[static_cast<size_t>(i)])) {
+            index = i;
+            return kRecent;
+        }
+    int32_t n = 0;
+    return onGrid(v, steps, n) ? kGrid : kRaw;
+}
+
+void remember(ValueModel& m, float v, uint8_t kind) {
+    m.kindBefore = m.lastKind;
+    m.lastKind = kind;
+    if (kind == kSame) return;
+    std::array<float, kRecentValues> r{};
+    int n = 0;
+    r[static_cast<size_t>(n++)] = m.last;
+    for (int i = 0; i < m.recentCount && n < kRecentValues; ++i) {
+        const float w = m.recent[static_cast<size_t>(i)];
+        if (!sameBits(w, v) && !sameBits(w, m.last)) r[static_cast<size_t>(n++)] = w;
+    }
+    m.recent = r;
+    m.recentCount = n;
+    m.prev = m.last;
+    m.last = v;
+}
+
+void putValue(Encoder& e, ValueModel& m, float v, float steps) {
+    int index = 0;
+    const uint8_t kind = kindOf(m, v, steps, index);
+    putSymbol(e, m.kind[m.context()], kind == kRecent ? kRecent + static_cast<uint32_t>(index) : kind);
+    if (kind == kGrid) {
+        bool curve = false;
+        const int32_t base = gridBase(m, steps, curve);
+        putNumber(e, curve ? m.curve : m.delta,
+                  zigzag(static_cast<int32_t>(static_cast<uint32_t>(stepsOf(v, steps)) -
+                                              static_cast<uint32_t>(base))));
+    } else if (kind == kRaw) {
+        e.direct(std::bit_cast<uint32_t>(v), 32);
+    }
+    remember(m, v, kind);
+}
+
+bool getValue(Decoder& d, ValueModel& m, float steps, float& v) {
+    const uint32_t symbol = getSymbol(d, m.kind[m.context()]);
+    uint8_t kind = static_cast<uint8_t>(symbol);
+    if (symbol == kSame) {
+        v = m.last;
+    } else if (symbol == kPredicted) {
+        v = m.last + (m.last - m.prev);
+    } else if (symbol < kGrid) {
+        const int i = static_cast<int>(symbol - kRecent);
+        if (i >= m.recentCount) return false;
+        v = m.recent[static_cast<size_t>(i)];
+        kind = kRecent;
+    } else if (symbol == kGrid) {
+        uint32_t z = 0;
+        bool curve = false;
+        const int32_t base = gridBase(m, steps, curve);
+        if (!getNumber(d, curve ? m.curve : m.delta, z)) return false;
+        const int32_t n =
+            static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(unzigzag(z)));
+        v = static_cast<float>(n) / steps;
+    } else {
+        v = std::bit_cast<float>(d.direct(32));
+    }
+    // One way to say each value: it must be what the encoder would have written it as.
+    int index = 0;
+    if (kindOf(m, v, steps, index) != kind ||
+        (kind == kRecent && static_cast<uint32_t>(kRecent + index) != symbol))
+        return false;
+    remember(m, v, kind);
+    return true;
+}
+
 constexpr int kPhases = 5;
 
 // Everything the tick stream's probabilities are kept for, with the last tick as context.
+constexpr int kRecentTicks = 4;
+
 struct TickModels {
-    std::array<uint16_t, 2> same{kProbHalf, kProbHalf};  // by whether the tick before was the same too
+    // A tick is the same as the last, one of the few distinct ticks before it (a thumb rocking between
+    // the arrows), or written in full: its kind under the kinds of the last two ticks.
+    std::array<SymbolModel<3>, 64> kind;
+    std::array<ProofTick, kRecentTicks> recent{};
+    int recentCount = 0;
+    uint8_t lastKind = 0, kindBefore = 0;
     ValueModel tilt;
     std::array<SymbolModel<4>, kProofTouches + 1> count;  // by the last count
+    // Which finger holds each place in the list of touches.
+    struct PlaceModels {
+        std::array<uint16_t, 2> sameId{kProbHalf, kProbHalf};  // by whether it changed last time
+        std::array<SymbolModel<8>, 4> id;                      // by the last id's low bits
+        bool changed = false;
+    };
+    std::array<PlaceModels, kProofTouches> places;
+    // Each finger's own (by its id): a thumb keeps to its button whatever place it has in the list.
     struct FingerModels {
-        uint16_t sameId = kProbHalf;
-        SymbolModel<8> id;
-        std::array<SymbolModel<3>, 8> phase;  // by the finger's last phase
+        std::array<SymbolModel<3>, 16> phase;  // by the finger's last phase and whether it moved
         ValueModel x, y;
+        uint8_t lastPhase = 0;
     };
     std::array<FingerModels, kProofTouches> fingers;
     std::array<uint16_t, 2> backDown{kProbHalf, kProbHalf}, backUp{kProbHalf, kProbHalf};
     ProofTick last;
-    bool lastSame = false;
 };
+
+constexpr uint8_t kTickSame = 0, kTickRecent = 1, kTickNew = 1 + kRecentTicks;
+
+uint8_t tickKind(const TickModels& m, const ProofTick& t) {
+    if (t == m.last) return kTickSame;
+    for (int i = 0; i < m.recentCount; ++i)
+        if (t == m.recent[static_cast<size_t>(i)]) return static_cast<uint8_t>(kTickRecent + i);
+    return kTickNew;
+}
+
+void rememberTick(TickModels& m, const ProofTick& t, uint8_t kind) {
+    m.kindBefore = m.lastKind;
+    m.lastKind = kind;
+    if (kind == kTickSame) return;
+    std::array<ProofTick, kRecentTicks> r{};
+    int n = 0;
+    r[static_cast<size_t>(n++)] = m.last;
+    for (int i = 0; i < m.recentCount && n < kRecentTicks; ++i) {
+        const ProofTick& w = m.recent[static_cast<size_t>(i)];
+        if (!(w == t) && !(w == m.last)) r[static_cast<size_t>(n++)] = w;
+    }
+    m.recent = r;
+    m.recentCount = n;
+    m.last = t;
+}
+
+// A finger's phase is told by its last phase and whether it just moved.
+size_t phaseContext(const TickModels::FingerModels& fm) {
+    const bool moved = fm.x.lastKind != kSame || fm.y.lastKind != kSame;
+    return static_cast<size_t>(fm.lastPhase & 7u) * 2 + (moved ? 1u : 0u);
+}
 
 ProofTick normalized(const ProofTick& t) {
     ProofTick n;
@@ -295,7 +408,8 @@ ProofTick normalized(const ProofTick& t) {
     n.touchCount = t.touchCount > kProofTouches ? kProofTouches : t.touchCount;
     for (int i = 0; i < n.touchCount; ++i) {
         n.touches[static_cast<size_t>(i)] = t.touches[static_cast<size_t>(i)];
-        if (n.touches[static_cast<size_t>(i)].phase >= kPhases) n.touches[static_cast<size_t>(i)].phase = kPhases - 1;
+        if (n.touches[static_cast<size_t>(i)].phase >= kPhases)
+            n.touches[static_cast<size_t>(i)].phase = kPhases - 1;
     }
     n.backDown = t.backDown;
     n.backUp = t.backUp;
@@ -303,33 +417,47 @@ ProofTick normalized(const ProofTick& t) {
 }
 
 void putTick(Encoder& e, TickModels& m, const ProofTick& t) {
-    const bool same = t == m.last;
-    e.bit(m.same[m.lastSame ? 1 : 0], same);
-    m.lastSame = same;
-    if (same) return;
+    const uint8_t kind = tickKind(m, t);
+    putSymbol(e, m.kind[static_cast<size_t>(m.lastKind) * 8 + m.kindBefore], kind);
+    if (kind != kTickNew) {
+        rememberTick(m, t, kind);
+        return;
+    }
     putValue(e, m.tilt, t.tiltX, kTiltSteps);
     putSymbol(e, m.count[m.last.touchCount], t.touchCount);
     for (int i = 0; i < t.touchCount; ++i) {
         const ProofTick::Finger& f = t.touches[static_cast<size_t>(i)];
-        auto& fm = m.fingers[static_cast<size_t>(i)];
-        const ProofTick::Finger& was = m.last.touches[static_cast<size_t>(i)];
-        const bool sameId = f.id == was.id;
-        e.bit(fm.sameId, sameId);
-        if (!sameId) putSymbol(e, fm.id, f.id);
-        putSymbol(e, fm.phase[was.phase & 7u], f.phase);
+        auto& place = m.places[static_cast<size_t>(i)];
+        const uint8_t wasId = m.last.touches[static_cast<size_t>(i)].id;
+        const bool sameId = f.id == wasId;
+        e.bit(place.sameId[place.changed ? 1 : 0], sameId);
+        if (!sameId) putSymbol(e, place.id[wasId & 3u], f.id);
+        place.changed = !sameId;
+        auto& fm = m.fingers[f.id % kProofTouches];
         putValue(e, fm.x, f.x, kTouchSteps);
         putValue(e, fm.y, f.y, kTouchSteps);
+        putSymbol(e, fm.phase[phaseContext(fm)], f.phase);
+        fm.lastPhase = f.phase;
     }
     e.bit(m.backDown[m.last.backDown ? 1 : 0], t.backDown);
     e.bit(m.backUp[m.last.backUp ? 1 : 0], t.backUp);
-    m.last = t;
+    rememberTick(m, t, kind);
 }
 
 bool getTick(Decoder& d, TickModels& m, ProofTick& t) {
-    const bool same = d.bit(m.same[m.lastSame ? 1 : 0]);
-    m.lastSame = same;
-    if (same) {
+    const auto kind =
+        static_cast<uint8_t>(getSymbol(d, m.kind[static_cast<size_t>(m.lastKind) * 8 + m.kindBefore]));
+    if (kind > kTickNew) return false;
+    if (kind == kTickSame) {
         t = m.last;
+        rememberTick(m, t, kind);
+        return true;
+    }
+    if (kind != kTickNew) {
+        const int i = kind - kTickRecent;
+        if (i >= m.recentCount) return false;
+        t = m.recent[static_cast<size_t>(i)];
+        rememberTick(m, t, kind);
         return true;
     }
     t = ProofTick{};
@@ -339,25 +467,29 @@ bool getTick(Decoder& d, TickModels& m, ProofTick& t) {
     t.touchCount = static_cast<uint8_t>(count);
     for (int i = 0; i < t.touchCount; ++i) {
         ProofTick::Finger& f = t.touches[static_cast<size_t>(i)];
-        auto& fm = m.fingers[static_cast<size_t>(i)];
-        const ProofTick::Finger& was = m.last.touches[static_cast<size_t>(i)];
-        if (d.bit(fm.sameId)) {
-            f.id = was.id;
+        auto& place = m.places[static_cast<size_t>(i)];
+        const uint8_t wasId = m.last.touches[static_cast<size_t>(i)].id;
+        if (d.bit(place.sameId[place.changed ? 1 : 0])) {
+            f.id = wasId;
+            place.changed = false;
         } else {
-            f.id = static_cast<uint8_t>(getSymbol(d, fm.id));
-            if (f.id == was.id) return false;
+            f.id = static_cast<uint8_t>(getSymbol(d, place.id[wasId & 3u]));
+            if (f.id == wasId) return false;
+            place.changed = true;
         }
-        const uint32_t phase = getSymbol(d, fm.phase[was.phase & 7u]);
+        auto& fm = m.fingers[f.id % kProofTouches];
+        if (!getValue(d, fm.x, kTouchSteps, f.x) || !getValue(d, fm.y, kTouchSteps, f.y)) return false;
+        const uint32_t phase = getSymbol(d, fm.phase[phaseContext(fm)]);
         if (phase >= kPhases) return false;
         f.phase = static_cast<uint8_t>(phase);
-        if (!getValue(d, fm.x, kTouchSteps, f.x) || !getValue(d, fm.y, kTouchSteps, f.y)) return false;
+        fm.lastPhase = f.phase;
     }
     t.backDown = d.bit(m.backDown[m.last.backDown ? 1 : 0]);
     t.backUp = d.bit(m.backUp[m.last.backUp ? 1 : 0]);
-    // A tick written in full differs from the one before (else it would have been written as the same).
-    if (t == m.last) return false;
-    m.last = t;
-    return d.overrun() ? false : true;
+    // A tick written in full is none of those it could have been written as.
+    if (tickKind(m, t) != kTickNew) return false;
+    rememberTick(m, t, kind);
+    return !d.overrun();
 }
 
 // ---- The header's plain numbers.
@@ -461,8 +593,9 @@ ProofRefusal decodeProof(std::string_view bytes, RunProof& proof, std::string& w
     if (version != kProofFormat) return damaged(why, "unknown format");
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i)
-        stored |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 4 + static_cast<size_t>(i)]))
-                  << (8 * i);
+        stored |=
+            static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 4 + static_cast<size_t>(i)]))
+            << (8 * i);
     if (crc32(bytes.substr(0, bytes.size() - 4)) != stored) return damaged(why, "checksum");
     Reader r(bytes.substr(3, bytes.size() - 3 - 4));
     uint32_t day = 0, score = 0, ticks = 0, checks = 0, length = 0;
@@ -527,7 +660,8 @@ bool unbase64url(std::string_view text, std::string& bytes) {
     if (text.size() % 4 == 1) return false;
     std::array<int8_t, 256> value;
     value.fill(-1);
-    for (size_t i = 0; i < kAlphabet.size(); ++i) value[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    for (size_t i = 0; i < kAlphabet.size(); ++i)
+        value[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
     uint32_t acc = 0;
     int bits = 0;
     for (char c : text) {

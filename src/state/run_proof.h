@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/input.h"
 #include "state/daily_road.h"
 
 namespace vel {
@@ -36,10 +37,10 @@ inline constexpr uint32_t kProofChecksumEvery = 1200;
 inline constexpr int kProofTouches = 10;
 // The longest code read as text (a link of an hour's tilt-steered run fits).
 inline constexpr size_t kMaxProofText = 512 * 1024;
-// Tilt the game reads in steps of 1/kTiltSteps g is written in few bits; any other value costs 32.
-inline constexpr float kTiltSteps = 256;
-// Touch positions in steps of 1/kTouchSteps pixel likewise.
-inline constexpr float kTouchSteps = 8;
+// Tilt and touches as the game reads them (in Input's steps) are written in a few bits; any other value
+// costs 32.
+inline constexpr float kTiltSteps = Input::kTiltSteps;
+inline constexpr float kTouchSteps = Input::kTouchSteps;
 
 // What one tick read: the accelerometer's x (the only axis that steers), the touches, the back key.
 struct ProofTick {
