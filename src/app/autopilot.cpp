@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "game/daily_run.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
 #include "game/pickup_speed.h"
@@ -718,6 +719,10 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
                 runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
                 static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
                 complete ? "" : " (time up)");
+        // A finished daily run's proof, for --verify (and anyone) to replay.
+        if (const auto* daily = complete && !options.quiet ? e.findComponent<DailyRun>(true) : nullptr;
+            daily && !daily->proof().code().empty())
+            std::printf("proof %s\n", daily->proof().code().c_str());
         // A closed output (the reader went away: `| head`) stops the autopilot as a quit would.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed = true;
         const double mb = residentMegabytes();

@@ -9,6 +9,7 @@
 
 #include "app/autopilot.h"
 #include "app/player.h"
+#include "app/run_verify.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
 #include "services/quit_signal.h"
@@ -62,6 +63,11 @@ constexpr OptionInfo kOptions[] = {
     {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
+    {"--verify", "CODE|FILE|-",
+     "replay a daily run's code (the code, a share line or link holding it, a file, or - for standard input) "
+     "headless and print its verified score: exit 0 verified, 1 the replay departs from the code (the line "
+     "says at which tick and why), 2 a damaged code or one from a road this build cannot replay",
+     Use::Any},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -96,7 +102,7 @@ int badUsage(const std::string& message) {
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
     bool checkCounters = false, autopilot = false;
-    std::optional<std::string> script, dataDir, record, screenshotDir;
+    std::optional<std::string> script, dataDir, record, screenshotDir, verify;
     std::optional<uint64_t> seed;
     int32_t daily = 0;
     std::optional<double> seconds;
@@ -123,7 +129,10 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
     auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
-    if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
+    if (name == "--verify") {
+        p.verify = v;
+    } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
+               name == "--screenshot-dir") {
         if (v.empty()) return name + " needs a non-empty " + o.value;
         if (name == "--script")
             p.script = v;
@@ -227,8 +236,12 @@ std::string checkUses(const Parsed& p) {
                 break;
         }
     }
+    if (p.verify && (p.script || p.autoplay || p.autopilot || p.record))
+        return "--verify replays a run's code on its own, without --script, --autoplay, --autopilot or "
+               "--record";
     if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
-    if (p.headless && !p.script && !p.autoplay) return "--headless needs --script FILE or --autoplay";
+    if (p.headless && !p.script && !p.autoplay && !p.verify)
+        return "--headless needs --script FILE or --autoplay";
     if (p.autopilot && p.script) return "--script and --autopilot cannot be combined";
     return {};
 }
@@ -265,6 +278,7 @@ int runMain(int argc, char** argv) {
     }
     if (std::string e = checkUses(p); !e.empty()) return badUsage(e);
 
+    if (p.verify) return runVerify(*p.verify, std::cout, std::cerr);
     if (p.headless && p.script) {
         ScenarioOptions o;
         takeShared(p, o);
