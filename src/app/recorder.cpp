@@ -119,37 +119,42 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
     }
 }
 
-void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, int count, bool backDown,
-                     bool backUp) {
+void Recorder::command(const std::string& line) {
+    if (file_) commands_.push_back(line);
+}
+
+void Recorder::frame(Engine& engine, float dt) {
     if (!file_) return;
     frameLines_.clear();
     const bool viewer = !viewerAd_.empty();
+    // Between frames the viewer may Skip or Close an ad, someone (the autopilot) may press a button, and
+    // a script changes the store or loads a scene. The viewer's and the commands are replayed first;
+    // every value that then differs is written after them, so the replay holds the live values whichever
+    // changed them. A load the commands asked for is theirs; any other is a script's.
+    if (viewer) line(viewerAd_);
+    viewerAd_.clear();
+    for (const std::string& c : commands_) line(c);
+    const bool commanded = !commands_.empty();
+    commands_.clear();
     if (first_) {
         header(engine);
         loadsSeen_ = engine.sceneLoads();
     } else {
-        // Between frames a script changes the store or loads a scene, and the viewer may Skip or Close an
-        // ad. The viewer's command is replayed first; every value that then differs is written after it,
-        // so the replay holds the live values whichever of the two changed them.
-        if (viewer) {
-            line(viewerAd_);
-            viewerAd_.clear();
-        }
         storeChanges(engine, true);
-        outsideLoad_ = !viewer && engine.loadPending();
-    }
-    if (!viewerAd_.empty()) {
-        line(viewerAd_);
-        viewerAd_.clear();
+        outsideLoad_ = !viewer && !commanded && engine.loadPending();
     }
     if (dt != dt_) {
         line("dt " + exact(dt));
         dt_ = dt;
     }
-    if (!(tilt == tilt_)) {
-        line("tilt " + exact(tilt.x) + " " + exact(tilt.y) + " " + exact(tilt.z));
+    const Input& in = engine.input;
+    if (const float tilt = in.acceleration().x; tilt != tilt_) {
+        line("tilt " + exact(tilt));
         tilt_ = tilt;
     }
+    Touch touches[Input::kMaxTouches];
+    const int count = in.touchCount();
+    for (int i = 0; i < count; ++i) touches[i] = in.getTouch(i);
     // The replay holds each finger's touch: after began or moved it stays down as stationary where it
     // is, after ended or cancelled it is gone. Only what differs from that is written.
     std::array<bool, Input::kMaxTouches> seen{};
@@ -171,8 +176,8 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, 
         line(f == 0 ? std::string("touch none") : "touch " + std::to_string(f) + " none");
         held_[f] = false;
     }
-    if (backDown) line("back down");
-    if (backUp) line("back up");
+    if (in.backDown()) line("back down");
+    if (in.backUp()) line("back up");
 }
 
 void Recorder::afterFrame(Engine& engine) {
@@ -216,6 +221,7 @@ bool Recorder::finish(Engine& engine, std::string& error) {
     frameLines_.clear();
     if (!first_) {
         if (!viewerAd_.empty()) line(viewerAd_);
+        for (const std::string& c : commands_) line(c);
         storeChanges(engine, true);
         write(frameLines_);
     }
