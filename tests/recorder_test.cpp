@@ -15,6 +15,7 @@
 
 #include "app/autopilot.h"
 #include "app/scenario.h"
+#include "app/scene_dump.h"
 #include "app/session.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -131,6 +132,33 @@ struct RecorderTest : ::testing::Test {
     std::map<std::string, int32_t, std::less<>> liveStore, replayStore;
 };
 
+// Replays the recording in a fresh session: the replay's tally, the store and (`scene`, when given) the
+// scene it ended with.
+ScenarioTally replayInSession(const std::string& recording,
+                              std::map<std::string, int32_t, std::less<>>& store, std::string& out,
+                              std::string* scene = nullptr) {
+    Session session;
+    std::string error;
+    EXPECT_TRUE(session.open(SessionOptions{}, error)) << error;
+    std::istringstream in(recording);
+    const Script parsed = parseScenario(in, "recording");
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors[0];
+    std::ostringstream os;
+    const ScenarioTally tally = runScript(parsed, session.engine(), os);
+    out = os.str();
+    store = session.engine().store.entries();
+    if (scene) *scene = dumpScene(session.engine().scene());
+    session.finish(kExitOk, std::cerr);
+    return tally;
+}
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // What a session of ticks of 1/60 s writes after its first (which the scene's load runs): `before` sets
 // the input of each tick on the engine (touches are gone unless it sets them, as the window hands over
 // its fingers every tick), may act between ticks, and returns the tick's time.
@@ -199,7 +227,7 @@ TEST_F(RecorderTest, EachTickIsWrittenAsWhatChanged) {
          [](Engine& e, Recorder& r, int t) {
              if (t == 4) {
                  e.simulatedAds().setReady("video", false);
-                 r.command("ads ready video no");
+                 r.command(e, "ads ready video no");
              }
              return kTick;
          },
@@ -259,7 +287,7 @@ TEST_F(RecorderTest, AnAutopilotSessionReplays) {
         e.loadScene("splash");
         // A driver who notices cars late, so that runs end and the seat presses replay.
         AutopilotSeat seat(1.5f, 0.9f);
-        seat.onAction = [&rec](const std::string& c) { rec.command(c); };
+        seat.onAction = [&rec, &e](const std::string& c) { rec.command(e, c); };
         for (int t = 0; t < 90 * 60; ++t) {
             seat.beforeFrame(e, kTick);
             rec.frame(e, kTick);
@@ -270,25 +298,101 @@ TEST_F(RecorderTest, AnAutopilotSessionReplays) {
         live = e.store.entries();
         EXPECT_EQ(session.finish(kExitOk, std::cerr), kExitOk);
     }
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = readAll(file);
     for (const char* line :
          {"\nads ready video no\n", "\ncall MenuUIManager.Play\n", "\npress ReplayButton\n", "\ntilt "})
-        EXPECT_NE(text.str().find(line), std::string::npos) << line;
+        EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_GE(live.at(keys::stats_games_played), 2) << "no run ended in time";
-    EXPECT_EQ(text.str().find("\ndt "), text.str().rfind("\ndt ")) << "only the header's";
-    Session again;
-    ASSERT_TRUE(again.open(SessionOptions{}, error)) << error;
-    std::istringstream script(text.str());
-    const Script parsed = parseScenario(script, "recording");
-    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0];
-    std::ostringstream out;
-    const ScenarioTally tally = runScript(parsed, again.engine(), out);
-    EXPECT_EQ(tally.failed, 0) << out.str();
+    EXPECT_EQ(text.find("\ndt "), text.rfind("\ndt ")) << "only the header's";
+    std::map<std::string, int32_t, std::less<>> replayed;
+    std::string out;
+    const ScenarioTally tally = replayInSession(text, replayed, out);
+    EXPECT_EQ(tally.failed, 0) << out;
     EXPECT_GT(tally.passed, 10);
-    EXPECT_EQ(again.engine().store.entries(), live);
-    again.finish(kExitOk, std::cerr);
+    EXPECT_EQ(replayed, live);
+}
+
+// A script played visibly, as a person would play: the menu's button, tilt, the steering key, a drag, the
+// back key, the pause panel's buttons; and what only a script does: the game's own actions, a field
+// set, a pickup put in the car's way. What it did through the input and
+// what it did to the game directly both replay, to the same store and the same world.
+TEST_F(RecorderTest, AScriptPlayedVisiblyReplays) {
+    const char* played = R"(load mainmenu
+seconds 2
+press PlayButton
+seconds 9
+set CarSpawner.gameStarted 1000
+spawn pick2x @PlayerCar 0 0
+tilt 0.3
+seconds 0.5
+key left down
+seconds 0.3
+key left up
+seconds 0.5
+tilt -0.2
+touch began 540 300
+frames 3
+touch moved 560 320
+frames 2
+touch ended 560 320
+frames 1
+press PauseButton
+seconds 2
+press ResumeButton
+seconds 2
+back down
+frames 1
+back up
+seconds 1
+call GameUIManager.Unpause
+seconds 3
+call GameUIManager.GameOverActivated
+seconds 2
+expect scene game
+)";
+    std::map<std::string, int32_t, std::less<>> live, replayed;
+    std::string liveScene, replayedScene;
+    {
+        Session session;
+        std::string error;
+        ASSERT_TRUE(session.open(SessionOptions{}, error)) << error;
+        Engine& e = session.engine();
+        Recorder rec;
+        ASSERT_TRUE(rec.open(file, error)) << error;
+        rec.begin(kDefaultSeed);
+        std::istringstream in(played);
+        const Script script = parseScenario(in, "played");
+        ASSERT_TRUE(script.errors.empty()) << script.errors[0];
+        std::ostringstream out;
+        const ScenarioTally tally = runScript(
+            script, e, out,
+            [&rec](Engine& en, float dt) {
+                rec.frame(en, dt);
+                en.frame(dt);
+                rec.afterFrame(en);
+                return true;
+            },
+            [&rec, &e](const Step& step, bool ok) {
+                if (ok) rec.scriptStep(e, step);
+            });
+        EXPECT_EQ(tally.failed, 0) << out.str();
+        ASSERT_TRUE(rec.finish(e, error)) << error;
+        live = e.store.entries();
+        liveScene = dumpScene(e.scene());
+        session.finish(kExitOk, std::cerr);
+    }
+    const std::string text = readAll(file);
+    for (const char* line : {"\npress PauseButton\n", "\ncall GameUIManager.GameOverActivated\n",
+                             "\nspawn pick2x @PlayerCar 0 0\n", "\nset CarSpawner.gameStarted 1000\n",
+                             "\nback down\n", "\ntouch moved 560 320\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("\nexpect scene game\nexpect scene"), std::string::npos)
+        << "expectations are its own";
+    std::string out;
+    const ScenarioTally tally = replayInSession(text, replayed, out, &replayedScene);
+    EXPECT_EQ(tally.failed, 0) << out;
+    EXPECT_EQ(replayed, live);
+    EXPECT_EQ(replayedScene, liveScene);
 }
 
 TEST_F(RecorderTest, AnAdThatRunsToItsEndReplaysTheSame) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/scenario.h"
+#include "app/scenario_command.h"
 #include "app/script_syntax.h"
 #include "engine/engine.h"
 #include "services/settings.h"
@@ -119,8 +121,23 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
     }
 }
 
-void Recorder::command(const std::string& line) {
-    if (file_) commands_.push_back(line);
+void Recorder::command(const Engine& engine, const std::string& line) {
+    if (!file_) return;
+    commands_.push_back(line);
+    commandLoad_ = commandLoad_ || engine.loadPending();
+}
+
+void Recorder::scriptStep(const Engine& engine, const Step& step) {
+    // What the recording follows by itself, and what changes nothing.
+    static constexpr std::string_view kFollowed[] = {"frames", "seconds", "dt",    "store", "load",
+                                                     "tilt",   "key",     "touch", "back",  "echo"};
+    const std::string_view name = commandName(step);
+    if (step.command->expectation || name.starts_with("dump") ||
+        std::find(std::begin(kFollowed), std::end(kFollowed), name) != std::end(kFollowed))
+        return;
+    std::string text(name);
+    for (const Token& t : step.args) appendAll(text, {" ", t.quoted ? quoteText(t.text) : t.text});
+    command(engine, text);
 }
 
 void Recorder::frame(Engine& engine, float dt) {
@@ -134,14 +151,15 @@ void Recorder::frame(Engine& engine, float dt) {
     if (viewer) line(viewerAd_);
     viewerAd_.clear();
     for (const std::string& c : commands_) line(c);
-    const bool commanded = !commands_.empty();
+    const bool commandLoad = commandLoad_;
     commands_.clear();
+    commandLoad_ = false;
     if (first_) {
         header(engine);
         loadsSeen_ = engine.sceneLoads();
     } else {
         storeChanges(engine, true);
-        outsideLoad_ = !viewer && !commanded && engine.loadPending();
+        outsideLoad_ = !viewer && !commandLoad && engine.loadPending();
     }
     if (dt != dt_) {
         line("dt " + exact(dt));

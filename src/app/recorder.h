@@ -21,6 +21,7 @@
 namespace vel {
 
 class Engine;
+struct Step;
 
 class Recorder {
   public:
@@ -40,9 +41,13 @@ class Recorder {
     // save as it is then and the scene already loaded for that first frame.
     void frame(Engine& engine, float dt);
     // Something done to the game between frames other than through its input (the autopilot's press of
-    // a button, an ad it turned off), as the scenario command that does the same; written ahead of the
-    // next frame's input.
-    void command(const std::string& line);
+    // a button, an ad it turned off), just after it was done, as the scenario command that does the
+    // same; written ahead of the next frame's input. A scene load it asked for is its own.
+    void command(const Engine& engine, const std::string& line);
+    // A step of a script played visibly, once it ran: written as a command when it acts on the game in a
+    // way the recording does not see otherwise (a press, a call, a set, …; not the input, the frames, the
+    // store or a load, which the recording follows by itself, nor an expectation).
+    void scriptStep(const Engine& engine, const Step& step);
     // After the frame ran.
     void afterFrame(Engine& engine);
     // The viewer skipped (or, `closed`, closed) the showing ad, between frames.
@@ -80,8 +85,9 @@ class Recorder {
     std::string frameLines_;
     // The viewer's Skip or Close since the last frame ("ads skip" / "ads close"; empty: none).
     std::string viewerAd_;
-    // Commands done since the last frame.
+    // Commands done since the last frame, and whether they left a scene load pending.
     std::vector<std::string> commands_;
+    bool commandLoad_ = false;
     // What changes between frames without being an input (a script's store and load commands) is
     // written as those commands: the store as the last frame left it, and loads seen so far.
     // The values the replay holds, and the keys written since the last look.

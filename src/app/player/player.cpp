@@ -77,7 +77,7 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
     int rc = kExitOk;
     AutopilotSeat seat;
     // What the autopilot does other than through the input goes into the recording as its command.
-    seat.onAction = [&recorder](const std::string& command) { recorder.command(command); };
+    seat.onAction = [&recorder, &engine](const std::string& command) { recorder.command(engine, command); };
     double played = 0;
     host.run(
         engine,
@@ -120,7 +120,10 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         host.paceFixed(dt);
         return true;
     };
-    const ScenarioTally tally = runScript(script, engine, std::cout, frame);
+    // What the script does to the game other than through its input is in the recording as its steps.
+    const ScenarioTally tally = runScript(script, engine, std::cout, frame, [&](const Step& step, bool ok) {
+        if (ok) recorder.scriptStep(engine, step);
+    });
     const bool reported = static_cast<bool>(std::cout.flush());
     engine.store.flush();
     if (const int rc = finishRecording(recorder, engine); rc != kExitOk) return rc;
