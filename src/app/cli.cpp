@@ -62,7 +62,8 @@ constexpr OptionInfo kOptions[] = {
     {"--mute", nullptr, "player: no sound", Use::Player},
     {"--autopilot", nullptr, "player: the autopilot plays in the window (Play, every run, replay)",
      Use::Player},
-    {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
+    {"--record", "FILE", "player: write what the session's frames consumed as a scenario that replays it",
+     Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
 };
