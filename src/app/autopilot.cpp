@@ -638,11 +638,31 @@ void startFirstRun(Engine& e, float dt) {
     e.loadSceneNow("game");
 }
 
+// Presses the game-over panel's replay button with a finger on it (what `press ReplayButton` does); the
+// action itself when the button cannot be pressed. Returns the scenario command that does the same.
+std::string pressReplayButton(Engine& e) {
+    if (Scene* s = e.scene())
+        if (Entity* b = s->find("ReplayButton"))
+            if (auto* button = b->getComponent<Button>();
+                button && button->interactable && button->isActiveAndEnabled() && e.pointer.downOn(*b)) {
+                e.pointer.upOn(*b, true);
+                return "press ReplayButton";
+            }
+    if (auto* gui = e.findComponent<GameUIManager>()) {
+        invokeAction(*gui, "Replay");
+        return "call GameUIManager.Replay";
+    }
+    return {};
+}
+
 }  // namespace
 
 void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     if (!adsOff_) {
-        for (const char* placement : {"video", "rewardedVideo"}) e.simulatedAds().setReady(placement, false);
+        for (const char* placement : {"video", "rewardedVideo"}) {
+            e.simulatedAds().setReady(placement, false);
+            did(std::string("ads ready ") + placement + " no");
+        }
         adsOff_ = true;
     }
     Scene* s = e.scene();
@@ -654,6 +674,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
         for (Entity* en : s->entities())
             if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
                 invokeAction(*menu, "Play");
+                did("call MenuUIManager.Play");
                 return;
             }
         return;
@@ -667,7 +688,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     waited_ += dt;
     if (waited_ >= replayDelay_) {
         waited_ = 0;
-        pressReplay(e);
+        if (const std::string command = pressReplayButton(e); !command.empty()) did(command);
     }
 }
 

@@ -20,7 +20,7 @@ namespace vel {
 namespace {
 
 // Which way of running an option belongs to, for the checks after parsing.
-enum class Use { Any, Script, Autoplay, Player, Headless };
+enum class Use { Any, Script, Autoplay, Player, Headless, AutoplayOrPlayer };
 
 struct OptionInfo {
     const char* name;
@@ -37,7 +37,10 @@ constexpr OptionInfo kOptions[] = {
     {"--script", "FILE", "run a scenario file (- reads standard input); in the player it plays visibly",
      Use::Any},
     {"--autoplay", nullptr, "headless: the autopilot plays real runs", Use::Autoplay},
-    {"--seconds", "S", "autopilot: simulated seconds to play (default 60)", Use::Autoplay},
+    {"--seconds", "S",
+     "autopilot: simulated seconds to play (default 60); player: end the session (as a quit does) once "
+     "its frames took S seconds of game time",
+     Use::AutoplayOrPlayer},
     {"--runs", "K", "autopilot: stop after K runs (0: no limit)", Use::Autoplay},
     {"--seed", "N", "seed of the game's random generator", Use::Any},
     {"--daily", "YYYY-MM-DD",
@@ -60,7 +63,8 @@ constexpr OptionInfo kOptions[] = {
     {"--mute", nullptr, "player: no sound", Use::Player},
     {"--autopilot", nullptr, "player: the autopilot plays in the window (Play, every run, replay)",
      Use::Player},
-    {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
+    {"--record", "FILE", "player: write what the session's frames consumed as a scenario that replays it",
+     Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
     {"--verify", "CODE|FILE|-",
@@ -234,6 +238,9 @@ std::string checkUses(const Parsed& p) {
             case Use::Player:
                 if (p.headless) return n + " is for the desktop player, not with --headless";
                 break;
+            case Use::AutoplayOrPlayer:
+                if (p.headless && !p.autoplay) return n + " is only used with --autoplay or in the player";
+                break;
         }
     }
     if (p.verify && (p.script || p.autoplay || p.autopilot || p.record))
@@ -302,6 +309,7 @@ int runMain(int argc, char** argv) {
     o.fullscreen = p.fullscreen;
     o.mute = p.mute;
     o.autopilot = p.autopilot;
+    if (p.seconds) o.seconds = *p.seconds;
     if (p.script) o.script = *p.script;
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;
