@@ -99,7 +99,8 @@ rc=$?
 set -e
 [ "$rc" -eq 0 ] || fail "the hand-played session exited $rc: $(cat "$work/hand.txt")"
 grep -q " 0 failed" "$work/hand.txt" || fail "the hand-played session failed: $(cat "$work/hand.txt")"
-for line in "back up" "touch moved 560 320" "tilt 0.3" "tilt -0.25"; do
+# Tilt as the game read it: 0.3 g in its steps of 1/256 g.
+for line in "back up" "touch moved 560 320" "tilt 0.30078125" "tilt -0.25"; do
     grep -qx "$line" "$work/hand-recorded.scn" || fail "the recording lacks \"$line\""
 done
 # The steering key eases the tilt tick by tick: each step is in the recording.

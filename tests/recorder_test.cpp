@@ -177,21 +177,26 @@ TEST_F(RecorderTest, EachTickIsWrittenAsWhatChanged) {
     const EncodingCase cases[] = {
         {"ticks with nothing new are one line", 120, [](Engine&, Recorder&, int) { return kTick; },
          "frames 119\n"},
-        {"a changing tilt: the x axis in its exact form when it changes, never the axes the game ignores", 40,
+        {"a changing tilt: the x axis as the game reads it (-1/3 g in its steps of 1/256 g) when it changes, "
+         "never the axes the game ignores",
+         40,
          [](Engine& e, Recorder&, int t) {
              const float x = t > 30 ? 0.0f : t > 20 ? -1.0f / 3.0f : t > 10 ? 0.25f : 0.0f;
              e.input.setAcceleration({x, 0.01f * static_cast<float>(t), -1});
              return kTick;
          },
-         "frames 9\ntilt 0.25\nframes 10\ntilt -0.33333334\nframes 10\ntilt 0\nframes 10\n"},
-        {"a touch shorter than a tick: its began and its ended in ticks of their own", 30,
+         "frames 9\ntilt 0.25\nframes 10\ntilt -0.33203125\nframes 10\ntilt 0\nframes 10\n"},
+        {"a touch shorter than a tick: its began and its ended in ticks of their own (at the whole pixel the "
+         "game "
+         "reads)",
+         30,
          [&](Engine& e, Recorder&, int t) {
              if (t == 5) touch(e, {0, {300.5f, 500}, TouchPhase::Began});
              if (t == 6) touch(e, {0, {300.5f, 500}, TouchPhase::Ended});
              if (t == 9) touch(e, {2, {10, 20}, TouchPhase::Canceled});
              return kTick;
          },
-         "frames 3\ntouch began 300.5 500\nframes 1\ntouch ended 300.5 500\nframes 3\n"
+         "frames 3\ntouch began 300 500\nframes 1\ntouch ended 300 500\nframes 3\n"
          "touch 2 cancelled 10 20\nframes 22\n"},
         {"a held finger: only its moves, and its end when it is no longer there", 20,
          [&](Engine& e, Recorder&, int t) {
