@@ -310,12 +310,15 @@ template <int R>
 
 // The planner is most of the autopilot's time: where the CPU has AVX2 its lane loops run eight lanes at
 // a time (the same operations in the same order, so the same plan to the last bit: no fused
-// multiply-adds, which the compiler only forms when told to).
+// multiply-adds, which the compiler only forms when told to). The body below is compiled into both
+// versions; plan() picks one at its first call, through a plain test of the CPU: a choice the loader
+// makes (an indirect function resolved at relocation) runs before a sanitizer's runtime is set up,
+// and a ThreadSanitizer build of the game crashed before main.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+#define VELMORA_PLAN_AVX2 1
 #endif
-void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
-                           const float* xNext) {
+[[gnu::always_inline]] inline void AutopilotDriver::planLanes(float x0, float cy, Vec2 carHalf, Vec2 trigHalf,
+                                                              float shieldLeft, const float* xNext) {
     // Where the car must not be (and what it gains) at each planning step and lane. Only the rows the
     // last plan's movers reached need clearing.
     static constexpr auto kOpenRow = [] {
@@ -530,6 +533,26 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
     havePath_ = true;
     const int next = path_[first + 1];
     target_ = kRoadLeft + cell * static_cast<float>(next);
+}
+
+#ifdef VELMORA_PLAN_AVX2
+__attribute__((target("avx2"))) void AutopilotDriver::planLanesAvx2(float x0, float cy, Vec2 carHalf,
+                                                                    Vec2 trigHalf, float shieldLeft,
+                                                                    const float* xNext) {
+    planLanes(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
+}
+#endif
+
+void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
+                           const float* xNext) {
+#ifdef VELMORA_PLAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        planLanesAvx2(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
+        return;
+    }
+#endif
+    planLanes(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
 }
 
 void AutopilotDriver::steerTilt(Engine& e, float carX, float dt) {

@@ -66,6 +66,9 @@ class AutopilotDriver {
     // while the shield lasts) and passes the most pickups.
     // `xNext`, when given, is where the coming frame takes the car whatever the input says.
     void plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    // plan() itself, compiled once for any x86-64 CPU and once for those with AVX2 (where built so).
+    void planLanes(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    void planLanesAvx2(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
     void steerTilt(Engine& e, float carX, float dt);
     // Holds the arrow of the way to the planned lane with one thumb (a finger on the button's middle),
     // or neither when the car is there.
