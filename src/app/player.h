@@ -21,6 +21,8 @@ struct PlayerOptions : SessionOptions {
     bool autopilot = false;        // the autopilot plays instead of the person (for measuring)
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
+    int displayHz = 0;   // a virtual display of this rate instead of the real one (0: the real one)
+    double seconds = 0;  // with the autopilot: quit after this much game time (0: when the window closes)
 };
 
 // The session the player opens. A person plays in `userFolder` unless a save folder is given, with a

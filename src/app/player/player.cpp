@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "engine/tick_clock.h"
 #include "host/sdl/display_loss.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_system.h"
@@ -62,11 +63,14 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
     h.mute = o.mute;
     h.screenshotEvery = o.screenshotEvery;
     h.screenshotDir = o.screenshotDir.empty() ? std::filesystem::path("screenshots") : o.screenshotDir;
+    h.displayHz = o.displayHz;
     return h;
 }
 
 // A person (or, with --autopilot, the autopilot) plays until the window closes or the game quits.
-int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot) {
+// With `seconds` above 0 the session ends (and saves) once that much game time has passed.
+int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot,
+                    double seconds) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
     connectPlatform(engine);
@@ -74,15 +78,18 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
     engine.loadScene(kFirstScene);
     int rc = kExitOk;
     AutopilotSeat seat;
+    uint64_t ticks = 0;
     host.run(
         engine,
-        [&recorder, &seat, autopilot](Engine& e, float dt, const sdl::FrameInput& in) {
+        [&recorder, &seat, &ticks, autopilot, seconds](Engine& e, float dt, const sdl::FrameInput& in) {
             if (autopilot) seat.beforeFrame(e, dt);
             if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
             recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
             e.frame(dt);
             recorder.afterFrame(e);
             noteFinishedRun(e);
+            if (seconds > 0 && static_cast<double>(++ticks) * TickClock::kTick >= seconds - 1e-9)
+                requestQuit();
         },
         [&] {
             sayQuitSignal();
@@ -269,7 +276,8 @@ struct PlayerRun {
         const uint64_t seed = so.seed.value_or(kDefaultSeed);
         const int rc = !options.script.empty()
                            ? playScript(host, *session, recorder, script, seed)
-                           : playInteractive(host, *session, recorder, seed, options.autopilot);
+                           : playInteractive(host, *session, recorder, seed, options.autopilot,
+                                             options.autopilot ? options.seconds : 0);
         host.detach(session->engine());
         return session->finish(rc, std::cerr);
     }
