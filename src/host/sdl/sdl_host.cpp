@@ -475,9 +475,12 @@ bool Host::step(Engine& engine, double displaySeconds, const FrameFn& frame) {
     if (!poll(engine) || quitRequested()) return false;
     // Each tick takes the input that came since the one before; with no tick due it waits for the next.
     for (int n = clock_.advance(displaySeconds, maxTicks()); n > 0 && !quitRequested(); --n) {
+        if (n == 1) drawer_->keepTick(engine);  // the world before the frame's last tick
         const FrameInput in = takeInput(engine, TickClock::kTickSeconds);
         frame(engine, TickClock::kTickSeconds, in);
     }
+    // Drawn between the last two ticks, as far as the display's time is towards the next one.
+    drawer_->setBlend(static_cast<float>(clock_.alpha()));
     present(engine);
     return !quitRequested();
 }
