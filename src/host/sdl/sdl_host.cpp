@@ -331,9 +331,9 @@ FrameInput Host::takeInput(Engine& engine, float dt) {
         overlay_.reset();
     }
     in.tilt = input_->tilt(dt);
-    in.backDown = input_->backDown;
+    input_->takeBack(in.backDown, in.backUp);
     // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
-    in.backUp = input_->backUp || input_->focusLost;
+    in.backUp = in.backUp || input_->focusLost;
     if (input_->focusLost) engine.store.flush();
     if (input_->wheelX != 0) engine.pointer.scroll(input_->wheelAt, input_->wheelX);
     input_->endFrame();
