@@ -84,7 +84,7 @@ bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
         what = "its length does not match its " + std::to_string(n) + " samples";
         return false;
     }
-    if (parseDayStamp(formatDayStamp(day)) != day) {
+    if (!isDayStamp(day)) {
         what = "bad date " + std::to_string(day);
         return false;
     }
