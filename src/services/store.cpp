@@ -133,6 +133,8 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        files_.clear();
+        filesChanged_.clear();
         ++revision_;
         logged_.clear();
         changed_.clear();
@@ -152,7 +154,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         report_ = loaded.report;
         std::fprintf(stderr, "%s\n", report_.c_str());
     }
-    const bool changed = takeLoaded(loaded.keys) || loaded.fromBackup;
+    const bool changed = takeLoaded(loaded.keys) || loaded.fromBackup || !files_.empty();
     lock_ = std::move(lock);
     startWriter(dir);
     path_ = dir / kSaveName;
@@ -194,6 +196,9 @@ void Store::startWriter(const fs::path& dir) {
         writer_->addSlot(slot.key(), slot.value);
     }
     changed_.clear();
+    // Files put while memory-only are newer than the folder's, as keys are.
+    filesChanged_.clear();
+    for (const auto& [name, bytes] : files_) filesChanged_.push_back(name);
     // Room for every key to change before a hand-over, so that queuing a change never allocates.
     const size_t room = std::max<size_t>(64, size_t{entries_->size()} * 2);
     changed_.reserve(room);
@@ -250,6 +255,12 @@ void Store::startWrite(bool durable) {
         slot.queued = false;
     }
     changed_.clear();
+    w.files.clear();
+    for (std::string& name : filesChanged_) {
+        const auto it = files_.find(name);
+        w.files.push_back({std::move(name), it->second});
+    }
+    filesChanged_.clear();
     w.reserveFor = changed_.capacity();
     w.job = Writer::Job::kWrite;
     w.durable = durable;
@@ -269,15 +280,12 @@ void Store::noteFinishedWrite() {
         dirty_ = true;  // the writer still holds every value: the next write sends them all
     } else {
         writeError_.clear();
-        if (w.job == Writer::Job::kWrite) {
-            ++diskWrites_;
-            durableOnDisk_ = w.durable;
-        } else {
-            durableOnDisk_ = true;
-        }
     }
+    // The save may be on the disk even when a file beside it is not.
+    if (w.wroteSave && w.job == Writer::Job::kWrite) ++diskWrites_;
+    if (w.ok) durableOnDisk_ = w.job == Writer::Job::kSync || w.durable;
     if (w.remadeFolder) noteRemadeFolder();
-    if (w.ok && onWritten_) onWritten_(durableOnDisk_);
+    if ((w.ok || w.wroteSave) && onWritten_) onWritten_(w.ok && durableOnDisk_);
 }
 
 void Store::tick(double wallSeconds) {
@@ -386,6 +394,37 @@ std::string Store::lastReport() const {
 
 std::string Store::lastWriteError() const {
     return writeError_;
+}
+
+void Store::putFile(std::string_view name, std::string bytes) {
+    const auto [it, added] = files_.try_emplace(std::string(name));
+    it->second = std::move(bytes);
+    if (std::find(filesChanged_.begin(), filesChanged_.end(), name) == filesChanged_.end())
+        filesChanged_.emplace_back(name);
+    dirty_ = true;
+}
+
+Store::FileRead Store::readFile(std::string_view name, size_t maxBytes, std::string& out,
+                                std::string& what) const {
+    if (const auto it = files_.find(name); it != files_.end()) {
+        out = it->second;
+        return FileRead::kOk;
+    }
+    out.clear();
+    if (path_.empty()) return FileRead::kMissing;
+    switch (store_files::readFile(filePath(name), out, what, maxBytes, Links::kRefuse)) {
+        case ReadResult::kOk:
+            return FileRead::kOk;
+        case ReadResult::kMissing:
+            return FileRead::kMissing;
+        case ReadResult::kFailed:
+            break;
+    }
+    return FileRead::kFailed;
+}
+
+fs::path Store::filePath(std::string_view name) const {
+    return path_.empty() ? fs::path() : path_.parent_path() / name;
 }
 
 void Store::setMinFlushInterval(double seconds) {
