@@ -380,6 +380,28 @@ TEST_F(DailyGhostFolder, TheGhostGoesOnlyIntoTheFolderTheGameOwns) {
     EXPECT_FALSE(std::filesystem::exists(away / kGhostFileName));
 }
 
+TEST_F(DailyGhostFolder, TheGhostReachesTheDiskOnlyWithItsBest) {
+    const std::filesystem::path dir = root_ / "save";
+    Session s;
+    std::string error;
+    ASSERT_TRUE(s.open(on(dir), error)) << error;
+    Store& store = s.engine().store;
+    store.flush();
+    // A run ends with the day's best: what a kill at this moment leaves on the disk has neither.
+    ASSERT_TRUE(offerDailyBest(kDay, 777));
+    saveDailyGhost(ghostOf(kDay, 777));
+    EXPECT_FALSE(std::filesystem::exists(dir / kGhostFileName));
+    EXPECT_EQ(text(dir / "save.dat").find(dailyBestKey(kDay) + "=777\n"), std::string::npos);
+    // The next periodic write takes both.
+    store.tick(1e6);
+    store.waitForWrites();
+    EXPECT_NE(text(dir / "save.dat").find(dailyBestKey(kDay) + "=777\n"), std::string::npos);
+    GhostTrack back;
+    std::string what;
+    ASSERT_TRUE(decodeGhost(text(dir / kGhostFileName), back, what)) << what;
+    EXPECT_EQ(back.score, 777);
+}
+
 TEST_F(DailyGhostFolder, AGhostThatCannotBeWrittenIsASaveThatFailed) {
     const std::pair<const char*, const char*> planted[] = {
         {"daily_ghost.dat.tmp", "daily_ghost.dat.tmp\": Is a directory"},
