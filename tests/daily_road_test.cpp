@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -311,8 +312,11 @@ TEST(DailyGhost, PositionsBetweenSamplesAndAfterTheEnd) {
         EXPECT_NEAR(p.x, x, 1e-4) << t;
     }
     Vec2 p;
-    EXPECT_FALSE(g.at(3.0 / kGhostRate, p));  // the run had ended there
-    EXPECT_FALSE(g.at(-0.01, p));
+    // Before the start, after the end, however far, and no time at all: no position.
+    for (const double t :
+         {3.0 / kGhostRate, -0.01, 1e10, 1e19, 1e300, std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(g.at(t, p)) << t;
     EXPECT_FALSE(GhostTrack{}.at(0, p));
     GhostTrack full;
     full.samples.resize(kMaxGhostSamples);
