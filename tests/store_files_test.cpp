@@ -140,4 +140,21 @@ TEST_F(StoreFilesTest, AFileBesideTheSaveGoesWhereverTheSaveGoes) {
     EXPECT_EQ(out, "the other folder's");
 }
 
+TEST_F(StoreFilesTest, FilesPutWhileTheWriterThreadWritesEndWithTheNewest) {
+    Store s(Store::Writes::kBackground);
+    std::string err;
+    ASSERT_TRUE(s.open(dir_, err)) << err;
+    s.setMinFlushInterval(0);
+    for (int i = 0; i < 300; ++i) {
+        s.setInt("runs", i);
+        s.putFile("ghost.dat", "run " + std::to_string(i));
+        if (i % 7 == 0) s.putFile("other.dat", std::string(static_cast<size_t>(i) * 10, 'o'));
+        s.tick(i);  // hands over whatever the writer is not busy with
+    }
+    EXPECT_TRUE(s.save(err)) << err;
+    EXPECT_EQ(readAll(dir_ / "ghost.dat"), "run 299");
+    EXPECT_EQ(readAll(dir_ / "other.dat"), std::string(2940, 'o'));
+    EXPECT_NE(readAll(dir_ / Store::kSaveName).find("runs=299\n"), std::string::npos);
+}
+
 }  // namespace
