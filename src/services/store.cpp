@@ -52,7 +52,7 @@ fs::path prepareFolder(const fs::path& dirArg, std::string& error) {
     const fs::path dir = dirArg.empty() ? dirArg : fs::absolute(dirArg, ec);
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir, ec)) {
-        error = "velmora: cannot use the save folder " + quoted(dir.empty() ? dirArg : dir) + ": " +
+        error = "velmora: cannot use the save folder " + quotedPath(dir.empty() ? dirArg : dir) + ": " +
                 (ec ? ec.message() : std::string("it is not a folder"));
         return {};
     }
@@ -96,21 +96,21 @@ bool loadFolder(const fs::path& dir, Loaded& out, std::string& error) {
         std::string moveErr;
         const fs::path aside = keepAside(savePath, moveErr);
         if (aside.empty()) {
-            error = "velmora: save file " + quoted(savePath) + " is damaged (" + what +
+            error = "velmora: save file " + quotedPath(savePath) + " is damaged (" + what +
                     ") and cannot be moved aside (" + moveErr + ")";
             return false;
         }
-        line =
-            "velmora: save file " + quoted(savePath) + " is damaged (" + what + "); kept as " + quoted(aside);
+        line = "velmora: save file " + quotedPath(savePath) + " is damaged (" + what + "); kept as " +
+               quotedPath(aside);
     }
     if (readSave(backupPath, out.keys, br, bwhat)) {
         out.fromBackup = true;
-        if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
-        line += "; restored from backup " + quoted(backupPath);
+        if (line.empty()) line = "velmora: save file " + quotedPath(savePath) + " is missing";
+        line += "; restored from backup " + quotedPath(backupPath);
     } else if (br != ReadResult::kMissing) {
         out.keys = KeyTable();
-        if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
-        line += "; backup " + quoted(backupPath) +
+        if (line.empty()) line = "velmora: save file " + quotedPath(savePath) + " is missing";
+        line += "; backup " + quotedPath(backupPath) +
                 (rr == ReadResult::kMissing ? " is damaged (" : " is damaged too (") + bwhat + ")";
         std::string moveErr;
         const fs::path aside = keepAside(backupPath, moveErr);
@@ -118,7 +118,7 @@ bool loadFolder(const fs::path& dir, Loaded& out, std::string& error) {
             error = line + " and cannot be moved aside (" + moveErr + ")";
             return false;
         }
-        line += ", kept as " + quoted(aside) + "; starting with an empty store";
+        line += ", kept as " + quotedPath(aside) + "; starting with an empty store";
     } else {
         out.keys = KeyTable();
         if (!line.empty()) line += "; no backup, starting with an empty store";
@@ -329,7 +329,7 @@ void Store::flush() {
 void Store::noteRemadeFolder() {
     writer_->remadeFolder = false;
     std::fprintf(stderr, "velmora: the save folder %s was removed while the game ran; made it again\n",
-                 quoted(path_.parent_path()).c_str());
+                 quotedPath(path_.parent_path()).c_str());
 }
 
 bool Store::save(std::string& error) {
@@ -338,7 +338,7 @@ bool Store::save(std::string& error) {
     flush();
     printWriteErrors_ = true;
     if (!dirty() && writeError_.empty()) return true;
-    std::string why = writeError_.empty() ? "cannot write the save file " + quoted(path_) : writeError_;
+    std::string why = writeError_.empty() ? "cannot write the save file " + quotedPath(path_) : writeError_;
     if (why.rfind("velmora: ", 0) == 0) why.erase(0, 9);
     error = "velmora: the game is not saved: " + why;
     return false;

@@ -27,10 +27,6 @@ std::string errnoText(int err) {
     return std::system_category().message(err);
 }
 
-std::string quoted(const fs::path& p) {
-    return quotedPath(p);
-}
-
 ReadResult readFile(const fs::path& p, std::string& out, std::string& what, size_t maxBytes, Links links) {
     out.clear();
     // Non-blocking, so that a pipe planted under the name is refused below instead of waited on.
@@ -133,7 +129,7 @@ int openLockFile(const fs::path& p, std::string& what, std::string& note) {
             what = std::string("it is ") + kind + " and cannot be replaced: " + errnoText(errno);
             return -1;
         }
-        note = "velmora: the lock file " + quoted(p) + " was " + kind + "; replaced by a new lock file";
+        note = "velmora: the lock file " + quotedPath(p) + " was " + kind + "; replaced by a new lock file";
     }
     what = "it keeps being replaced while it is opened";
     return -1;

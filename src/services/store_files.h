@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "services/settings.h"  // quotedPath(): every message shows a path that way
+
 namespace vel::store_files {
 
 std::string errnoText(int err);
-// A path in double quotes, as every message shows it (its control characters escaped).
-std::string quoted(const std::filesystem::path& p);
 
 enum class ReadResult { kOk, kMissing, kFailed };
 enum class Links { kFollow, kRefuse };

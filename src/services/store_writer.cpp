@@ -101,7 +101,7 @@ void Store::Writer::run() {
 }
 
 bool Store::Writer::fail(const std::string& step, int err) {
-    error = "velmora: cannot write the save file " + quoted(save_) + ": " + step + ": " + errnoText(err);
+    error = "velmora: cannot write the save file " + quotedPath(save_) + ": " + step + ": " + errnoText(err);
     return false;
 }
 
@@ -130,24 +130,24 @@ bool Store::Writer::writeSave() {
     compose();
     if (image_.size() > kMaxSaveBytes) {
         // It could not be read back: keep the last save that can.
-        error = "velmora: cannot write the save file " + quoted(save_) + ": it would be " +
+        error = "velmora: cannot write the save file " + quotedPath(save_) + ": it would be " +
                 std::to_string(image_.size()) + " bytes, more than the " + std::to_string(kMaxSaveBytes) +
                 " a save file may have; the last save is kept";
         return false;
     }
     if (!ownFolder()) return false;
     const int fd = createExclusive(tmp_);
-    if (fd < 0) return fail("cannot create " + quoted(tmp_), errno);
+    if (fd < 0) return fail("cannot create " + quotedPath(tmp_), errno);
     if (!writeAll(fd, image_) || (durable && !syncFd(fd, tmp_))) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp_.c_str());
-        return fail("writing " + quoted(tmp_), err);
+        return fail("writing " + quotedPath(tmp_), err);
     }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp_.c_str());
-        return fail("writing " + quoted(tmp_), err);
+        return fail("writing " + quotedPath(tmp_), err);
     }
 
     // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
@@ -165,7 +165,7 @@ bool Store::Writer::writeSave() {
     if (::rename(tmp_.c_str(), save_.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp_.c_str());
-        return fail("renaming " + quoted(tmp_), err);
+        return fail("renaming " + quotedPath(tmp_), err);
     }
     wroteSave = true;
     // The files beside the save come right after it, in the same job: a kill leaves them at most one
@@ -182,33 +182,33 @@ bool Store::Writer::writeFiles() {
         const fs::path path = dir_ / name, tmp = dir_ / (name + ".tmp");
         const auto fileFail = [&](const std::string& step, int err) {
             if (error.empty())
-                error = "velmora: cannot write " + quoted(path) + " beside the save file: " + step + ": " +
-                        errnoText(err);
+                error = "velmora: cannot write " + quotedPath(path) + " beside the save file: " + step +
+                        ": " + errnoText(err);
             allOk = false;
         };
         const int fd = createExclusive(tmp);
         if (fd < 0) {
-            fileFail("cannot create " + quoted(tmp), errno);
+            fileFail("cannot create " + quotedPath(tmp), errno);
             continue;
         }
         if (!writeAll(fd, kept.bytes) || (durable && !syncFd(fd, tmp))) {
             const int err = errno;
             ::close(fd);
             ::unlink(tmp.c_str());
-            fileFail("writing " + quoted(tmp), err);
+            fileFail("writing " + quotedPath(tmp), err);
             continue;
         }
         if (::close(fd) != 0) {
             const int err = errno;
             ::unlink(tmp.c_str());
-            fileFail("writing " + quoted(tmp), err);
+            fileFail("writing " + quotedPath(tmp), err);
             continue;
         }
         // The rename replaces the name itself: a link planted under it is replaced, never followed.
         if (::rename(tmp.c_str(), path.c_str()) != 0) {
             const int err = errno;
             ::unlink(tmp.c_str());
-            fileFail("renaming " + quoted(tmp), err);
+            fileFail("renaming " + quotedPath(tmp), err);
             continue;
         }
         kept.written = true;
@@ -232,7 +232,7 @@ bool Store::Writer::syncFiles() {
         if (fd >= 0) ::close(fd);
         if (!synced) {
             if (error.empty())
-                error = "velmora: cannot write " + quoted(path) +
+                error = "velmora: cannot write " + quotedPath(path) +
                         " beside the save file: syncing it: " + errnoText(err);
             allOk = false;
             continue;
@@ -249,7 +249,7 @@ bool Store::Writer::ownFolder() {
     std::string why;
     bool busy = false;
     if (!lock_.take(dir_, why, busy)) {
-        error = "velmora: cannot write the save file " + quoted(save_) +
+        error = "velmora: cannot write the save file " + quotedPath(save_) +
                 (busy ? ": the save folder was replaced while the game ran, and another game uses it now"
                       : ": the save folder was removed while the game ran and cannot be made again (" +
                             (ec ? ec.message() : why) + ")");
