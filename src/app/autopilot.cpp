@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "game/daily_run.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
 #include "game/pickup_speed.h"
@@ -637,11 +638,31 @@ void startFirstRun(Engine& e, float dt) {
     e.loadSceneNow("game");
 }
 
+// Presses the game-over panel's replay button with a finger on it (what `press ReplayButton` does); the
+// action itself when the button cannot be pressed. Returns the scenario command that does the same.
+std::string pressReplayButton(Engine& e) {
+    if (Scene* s = e.scene())
+        if (Entity* b = s->find("ReplayButton"))
+            if (auto* button = b->getComponent<Button>();
+                button && button->interactable && button->isActiveAndEnabled() && e.pointer.downOn(*b)) {
+                e.pointer.upOn(*b, true);
+                return "press ReplayButton";
+            }
+    if (auto* gui = e.findComponent<GameUIManager>()) {
+        invokeAction(*gui, "Replay");
+        return "call GameUIManager.Replay";
+    }
+    return {};
+}
+
 }  // namespace
 
 void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     if (!adsOff_) {
-        for (const char* placement : {"video", "rewardedVideo"}) e.simulatedAds().setReady(placement, false);
+        for (const char* placement : {"video", "rewardedVideo"}) {
+            e.simulatedAds().setReady(placement, false);
+            did(std::string("ads ready ") + placement + " no");
+        }
         adsOff_ = true;
     }
     Scene* s = e.scene();
@@ -653,6 +674,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
         for (Entity* en : s->entities())
             if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
                 invokeAction(*menu, "Play");
+                did("call MenuUIManager.Play");
                 return;
             }
         return;
@@ -666,7 +688,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     waited_ += dt;
     if (waited_ >= replayDelay_) {
         waited_ = 0;
-        pressReplay(e);
+        if (const std::string command = pressReplayButton(e); !command.empty()) did(command);
     }
 }
 
@@ -718,6 +740,10 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
                 runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
                 static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
                 complete ? "" : " (time up)");
+        // A finished daily run's proof, for --verify (and anyone) to replay.
+        if (const auto* daily = complete && !options.quiet ? e.findComponent<DailyRun>(true) : nullptr;
+            daily && !daily->proof().code().empty())
+            std::printf("proof %s\n", daily->proof().code().c_str());
         // A closed output (the reader went away: `| head`) stops the autopilot as a quit would.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed = true;
         const double mb = residentMegabytes();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,11 +102,20 @@ class AutopilotDriver {
 // panel has shown for `replayDelay` seconds. Ads are turned off: no one would close them.
 class AutopilotSeat {
   public:
-    explicit AutopilotSeat(float replayDelay = 1.5f) : replayDelay_(replayDelay) {}
+    // `reactionTime`: the driver's (see AutopilotDriver).
+    explicit AutopilotSeat(float replayDelay = 1.5f, float reactionTime = 0.2f)
+        : driver_(0, reactionTime), replayDelay_(replayDelay) {}
     // Before the engine's frame of `dt` seconds: sets the input for it, or presses a button.
     void beforeFrame(Engine& e, float dt);
+    // Told each thing beforeFrame does to the game other than through its input, as the scenario
+    // command that does exactly the same (a recording replays it).
+    std::function<void(const std::string&)> onAction;
 
   private:
+    void did(const std::string& command) {
+        if (onAction) onAction(command);
+    }
+
     AutopilotDriver driver_;
     float replayDelay_;
     double waited_ = 0;  // seconds in the menu, or since the run ended

@@ -1,6 +1,7 @@
 // The file-safety helpers of the save folder, for the save and every file beside it: whole-file reads
-// that refuse what is not a plain file, creates that never go through a link, the syncs, the lock file,
-// durable copies, and damaged files kept aside.
+// that refuse what is not a plain file (also used for the other small files the game reads by name),
+// creates that never go through a link, the syncs, the lock file, durable copies, and damaged files kept
+// aside.
 #pragma once
 
 #include <cstddef>
