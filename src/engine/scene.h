@@ -22,6 +22,9 @@ struct EntityTemplate {
 class Scene {
   public:
     explicit Scene(std::string name);
+    // Tears every component down (OnDisable, OnDestroy), then frees the entities. Entities its teardown
+    // creates in it are freed with it, their components never woken (lifetime_test:
+    // EntitiesCreatedInASceneDuringItsTeardownAreFreedWithItUnwoken).
     ~Scene();
 
     const std::string& name() const { return name_; }
