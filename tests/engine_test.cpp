@@ -113,9 +113,13 @@ TEST_F(EngineTest, DestroyHappensAtTheEndOfTheFrame) {
     EXPECT_FALSE(h);
     EXPECT_FALSE(hc);
     EXPECT_EQ(events, (std::vector<std::string>{"a.Update", "a.OnDisable", "a.OnDestroy"}));
-    // A dead handle hands out a discard object instead of crashing.
-    h->setActive(false);
-    h->name = "ignored";
+    // A dead handle hands out a discard object instead of crashing (release builds take writes through
+    // it too; development builds stop at them, see lifetime_test).
+    EXPECT_EQ(h->name, "");
+    if (!detail::kDeadWritesStop) {
+        h->setActive(false);
+        h->name = "ignored";
+    }
     EXPECT_EQ(h.get(), nullptr);
 }
 
@@ -352,7 +356,7 @@ TEST_F(EngineTest, AComponentAddedThroughADeadHandleStaysALiveObject) {
     Probe* p = dead->addComponent<Probe>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->tagName, "probe");
-    for (int i = 0; i < 20; ++i) dead->name = "again";  // each use builds a fresh discard entity
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(dead->name, "");  // each use builds a fresh discard entity
     EXPECT_EQ(p->tagName, "probe");
     p->tagName = "written";
     EXPECT_FALSE(p->entity().scene());
@@ -363,7 +367,10 @@ TEST_F(EngineTest, AComponentAddedThroughADeadHandleStaysALiveObject) {
     EXPECT_TRUE(events.empty());
 }
 
+// Release builds: a write through a dead handle is taken and forgotten (development builds stop there:
+// lifetime_test, AWriteThroughADeadHandleStopsNamingItsType).
 TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
+    if (detail::kDeadWritesStop) GTEST_SKIP() << "this build stops at a write through a dead handle";
     Engine e;
     e.loadSceneNow("test_empty");
     Handle<Probe> a, b;
@@ -414,6 +421,7 @@ class Nester : public Component {
 };
 
 TEST_F(EngineTest, ADeadHandleObjectKeepsItsStateWhileItsOwnMethodRuns) {
+    if (detail::kDeadWritesStop) GTEST_SKIP() << "this build stops at a write through a dead handle";
     Engine e;
     e.loadSceneNow("test_empty");
     Handle<Nester> dead;

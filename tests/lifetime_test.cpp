@@ -228,5 +228,81 @@ TEST_F(LifetimeTest, ADestroyedChildLeavesItsLivingParent) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kWhere = ".*lifetime_test\\.cpp";
+#else
+constexpr const char* kWhere = "";
+#endif
+
+// A component with state of its own and a method that writes it.
+class Keeper : public Behaviour {
+    VEL_COMPONENT(Keeper)
+  public:
+    std::string label = "default";
+    int count = 3;
+    void bump() { ++count; }
+    int read() const { return count; }
+};
+
+// Rule: a write through a dead handle is a mistake. Development builds (debug, sanitizers) stop there
+// with a line naming the handle's type and the stack of the write; release builds take the write and
+// forget it. Reads yield the defaults in both.
+TEST_F(LifetimeTest, AWriteThroughADeadHandleStopsNamingItsType) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    registerScene("life_keeper", [](Scene& s) { s.createEntity("K")->addComponent<Keeper>(); });
+    Engine e;
+    e.loadSceneNow("life_keeper");
+    Handle<Keeper> gone(e.scene()->find("K")->getComponent<Keeper>());
+    Handle<Entity> goneEntity(e.scene()->find("K"));
+    e.destroy(e.scene()->find("K"));
+    e.frame(1 / 60.0f);
+    Handle<Keeper> empty;
+    ASSERT_EQ(gone.get(), nullptr);
+    // Reads through dead handles, empty or gone: the defaults, in every build.
+    EXPECT_EQ(gone->label, "default");
+    EXPECT_EQ(empty->read(), 3);
+    EXPECT_EQ(goneEntity->name, "");
+    EXPECT_FALSE(goneEntity->activeInHierarchy());
+    EXPECT_EQ(goneEntity->getComponent<Keeper>(), nullptr);
+    EXPECT_EQ(goneEntity->scene(), nullptr);
+    struct Case {
+        const char* what;
+        void (*write)(Handle<Keeper>&, Handle<Entity>&);
+        const char* type;
+    } cases[] = {
+        {"a field", [](Handle<Keeper>& k, Handle<Entity>&) { k->count = 9; }, "Keeper"},
+        {"a string field", [](Handle<Keeper>& k, Handle<Entity>&) { k->label = "written"; }, "Keeper"},
+        {"a method writing its own state", [](Handle<Keeper>& k, Handle<Entity>&) { k->bump(); }, "Keeper"},
+        {"through operator*", [](Handle<Keeper>& k, Handle<Entity>&) { (*k).enabled = false; }, "Keeper"},
+        {"an entity's name", [](Handle<Keeper>&, Handle<Entity>& en) { en->name = "written"; }, "Entity"},
+        {"an entity's position", [](Handle<Keeper>&, Handle<Entity>& en) { en->position.x = 4; }, "Entity"},
+        {"hiding an entity", [](Handle<Keeper>&, Handle<Entity>& en) { en->setActive(false); }, "Entity"},
+    };
+    for (Handle<Keeper>* k : {&gone, &empty})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (k == &gone ? " (target gone)" : " (empty handle)"));
+            if constexpr (detail::kDeadWritesStop) {
+                // The line names the type; the stack shows the write (symbolised under the sanitizers).
+                EXPECT_DEATH(c.write(*k, goneEntity),
+                             std::string("velmora: a write through a dead Handle<vel::[^>]*") + c.type +
+                                 ">: its target is gone \\(get\\(\\) is null\\); where:" + kWhere);
+            } else {
+                c.write(*k, goneEntity);
+                EXPECT_EQ((*k)->count, 3);  // nothing written reaches the next use
+                EXPECT_EQ((*k)->label, "default");
+                EXPECT_TRUE((*k)->enabled);
+                EXPECT_EQ(goneEntity->name, "");
+                EXPECT_TRUE(goneEntity->activeSelf());
+            }
+        }
+    // A handle to a live object writes its target, in every build.
+    e.loadSceneNow("life_keeper");
+    Handle<Keeper> live(e.scene()->find("K")->getComponent<Keeper>());
+    live->bump();
+    live->label = "written";
+    EXPECT_EQ(live.get()->count, 4);
+    EXPECT_EQ(live.get()->label, "written");
+}
+
 }  // namespace
 }  // namespace vel

@@ -31,7 +31,7 @@ void PlayerControl::Start() {
     prefSet(keys::gamestarted, 0);
     PlayerRigid2D = entity().getComponent<Rigidbody2D>();
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
-    PlayerSpriteRenderer->receiveShadows = true;
+    if (SpriteRenderer* r = PlayerSpriteRenderer.get()) r->receiveShadows = true;  // a stand-in car has none
     CheckCarActiveSprite();
     controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
@@ -66,12 +66,13 @@ void PlayerControl::Update() {
     position.x = std::clamp(position.x, kRoadLeft, kRoadRight);
     entity().position = position;
 
-    if (prefGet(keys::playeralive) == 0) PlayerRigid2D->releaseConstraints();
+    if (prefGet(keys::playeralive) == 0)
+        if (Rigidbody2D* body = PlayerRigid2D.get()) body->releaseConstraints();
 }
 
 void PlayerControl::CheckCarActiveSprite() {
     const int slot = carSlotForIndex(prefGet(keys::playercarpref));
-    if (slot >= 0) PlayerSpriteRenderer->sprite = spriteAt(slot);
+    if (SpriteRenderer* r = PlayerSpriteRenderer.get(); r && slot >= 0) r->sprite = spriteAt(slot);
 }
 
 void PlayerControl::AccelerometerMove() {
@@ -90,18 +91,22 @@ void PlayerControl::MoveWithNewTouchControls() {
     const Vec3 world = cam->screenToWorldPoint({touch.position.x, touch.position.y, 0});
     touchPosition = {world.x, world.y, 0};
     direction = touchPosition - entity().position;
-    PlayerRigid2D->setVelocity({direction.x * carSpeed, direction.y * carSpeed});
-    if (touch.phase == TouchPhase::Ended) PlayerRigid2D->setVelocity({0, 0});
+    drive({direction.x * carSpeed, direction.y * carSpeed});
+    if (touch.phase == TouchPhase::Ended) drive({0, 0});
+}
+
+void PlayerControl::drive(Vec2 velocity) {
+    if (Rigidbody2D* body = PlayerRigid2D.get()) body->setVelocity(velocity);  // a stand-in car has none
 }
 
 void PlayerControl::MoveLeft() {
-    PlayerRigid2D->setVelocity({-carSpeed, 0});
+    drive({-carSpeed, 0});
 }
 void PlayerControl::MoveRight() {
-    PlayerRigid2D->setVelocity({carSpeed, 0});
+    drive({carSpeed, 0});
 }
 void PlayerControl::SetVelocityZero() {
-    PlayerRigid2D->setVelocity({0, 0});
+    drive({0, 0});
 }
 
 void PlayerControl::OnCollisionEnter2D(Entity& other) {

@@ -56,6 +56,7 @@ class PlayerControl : public Behaviour, public CarSprites {
 
   private:
     void CheckCarActiveSprite();
+    void drive(Vec2 velocity);
     void AccelerometerMove();
     void MoveWithNewTouchControls();
     void pickupSounds();
