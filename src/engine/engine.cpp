@@ -259,9 +259,17 @@ void Engine::doSceneLoad() {
             if (auto* a = dynamic_cast<AudioSource*>(c.get())) a->playCount = 0;
         scene_->adopt(std::move(e));
     }
+    bool refused = false;
     {
         SceneAssembly assembly(*scene_);
         (*build)(*scene_);
+        refused = !scene_->refusal().empty();
+        if (refused) ++scene_->assembling_;  // it stays in assembly: nothing of it wakes
+    }
+    if (refused) {  // a mistake in the scene's code: no half-working scene
+        log.line("velmora: the scene \"" + name + "\" is refused: " + scene_->refusal());
+        dropScene();
+        return;
     }
     ++sceneLoads_;
 }

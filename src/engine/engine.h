@@ -58,7 +58,8 @@ class Engine {
     void frame(float unscaledDt);
 
     // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
-    // exists yet).
+    // exists yet). A scene its builder marks as refused (Scene::refuse: a button bound to an action
+    // nobody has) is torn down unwoken with a line in the log, and no scene is left.
     void loadScene(const std::string& name);
     // Loads a scene now. Only between frames: inside a frame or a scene load it is refused with a line in
     // the log (the scene stays; loadScene is the way from game code).
