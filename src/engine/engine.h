@@ -74,9 +74,9 @@ class Engine {
     // Number of scene loads so far.
     int sceneLoads() const { return sceneLoads_; }
 
-    // Destroys the entity at the end of the frame, with whatever is under it then (see Entity::setParent).
-    // A destroy still waiting when the scene goes goes with it (lifetime_test:
-    // ADestroyAskedBeforeTheSceneClosesDoesNotReachTheNextScene).
+    // Destroys the entity at the end of the frame, with whatever is under it then (see Entity::setParent);
+    // a living parent forgets it (lifetime_test: ADestroyedChildLeavesItsLivingParent). A destroy still
+    // waiting when the scene goes goes with it (ADestroyAskedBeforeTheSceneClosesDoesNotReachTheNextScene).
     void destroy(Entity* e);
     // Creates an entity in the current scene (awake at once unless the scene is being assembled).
     Entity* createEntity(const std::string& name);
