@@ -285,7 +285,7 @@ TEST_F(LifetimeTest, AWriteThroughADeadHandleStopsNamingItsType) {
                 // The line names the type; the stack shows the write (symbolised under the sanitizers).
                 EXPECT_DEATH(c.write(*k, goneEntity),
                              std::string("velmora: a write through a dead Handle<vel::[^>]*") + c.type +
-                                 ">: its target is gone \\(get\\(\\) is null\\); where:" + kWhere);
+                                 "> \\(empty, or its target is gone\\); where:" + kWhere);
             } else {
                 c.write(*k, goneEntity);
                 EXPECT_EQ((*k)->count, 3);  // nothing written reaches the next use

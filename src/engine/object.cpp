@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ struct Guarded {
 };
 constexpr int kMaxGuarded = 512;
 Guarded g_guarded[kMaxGuarded];
-int g_guardedCount = 0;
+std::atomic<int> g_guardedCount{0};  // entries below it are complete
 struct sigaction g_previous;
 
 size_t pageRound(size_t n) {
@@ -83,7 +84,8 @@ size_t pageRound(size_t n) {
 
 void onFault(int sig, siginfo_t* info, void* context) {
     const auto* at = static_cast<const unsigned char*>(info->si_addr);
-    for (int i = 0; i < g_guardedCount; ++i) {
+    const int n = g_guardedCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) {
         const Guarded& g = g_guarded[i];
         if (at < g.begin || at >= g.begin + g.size) continue;
         (void)!write(STDERR_FILENO, g.line, std::strlen(g.line));
@@ -107,7 +109,8 @@ void onFault(int sig, siginfo_t* info, void* context) {
 unsigned char* detail::guardedStorage(size_t size, const std::type_info& type) {
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    if (g_guardedCount == 0) {
+    const int n = g_guardedCount.load(std::memory_order_relaxed);
+    if (n == 0) {
         struct sigaction a {};
         a.sa_sigaction = &onFault;
         a.sa_flags = SA_SIGINFO;
@@ -116,20 +119,20 @@ unsigned char* detail::guardedStorage(size_t size, const std::type_info& type) {
     }
     const size_t bytes = pageRound(size);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED || g_guardedCount == kMaxGuarded) {
+    if (p == MAP_FAILED || n == kMaxGuarded) {
         std::fprintf(stderr, "velmora: no room for the dead handles of a type\n");
         std::abort();
     }
-    Guarded& g = g_guarded[g_guardedCount];
+    Guarded& g = g_guarded[n];
     g.begin = static_cast<unsigned char*>(p);
     g.size = bytes;
     int status = 0;
     char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::snprintf(g.line, sizeof g.line,
-                  "velmora: a write through a dead Handle<%s>: its target is gone (get() is null); where:\n",
+                  "velmora: a write through a dead Handle<%s> (empty, or its target is gone); where:\n",
                   status == 0 && name ? name : type.name());
     std::free(name);
-    ++g_guardedCount;
+    g_guardedCount.store(n + 1, std::memory_order_release);
     return static_cast<unsigned char*>(p);
 }
 
