@@ -296,6 +296,39 @@ TEST(DailyGhost, FilesRoundTripAndDamageIsNamed) {
     }
 }
 
+// The reader's limit on samples holds at its edge: a whole, intact file of the most samples a ghost
+// holds is read, one with a sample more (its length and checksum made to match) is refused.
+TEST(DailyGhost, TheLongestGhostIsReadAndOneSampleMoreIsRefused) {
+    GhostTrack full;
+    full.day = kDay;
+    full.samples.assign(kMaxGhostSamples, {12, -34});
+    const std::string bytes = encodeGhost(full);
+    ASSERT_EQ(bytes.size(), kMaxGhostFileBytes);
+    auto withSamples = [&bytes](uint32_t n) {
+        std::string b = bytes.substr(0, bytes.size() - 4);
+        b.resize(kGhostHeaderBytes + size_t{n} * 4, '\0');
+        for (int i = 0; i < 4; ++i) b[18 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        const uint32_t c = crc32(b);
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((c >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const auto most = static_cast<uint32_t>(kMaxGhostSamples);
+    for (uint32_t n : {most - 1, most, most + 1}) {
+        SCOPED_TRACE(n);
+        GhostTrack back;
+        std::string what;
+        const bool read = decodeGhost(withSamples(n), back, what);
+        EXPECT_EQ(read, n <= most) << what;
+        if (read) {
+            EXPECT_EQ(back.samples.size(), n);
+        } else {
+            EXPECT_NE(what.find("does not match its " + std::to_string(n) + " samples"), std::string::npos)
+                << what;
+            EXPECT_TRUE(back.samples.empty());
+        }
+    }
+}
+
 TEST(DailyGhost, PositionsBetweenSamplesAndAfterTheEnd) {
     GhostTrack g;
     g.add({0, -3});
