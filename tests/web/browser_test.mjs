@@ -753,10 +753,13 @@ try {
   check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
   const shared = await waitFor(daily, 'SHARE hands the line to the page',
     () => daily.evaluate(() => window.velmora.lastShare), 5000);
-  check(shared && shared.text === shareLine && shared.how === 'clipboard', 'the line is copied to the clipboard',
+  // The line's own words, then the link that carries the run's code in its fragment.
+  const withLink = shared && shared.text.startsWith(shareLine + ' ') &&
+    /^\S+#run=[A-Za-z0-9_-]+$/.test(shared.text.slice(shareLine.length + 1));
+  check(withLink && shared.how === 'clipboard', 'the line is copied to the clipboard with the link of its run',
         JSON.stringify(shared));
   const clip = await daily.evaluate(() => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e));
-  check(clip === shareLine, 'the clipboard holds the share line', clip);
+  check(shared && clip === shared.text, 'the clipboard holds the share line and its link', clip);
   await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
   await shot(daily, 'daily-over');
   // REPLAY: the next run of the day shows the first one's ghost.
