@@ -21,7 +21,12 @@ struct PlayerOptions : SessionOptions {
     bool autopilot = false;        // the autopilot plays instead of the person (for measuring)
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
+    std::string openRun;  // a run's code (or a link or share line holding one) verified before the session
 };
+
+// The save folder a person plays in by default (the platform's per-user data folder); false with why in
+// `error` when there is none.
+bool defaultSaveFolder(std::filesystem::path& folder, std::string& error);
 
 // The session the player opens. A person plays in `userFolder` unless a save folder is given, with a
 // seed from `clockSeed` unless one is given; a script played visibly never touches the player's own save

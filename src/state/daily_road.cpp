@@ -102,6 +102,7 @@ uint64_t daySeed(DayStamp day, std::string_view purpose) {
 
 void DailyMode::setActive(bool on) {
     active_ = on;
+    if (!on) raceDay_ = 0;
 }
 
 DayStamp DailyMode::date() {
@@ -113,7 +114,7 @@ void DailyMode::beginRun() {
         runDate_ = 0;
         return;
     }
-    runDate_ = date();
+    runDate_ = raceDay_ != 0 ? raceDay_ : date();
     traffic_.setSeed(daySeed(runDate_, "traffic"));
     pickups_.setSeed(daySeed(runDate_, "pickups"));
 }
@@ -130,6 +131,7 @@ void DailyMode::reset() {
     active_ = false;
     pinned_ = 0;
     runDate_ = 0;
+    raceDay_ = 0;
 }
 
 std::string dailyDayKey(DayStamp day) {
