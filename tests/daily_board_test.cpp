@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "services/small_file.h"
+
 namespace vel {
 namespace {
 
@@ -111,6 +113,18 @@ TEST(DailyBoard, ItsFileReadsBackAndRefusesWhatNoBoardWrites) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_TRUE(d.entries.empty()) << c.name;
     }
+}
+
+// The fuzzer's seed is a board this build reads (so fuzzing starts from a sound file).
+TEST(DailyBoard, TheFuzzersSeedIsASoundBoard) {
+    std::string bytes, what;
+    ASSERT_EQ(
+        readSmallFile(VELMORA_SOURCE_DIR "/tests/fuzz/corpus/board_file/seed_three_runs", 4096, bytes, what),
+        SmallRead::kOk)
+        << what;
+    DailyBoard b;
+    ASSERT_TRUE(decodeBoard(bytes, b, what)) << what;
+    EXPECT_EQ(scores(b.day(20261226)), (std::vector<int32_t>{140, 40}));
 }
 
 TEST(DailyBoard, AReasonOnTheScreenIsOneLineOfCapitals) {
