@@ -57,7 +57,7 @@ check '[ $? -eq 0 ] && [ "$(printf "%s\n" "$got" | tail -n1)" = "already on the 
     "the same run in a link is on the board already: ${got:0:300}"
 before="$(cksum <"$board/daily_board.dat")"
 got="$("$velmora" --verify "${code:0:20}" --data-dir "$board" 2>&1)"
-check '[ $? -eq 2 ] && [ "$(cksum <"$board/daily_board.dat")" = "$before" ]' "a damaged code leaves the board as it was: ${got:0:200}"
+check '[ $? -eq 2 ] && [ "$(cksum <"$board/daily_board.dat")" = "$before" ]' "a damaged code leaves the board as it was ($before): ${got:0:200}"
 own="$("$velmora" --headless --autoplay --seconds 1 --data-dir "$dir/own" 2>&1)"
 mkdir -p "$XDG_DATA_HOME/velmora/velmora"
 cp "$dir/own/save.dat" "$XDG_DATA_HOME/velmora/velmora/"

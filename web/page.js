@@ -33,6 +33,7 @@
     keepStorage: 'not asked',  // navigator.storage.persist(): not asked, asked, granted, refused, unavailable
     startSteps: [],       // the game's start, step by step: { name, ownTask } (see velmoraStartStep below)
     verifying: [],        // the percentages the start's replay of an opened run showed
+    verifiedAt: 0,        // performance.now() when that replay was done
   });
 
   function show(text, isError) {
@@ -431,7 +432,7 @@
       Module.velmoraOpenRun = openRunAnew;
       // The replay of an opened run, before the game's session: its progress in the loading line.
       Module.velmoraVerifying = function (percent) {
-        if (percent < 0) { show('Loading…', false); return; }
+        if (percent < 0) { state.verifiedAt = performance.now(); show('Loading…', false); return; }
         state.verifying.push(percent);
         show('VERIFYING A RUN\u2026 ' + percent + ' %', false);
         fill.style.width = percent + '%';
@@ -457,7 +458,7 @@
       // only once that step's task is over.
       let taskOver = true;
       Module.velmoraStartStep = function (name) {
-        state.startSteps.push({ name: name, ownTask: taskOver });
+        state.startSteps.push({ name: name, ownTask: taskOver, at: performance.now() });
         taskOver = false;
         queueMicrotask(function () { taskOver = true; });
       };
