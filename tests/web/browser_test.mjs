@@ -756,8 +756,12 @@ try {
     p = await openLink(a.code.slice(0, 60) + (a.code[60] === 'A' ? 'B' : 'A') + a.code.slice(61));
     check(await p.textOf('RunVerdictText') === 'NOT VERIFIED', 'a damaged link is NOT VERIFIED', await p.textOf('RunVerdictText'));
     check(!(await p.shown('RunScoreText')) && !(await p.shown('RaceGhostButton')), 'and shows no score and nothing to race');
-    check(await p.textOf('BoardRowText1') === '2.  ' + lo.score && !(await p.shown('BoardRowText2')), 'the board is as it was');
     await shot(p, 'run-not-verified');
+    await p.close();
+    // The board is as it was, and a link opened again is on it once.
+    p = await openLink(b.code);
+    check(await p.textOf('BoardRowText0') === '1.  ' + hi.score && await p.textOf('BoardRowText1') === '2.  ' + lo.score &&
+      !(await p.shown('BoardRowText2')), 'the board is as it was, the link opened again on it once');
     await p.close();
     await linkContext.close();
   }
