@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "services/store.h"
+#include "state/little_endian.h"
 
 namespace vel {
 
@@ -500,7 +501,7 @@ void putVarint(std::string& out, uint32_t v) {
     out.push_back(static_cast<char>(v));
 }
 void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    putLittle(out, v, 4);
 }
 
 class Reader {
@@ -524,12 +525,9 @@ class Reader {
         return false;
     }
     bool u32(uint32_t& v) {
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint8_t b = 0;
-            if (!byte(b)) return false;
-            v |= static_cast<uint32_t>(b) << (8 * i);
-        }
+        if (in_.size() - pos_ < 4) return false;
+        v = getLittle(in_, pos_, 4);
+        pos_ += 4;
         return true;
     }
     bool take(size_t n, std::string_view& out) {
@@ -601,11 +599,7 @@ ProofRefusal decodeInto(std::string_view bytes, RunProof& proof, std::string& wh
         return ProofRefusal::kNewerFormat;
     }
     if (version != kProofFormat) return damaged(why, "unknown format");
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i)
-        stored |=
-            static_cast<uint32_t>(static_cast<uint8_t>(bytes[bytes.size() - 4 + static_cast<size_t>(i)]))
-            << (8 * i);
+    const uint32_t stored = getLittle(bytes, bytes.size() - 4, 4);
     if (crc32(bytes.substr(0, bytes.size() - 4)) != stored) return damaged(why, "checksum");
     Reader r(bytes.substr(3, bytes.size() - 3 - 4));
     uint32_t day = 0, score = 0, ticks = 0, checks = 0, length = 0;
