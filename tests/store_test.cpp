@@ -173,6 +173,53 @@ TEST_F(StoreTest, MissingKeysReadTheirDefault) {
     EXPECT_EQ(s.lastReport(), "");
 }
 
+// A handle answers what the key's name answers after every kind of change: a write, a key written for
+// the first time after it was read as missing, the table growing past its first room, a save folder
+// opened (its table replaces the one in memory), another folder opened, and a second store read in turn.
+TEST_F(StoreTest, HandlesReadWhatTheirNamesRead) {
+    {
+        Store old;
+        openOk(old);
+        old.setInt("highscore", 700);
+        old.setInt("saved_only", 3);
+    }
+    const fs::path other = dir_.string() + "-other";
+    fs::remove_all(other);
+    const vel::StoreKey handles[] = {vel::StoreKey("highscore"), vel::StoreKey("playeralive"),
+                                     vel::StoreKey("saved_only"), vel::StoreKey("")};
+    Store a, b;
+    b.setInt("playeralive", -5);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"memory only, nothing written", [] {}},
+        {"a key written", [&] { a.setInt("playeralive", 1); }},
+        {"a value changed", [&] { a.setInt("playeralive", 0); }},
+        {"the empty key written", [&] { a.setInt("", 9); }},
+        {"many keys added",
+         [&] {
+             for (int i = 0; i < 3000; ++i) a.setInt("filler" + std::to_string(i), i);
+         }},
+        {"the save folder opened", [&] { openOk(a); }},
+        {"a key the save holds changed", [&] { a.setInt("highscore", 701); }},
+        {"another folder opened",
+         [&] {
+             std::string err;
+             ASSERT_TRUE(a.open(other, err)) << err;
+         }},
+        {"a key missing there written", [&] { a.setInt("saved_only", 4); }},
+        {"closed", [&] { a.close(); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (const Store* s : {&a, &b, &a}) {
+            for (const vel::StoreKey& h : handles) {
+                EXPECT_EQ(s->getInt(h, -1), s->getInt(h.name(), -1))
+                    << "after " << what << ", key \"" << h.name() << "\" in store " << (s == &a ? "a" : "b");
+            }
+        }
+    }
+    fs::remove_all(other);
+}
+
 TEST_F(StoreTest, StoredZeroDiffersFromMissingWhenDefaultsDiffer) {
     {
         Store s;

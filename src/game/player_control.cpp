@@ -33,7 +33,7 @@ void PlayerControl::Start() {
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
     PlayerSpriteRenderer->receiveShadows = true;
     CheckCarActiveSprite();
-    controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
+    controlPreset = prefGet(frameKeys.controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
     AudioManager::Instance().carSound->play();
     position = entity().position;
@@ -60,17 +60,17 @@ void PlayerControl::Update() {
         doOnce = false;
     }
 
-    if (prefGet(keys::playeralive) == 0) eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
+    if (prefGet(frameKeys.playeralive) == 0) eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
 
     position = entity().position;
     position.x = std::clamp(position.x, kRoadLeft, kRoadRight);
     entity().position = position;
 
-    if (prefGet(keys::playeralive) == 0) PlayerRigid2D->releaseConstraints();
+    if (prefGet(frameKeys.playeralive) == 0) PlayerRigid2D->releaseConstraints();
 }
 
 void PlayerControl::CheckCarActiveSprite() {
-    const int slot = carSlotForIndex(prefGet(keys::playercarpref));
+    const int slot = carSlotForIndex(prefGet(frameKeys.playercarpref));
     if (slot >= 0) PlayerSpriteRenderer->sprite = spriteAt(slot);
 }
 
@@ -195,14 +195,14 @@ void PlayerControl::OnTriggerEnter2D(Entity& other) {
         bar.setActive(true);
         gui.ShieldTimerBar->setFillAmount(1);
         eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+        if (prefGet(frameKeys.playeralive) == 1) shieldOrb->setActive(true);
         prefAdd(keys::stats_shield_get, 1);
     }
     if (tag == tags::pickshield && gui.pickupShieldActive) {
         audio.shieldup->play();
         so->shieldTime = 0;
         eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+        if (prefGet(frameKeys.playeralive) == 1) shieldOrb->setActive(true);
         prefAdd(keys::stats_shield_get, 1);
     }
     if (tag == tags::pickrocket) {

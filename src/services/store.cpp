@@ -27,12 +27,26 @@ int32_t satAdd(int32_t a, int32_t b) {
 
 namespace {
 std::atomic<uint64_t> gStores{0};
+std::atomic<uint64_t> gTables{0};
 }  // namespace
 
 Store::Store(Writes writes)
     : entries_(std::make_unique<KeyTable>()),
+      table_(gTables.fetch_add(1, std::memory_order_relaxed) + 1),
       writes_(writes),
       serial_(gStores.fetch_add(1, std::memory_order_relaxed) + 1) {}
+
+void Store::newTable() {
+    table_ = gTables.fetch_add(1, std::memory_order_relaxed) + 1;
+    keyCount_ = entries_->size();
+}
+
+void Store::find(const StoreKey& key) const noexcept {
+    const KeyTable::Slot* s = entries_->find(key.name_);
+    key.value_ = s ? &s->value : nullptr;
+    key.table_ = table_;
+    key.keys_ = keyCount_;
+}
 
 Store::~Store() {
     close();
@@ -133,6 +147,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        newTable();
         ++revision_;
         logged_.clear();
         changed_.clear();
@@ -179,6 +194,7 @@ bool Store::takeLoaded(KeyTable& loaded) {
         }
     }
     *entries_ = std::move(loaded);
+    newTable();
     ++revision_;
     logged_.clear();  // the slots are new: what was logged before the open is in the table as loaded
     sortedKeysStale_ = true;
@@ -205,6 +221,7 @@ void Store::setInt(std::string_view key, int32_t value) {
     KeyTable::Slot* slot = entries_->find(key);
     if (!slot) {
         slot = &entries_->slot(entries_->add(key, value));
+        keyCount_ = entries_->size();
         sortedKeysStale_ = true;
         // Each key is queued at most once, so this keeps the queue from growing inside a later frame.
         if (changed_.capacity() < entries_->size()) changed_.reserve(size_t{entries_->size()} * 2);
