@@ -147,6 +147,7 @@ void BM_BusyFrame(benchmark::State& state) {
     size_t allNew = 0, quietNew = 0, quietFrames = 0, spawnFrames = 0, entities = 0, bodies = 0;
     bool spawnedBefore = true;
     const uint64_t stepNanos0 = gStepNanos, steps0 = gSteps;
+    const size_t saves0 = e.store.diskWrites(), wakes0 = e.store.writerWakes();
     double frameSeconds = 0;
     for (auto _ : state) {
         run.keepPowerUps();
@@ -183,6 +184,12 @@ void BM_BusyFrame(benchmark::State& state) {
     state.counters["entities"] = static_cast<double>(entities) / frames;
     state.counters["bodies"] = static_cast<double>(bodies) / frames;
     state.counters["alive"] = e.store.getInt(keys::playeralive);
+    // Periodic saves in the frames, and how many of them woke the writer's thread (none should).
+    const size_t wakes = e.store.writerWakes() - wakes0;
+    e.store.waitForWrites();
+    const size_t saves = e.store.diskWrites() - saves0;
+    state.counters["saves"] = static_cast<double>(saves);
+    state.counters["wakes_per_save"] = saves ? static_cast<double>(wakes) / static_cast<double>(saves) : 0;
     // Box2D's share: its steps of this world per frame, and the whole frame over them.
     state.counters["box2d_us"] = stepSeconds / frames * 1e6;
     state.counters["frame_us"] = frameSeconds / frames * 1e6;

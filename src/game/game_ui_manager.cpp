@@ -76,7 +76,7 @@ void GameUIManager::CheckActiveControls() {
 void GameUIManager::ComputeTotality() {
     mirrors_.read();
     totalityAll = mirrors_.sum();
-    prefSet(keys::alltotality, totalityAll);
+    prefSet(frameKeys.alltotality, totalityAll);
 }
 
 void GameUIManager::BackButtonHardware() {
@@ -84,7 +84,7 @@ void GameUIManager::BackButtonHardware() {
 }
 
 void GameUIManager::NotificationBoxMove() {
-    const int32_t totality = prefGet(keys::alltotality);
+    const int32_t totality = prefGet(frameKeys.alltotality);
     for (const auto& w : kNotificationWindows)
         if (totality >= w.from && totality <= w.to) {
             NotificationBox->entity().setActive(true);

@@ -214,6 +214,7 @@ void Store::startWriter(const fs::path& dir) {
     const size_t room = std::max<size_t>(64, size_t{entries_->size()} * 2);
     changed_.reserve(room);
     writer_->changes.reserve(room);
+    writer_->setNapSeconds(2 * minFlushInterval_);
     writer_->begin();
 }
 
@@ -407,6 +408,11 @@ std::string Store::lastWriteError() const {
 
 void Store::setMinFlushInterval(double seconds) {
     minFlushInterval_ = seconds;
+    if (writer_) writer_->setNapSeconds(2 * seconds);
+}
+
+size_t Store::writerWakes() const {
+    return writer_ ? writer_->wakes() : 0;
 }
 
 void Store::setOnWritten(std::function<void(bool durable)> onWritten) {

@@ -111,6 +111,12 @@ class Store {
     // Writes a key; visible to every later read at once. Persisted by the coalesced flush. Allocates only
     // for a key never written before.
     void setInt(std::string_view key, int32_t value);
+    // The same through a handle: a value written again as it was costs no lookup.
+    void setInt(const StoreKey& key, int32_t value) {
+        if (key.table_ != table_ || (!key.value_ && key.keys_ != keyCount_)) find(key);
+        if (key.value_ && *key.value_ == value) return;
+        setInt(key.name_, value);
+    }
     // Called once per frame with a monotonic wall-clock time in seconds: when dirty and at least
     // `minFlushInterval` (default 1 s) has passed since the last write began, hands the changes to the
     // writer. Never waits for the disk or for a write in progress, and allocates nothing.
@@ -140,6 +146,9 @@ class Store {
     // Number of save files written so far (writes in progress count once they have finished and a later
     // tick(), flush() or waitForWrites() has seen them finish).
     size_t diskWrites() const;
+    // Times the game's thread woke the writer's thread since the folder was opened: a periodic write
+    // hands over without a wake while the writer is between writes, a durable one or a wait wakes it.
+    size_t writerWakes() const;
     // Waits until the write in progress, if any, has finished, and takes note of its outcome.
     void waitForWrites();
     // The save file path (empty when memory-only).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/engine.h"
 #include "services/store.h"
@@ -13,6 +14,7 @@ namespace vel {
 // the Totality's terms. They belong to the engine's thread, as engine() does.
 struct FrameKeys {
     StoreKey playeralive{keys::playeralive};
+    StoreKey alltotality{keys::alltotality};
     StoreKey gamestarted{keys::gamestarted};
     StoreKey ingamescore{keys::ingamescore};
     StoreKey shieldscore{keys::shieldscore};
@@ -56,6 +58,11 @@ inline PrefWriteWatch* prefWriteWatch = nullptr;
 inline void prefSet(const char* key, int32_t value) {
     Store& store = engine().store;
     if (prefWriteWatch) prefWriteWatch->written(key, store.getInt(key), value);
+    store.setInt(key, value);
+}
+inline void prefSet(const StoreKey& key, int32_t value) {
+    Store& store = engine().store;
+    if (prefWriteWatch) prefWriteWatch->written(std::string(key.name()).c_str(), store.getInt(key), value);
     store.setInt(key, value);
 }
 // Reads, raises and writes back a counter; saturates at the int32 limits instead of overflowing.
