@@ -80,7 +80,13 @@ class Blitter {
     size_t budgetBytes() const;
 
     bool soft() const { return soft_; }
+    // The pixel format the frame is composed in (soft mode): the window's own where it can be, so that
+    // nothing converts the frame on its way out.
+    uint32_t frameFormat() const;
     size_t bakedCount() const { return baked_.size(); }
+    // Pixels composed into frames so far (soft mode): fills and copies, each pixel as often as it is
+    // written.
+    uint64_t painted() const { return painted_; }
     size_t bakedBytes() const { return bytes_; }
     uint64_t bakes() const { return bakes_; }
 
@@ -127,6 +133,8 @@ class Blitter {
     void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
     void setBlending(const TexRef& tex, Color tint);
+    // Fills what the opaque images drawn since left of a waiting fill of the whole frame.
+    void settleFill();
 
     SDL_Renderer* r_;
     bool soft_;
@@ -136,6 +144,12 @@ class Blitter {
     uint32_t* pixels_ = nullptr;
     int pitch_ = 0;  // in pixels
     SDL_Rect clip_{0, 0, 0, 0};
+    // Soft mode: an opaque fill of the whole frame not made yet, in case opaque images cover it; rows
+    // [cover0_, cover1_) are covered the whole width across by those drawn since.
+    bool pendingFill_ = false;
+    uint32_t pendingColour_ = 0;
+    int cover0_ = 0, cover1_ = 0;
+    uint64_t painted_ = 0;
     TexRef white_;
     std::unordered_map<Key, Baked, KeyHash> baked_;
     std::vector<SDL_Vertex> verts_;
