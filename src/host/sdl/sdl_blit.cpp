@@ -230,6 +230,19 @@ size_t Blitter::KeyHash::operator()(const Key& k) const {
 
 Blitter::Blitter(SDL_Renderer* renderer, bool soft) : r_(renderer), soft_(soft) {}
 
+SDL_Surface* Blitter::windowSurface(int w, int h) const {
+    // The software renderer draws into the window's framebuffer and shows it as it is: a frame composed
+    // there needs no copy. Only where the framebuffer is laid out as the compositor writes and is the
+    // frame's size (otherwise the frame goes through a texture).
+    SDL_Window* win = SDL_RenderGetWindow(r_);
+    SDL_RendererInfo info{};
+    if (!win || SDL_GetRendererInfo(r_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+    SDL_Surface* s = SDL_GetWindowSurface(win);
+    if (!s || s->w != w || s->h != h || SDL_MUSTLOCK(s) || !s->pixels || s->pitch % 4 != 0) return nullptr;
+    const Uint32 f = s->format->format;
+    return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+}
+
 uint32_t Blitter::frameFormat() const {
     // The frame is composed as 0xAARRGGBB words. A window whose pixels are laid out the same (with the
     // top byte unused) takes the frame as it is: the renderer's copy to the window is then a plain copy,
@@ -240,7 +253,7 @@ uint32_t Blitter::frameFormat() const {
 }
 
 Blitter::~Blitter() {
-    if (pixels_) SDL_UnlockTexture(frame_);
+    if (pixels_ && !direct_) SDL_UnlockTexture(frame_);
     if (frame_) SDL_DestroyTexture(frame_);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
     if (white_.surface) SDL_FreeSurface(white_.surface);
@@ -278,18 +291,29 @@ void Blitter::begin(int w, int h, Color c, bool covered) {
         clip_ = {0, 0, w, h};
         return;
     }
-    if (!frame_ || w != fw_ || h != fh_) {
-        if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(r_, frameFormat(), SDL_TEXTUREACCESS_STREAMING, w, h);
-        fw_ = w, fh_ = h;
-        if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-    }
     pixels_ = nullptr;
-    void* p = nullptr;
-    int pitch = 0;
-    if (!frame_ || SDL_LockTexture(frame_, nullptr, &p, &pitch) != 0) return;
-    pixels_ = static_cast<uint32_t*>(p);
-    pitch_ = pitch / 4;
+    if (SDL_Surface* own = windowSurface(w, h)) {
+        // Straight into the window's framebuffer: nothing is copied on the way to the screen.
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+        direct_ = own;
+        fw_ = w, fh_ = h;
+        pixels_ = static_cast<uint32_t*>(own->pixels);
+        pitch_ = own->pitch / 4;
+    } else {
+        direct_ = nullptr;
+        if (!frame_ || w != fw_ || h != fh_) {
+            if (frame_) SDL_DestroyTexture(frame_);
+            frame_ = SDL_CreateTexture(r_, frameFormat(), SDL_TEXTUREACCESS_STREAMING, w, h);
+            fw_ = w, fh_ = h;
+            if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        }
+        void* p = nullptr;
+        int pitch = 0;
+        if (!frame_ || SDL_LockTexture(frame_, nullptr, &p, &pitch) != 0) return;
+        pixels_ = static_cast<uint32_t*>(p);
+        pitch_ = pitch / 4;
+    }
     clip_ = {0, 0, fw_, fh_};
     pendingFill_ = false;
     if (covered) return;
@@ -302,8 +326,9 @@ void Blitter::begin(int w, int h, Color c, bool covered) {
 void Blitter::end() {
     if (tracing_ || !soft_ || !pixels_) return;
     settleFill();
-    SDL_UnlockTexture(frame_);
     pixels_ = nullptr;
+    if (direct_) return;  // the window's framebuffer holds the frame already
+    SDL_UnlockTexture(frame_);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderCopy(r_, frame_, nullptr, nullptr);
 }
