@@ -18,13 +18,6 @@ namespace vel {
 namespace fs = std::filesystem;
 using namespace store_files;
 
-int32_t satAdd(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
-
 namespace {
 std::atomic<uint64_t> gStores{0};
 std::atomic<uint64_t> gTables{0};

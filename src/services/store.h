@@ -21,7 +21,12 @@
 namespace vel {
 
 // Saturating 32-bit add: counters in the store never overflow into undefined behaviour.
-int32_t satAdd(int32_t a, int32_t b);
+inline int32_t satAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(sum);
+}
 
 // CRC-32 (IEEE 802.3, the zlib polynomial) of `data`; the save file's checksum.
 uint32_t crc32(std::string_view data);
