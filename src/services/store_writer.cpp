@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #endif
@@ -35,7 +35,7 @@ namespace {
 
 // Waiting on and waking the hand-over word. On Linux a futex, which can also wait for a while only (the
 // writer's naps); elsewhere the atomic's own wait, where a nap is a sleep.
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 void sleepWhile(std::atomic<int>& word, int value, double seconds) {
     static_assert(sizeof(std::atomic<int>) == sizeof(int));
     timespec t{};
