@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ struct AutopilotOptions : SessionOptions {
     double seconds = 60;  // simulated seconds to play
     int runs = 0;         // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
+    // Frames from a display refreshing this many times a second, each running the ticks of 1/60 s the
+    // player's clock makes of it (0: one engine frame of `dt` per step, as before).
+    int displayHz = 0;
     int controlPreset = 0;      // 0 tilt, 1 on-screen buttons, 2 touch-drag (any other value: tilt)
     float replayDelay = 1.5f;   // seconds on the game-over panel before pressing replay
     bool quiet = false;         // no per-run lines
@@ -65,6 +69,9 @@ class AutopilotDriver {
     // while the shield lasts) and passes the most pickups.
     // `xNext`, when given, is where the coming frame takes the car whatever the input says.
     void plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    // plan() itself, compiled once for any x86-64 CPU and once for those with AVX2 (where built so).
+    void planLanes(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    void planLanesAvx2(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
     void steerTilt(Engine& e, float carX, float dt);
     // Holds the arrow of the way to the planned lane with one thumb (a finger on the button's middle),
     // or neither when the car is there.
@@ -101,11 +108,20 @@ class AutopilotDriver {
 // panel has shown for `replayDelay` seconds. Ads are turned off: no one would close them.
 class AutopilotSeat {
   public:
-    explicit AutopilotSeat(float replayDelay = 1.5f) : replayDelay_(replayDelay) {}
+    // `reactionTime`: the driver's (see AutopilotDriver).
+    explicit AutopilotSeat(float replayDelay = 1.5f, float reactionTime = 0.2f)
+        : driver_(0, reactionTime), replayDelay_(replayDelay) {}
     // Before the engine's frame of `dt` seconds: sets the input for it, or presses a button.
     void beforeFrame(Engine& e, float dt);
+    // Told each thing beforeFrame does to the game other than through its input, as the scenario
+    // command that does exactly the same (a recording replays it).
+    std::function<void(const std::string&)> onAction;
 
   private:
+    void did(const std::string& command) {
+        if (onAction) onAction(command);
+    }
+
     AutopilotDriver driver_;
     float replayDelay_;
     double waited_ = 0;  // seconds in the menu, or since the run ended

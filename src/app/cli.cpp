@@ -9,6 +9,7 @@
 
 #include "app/autopilot.h"
 #include "app/player.h"
+#include "app/run_verify.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
 #include "services/quit_signal.h"
@@ -19,7 +20,7 @@ namespace vel {
 namespace {
 
 // Which way of running an option belongs to, for the checks after parsing.
-enum class Use { Any, Script, Autoplay, Player, Headless };
+enum class Use { Any, Script, Autoplay, Player, Headless, AutoplayOrPlayer };
 
 struct OptionInfo {
     const char* name;
@@ -36,7 +37,10 @@ constexpr OptionInfo kOptions[] = {
     {"--script", "FILE", "run a scenario file (- reads standard input); in the player it plays visibly",
      Use::Any},
     {"--autoplay", nullptr, "headless: the autopilot plays real runs", Use::Autoplay},
-    {"--seconds", "S", "autopilot: simulated seconds to play (default 60)", Use::Autoplay},
+    {"--seconds", "S",
+     "autopilot: simulated seconds to play (default 60); player: end the session (as a quit does) once "
+     "its frames took S seconds of game time",
+     Use::AutoplayOrPlayer},
     {"--runs", "K", "autopilot: stop after K runs (0: no limit)", Use::Autoplay},
     {"--seed", "N", "seed of the game's random generator", Use::Any},
     {"--daily", "YYYY-MM-DD",
@@ -52,6 +56,10 @@ constexpr OptionInfo kOptions[] = {
     {"--check-counters", nullptr,
      "headless: fail (exit 1) when the game lowers a saved counter (statistics, ads watched, high score)",
      Use::Headless},
+    {"--display-hz", "N",
+     "autopilot and player: frames come from a display refreshing N times a second (1 to 1000) instead of "
+     "the real one; the game still advances in ticks of 1/60 s",
+     Use::Any},
     {"--preset", "N", "autopilot: steer by tilt (0, default), the on-screen buttons (1) or touch-drag (2)",
      Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
@@ -59,9 +67,15 @@ constexpr OptionInfo kOptions[] = {
     {"--mute", nullptr, "player: no sound", Use::Player},
     {"--autopilot", nullptr, "player: the autopilot plays in the window (Play, every run, replay)",
      Use::Player},
-    {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
+    {"--record", "FILE", "player: write what the session's frames consumed as a scenario that replays it",
+     Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
+    {"--verify", "CODE|FILE|-",
+     "replay a daily run's code (the code, a share line or link holding it, a file, or - for standard input) "
+     "headless and print its verified score: exit 0 verified, 1 the replay departs from the code (the line "
+     "says at which tick and why), 2 a damaged code or one from a road this build cannot replay",
+     Use::Any},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -96,11 +110,11 @@ int badUsage(const std::string& message) {
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
     bool checkCounters = false, autopilot = false;
-    std::optional<std::string> script, dataDir, record, screenshotDir;
+    std::optional<std::string> script, dataDir, record, screenshotDir, verify;
     std::optional<uint64_t> seed;
     int32_t daily = 0;
     std::optional<double> seconds;
-    std::optional<int> runs, screenshotEvery;
+    std::optional<int> runs, screenshotEvery, displayHz;
     int windowWidth = 0, windowHeight = 0;
     std::vector<std::pair<std::string, std::string>> settings;
     int preset = 0;
@@ -122,8 +136,11 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
 // Reads one option's value into `p`; an empty result means it was fine.
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
-    auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
-    if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
+    auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteStart(v); };
+    if (name == "--verify") {
+        p.verify = v;
+    } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
+               name == "--screenshot-dir") {
         if (v.empty()) return name + " needs a non-empty " + o.value;
         if (name == "--script")
             p.script = v;
@@ -148,6 +165,10 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
         int64_t n = 0;
         if (!parseInteger(v, n, 0, 1'000'000'000)) return bad("a whole number (0 or more)");
         (name == "--runs" ? p.runs : p.screenshotEvery) = static_cast<int>(n);
+    } else if (name == "--display-hz") {
+        int64_t n = 0;
+        if (!parseInteger(v, n, 1, 1000)) return bad("a refresh rate in Hz (1 to 1000)");
+        p.displayHz = static_cast<int>(n);
     } else if (name == "--windowed") {
         const size_t x = v.find('x');
         int64_t w = 0, h = 0;
@@ -183,8 +204,8 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
         }
         const OptionInfo* o = findOption(arg);
         if (!o)
-            return arg.starts_with("-") ? "unknown option " + quoteText(arg)
-                                        : "unexpected argument " + quoteText(arg);
+            return arg.starts_with("-") ? "unknown option " + quoteStart(arg)
+                                        : "unexpected argument " + quoteStart(arg);
         p.given.push_back(o);
         if (!o->value) {
             if (inlineValue) return arg + " takes no value";
@@ -219,17 +240,27 @@ std::string checkUses(const Parsed& p) {
                 if (!(p.headless && p.script)) return n + " is only used with --headless --script";
                 break;
             case Use::Autoplay:
+                if (n == "--seconds" && !p.headless && p.autopilot) break;  // the player's autopilot
                 if (!p.headless) return n + " needs --headless";
                 if (!p.autoplay) return n + " is only used with --autoplay";
                 break;
             case Use::Player:
                 if (p.headless) return n + " is for the desktop player, not with --headless";
                 break;
+            case Use::AutoplayOrPlayer:
+                if (p.headless && !p.autoplay) return n + " is only used with --autoplay or in the player";
+                break;
         }
     }
+    if (p.verify && (p.script || p.autoplay || p.autopilot || p.record))
+        return "--verify replays a run's code on its own, without --script, --autoplay, --autopilot or "
+               "--record";
     if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
-    if (p.headless && !p.script && !p.autoplay) return "--headless needs --script FILE or --autoplay";
+    if (p.headless && !p.script && !p.autoplay && !p.verify)
+        return "--headless needs --script FILE or --autoplay";
     if (p.autopilot && p.script) return "--script and --autopilot cannot be combined";
+    if (p.displayHz && p.script)
+        return "--display-hz is for the autopilot and the player; a script says display HZ itself";
     return {};
 }
 
@@ -265,6 +296,7 @@ int runMain(int argc, char** argv) {
     }
     if (std::string e = checkUses(p); !e.empty()) return badUsage(e);
 
+    if (p.verify) return runVerify(*p.verify, std::cout, std::cerr);
     if (p.headless && p.script) {
         ScenarioOptions o;
         takeShared(p, o);
@@ -277,6 +309,7 @@ int runMain(int argc, char** argv) {
         takeShared(p, o);
         if (p.seconds) o.seconds = *p.seconds;
         if (p.runs) o.runs = *p.runs;
+        if (p.displayHz) o.displayHz = *p.displayHz;
         o.controlPreset = p.preset;
         return runAutopilot(o);
     }
@@ -288,6 +321,8 @@ int runMain(int argc, char** argv) {
     o.fullscreen = p.fullscreen;
     o.mute = p.mute;
     o.autopilot = p.autopilot;
+    if (p.seconds) o.seconds = *p.seconds;
+    if (p.displayHz) o.displayHz = *p.displayHz;
     if (p.script) o.script = *p.script;
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;

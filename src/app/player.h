@@ -19,8 +19,10 @@ struct PlayerOptions : SessionOptions {
     std::filesystem::path script;  // a scenario played visibly in the window
     std::filesystem::path record;  // writes the session's inputs as a scenario
     bool autopilot = false;        // the autopilot plays instead of the person (for measuring)
+    double seconds = 0;            // > 0: the session ends once its frames took that much game time
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
+    int displayHz = 0;  // a virtual display of this rate instead of the real one (0: the real one)
 };
 
 // The session the player opens. A person plays in `userFolder` unless a save folder is given, with a

@@ -31,6 +31,13 @@ class Entity : public Object {
     // World position (world entities) and rotation about z in degrees.
     Vec3 position;
     float rotation = 0;
+    // Times the entity was put somewhere at once (place()): a display drawing between two ticks draws
+    // it where it is instead of sweeping it there.
+    uint32_t placements = 0;
+    void place(Vec3 p) {
+        position = p;
+        ++placements;
+    }
     // UI layout (used when the entity is part of a canvas).
     RectTransform rect;
     // Survives scene loads.
@@ -57,9 +64,12 @@ class Entity : public Object {
     // Moves by `d` along the entity's own axes (its rotation applied).
     void translate(Vec3 d);
 
-    // Adds a component and returns it. An entity in no scene (what a dead handle hands out) takes none:
-    // the answer is then a discard component, attached to nothing, that stays a live object of its type
-    // (a component owned by a discard entity would die with it when the entity is rebuilt).
+    // Adds a component and returns it. Added to an entity whose components are being torn down (from
+    // their OnDisable or OnDestroy), it is attached already destroyed and goes with the entity unwoken
+    // (lifetime_test: ComponentsAddedWhileTheirEntityIsTornDownGoWithItUnwoken). An entity in no scene (what
+    // a dead handle hands out) takes none: the answer is then a discard component, attached to nothing, that
+    // stays a live object of its type (a component owned by a discard entity would die with it when the
+    // entity is rebuilt).
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
         if (!scene_) [[unlikely]]
@@ -104,6 +114,7 @@ class Entity : public Object {
     friend class Engine;
     Scene* scene_ = nullptr;
     bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
+    bool tearingDown_ = false;       // its components' OnDisable/OnDestroy have begun: it takes no live ones
     void attach(std::unique_ptr<Component> c);
     void destroyComponents();
     void collectSubtree(std::vector<Entity*>& out);
