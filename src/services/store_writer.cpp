@@ -124,13 +124,16 @@ void Store::Writer::start() {
 }
 
 int Store::Writer::awaitJob() {
+    // Counted in slices, not read off a clock: a slice cut short (the game's thread woke the writer)
+    // only ends the nap sooner.
     const double nap = napSeconds_.load(std::memory_order_relaxed);
-    const auto napEnd = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(std::isfinite(nap) ? std::min(nap, kLongestNap) : 0.0);
-    for (;;) {
+    const int slices = std::isfinite(nap) && nap > 0
+                           ? static_cast<int>(std::ceil(std::min(nap, kLongestNap) / kNapSlice))
+                           : 0;
+    for (int i = 0;; ++i) {
         const int s = state_.load(std::memory_order_acquire);
         if (s != kIdle) return s;
-        if (std::chrono::steady_clock::now() >= napEnd) break;
+        if (i >= slices) break;
         sleepWhile(state_, kIdle, kNapSlice);
     }
     asleep_.store(true, std::memory_order_seq_cst);
