@@ -618,7 +618,7 @@ TEST_F(StoreTest, PeriodicWritesFindANappingWriterWithoutWakingIt) {
     if constexpr (!Store::kHasWriterThread) GTEST_SKIP() << "no writer thread in this build";
     Store s(Store::Writes::kBackground);
     openOk(s);
-    s.setMinFlushInterval(0.1);  // the writer naps for 0.2 s after a write
+    s.setMinFlushInterval(0.5);  // the writer naps for 1 s after a write
     const auto writtenSoon = [&](const std::string& line) {
         for (int i = 0; i < 500; ++i) {  // up to 5 s on a busy machine; normally one nap slice
             if (readAll(save()).find(line) != std::string::npos) return true;
@@ -639,7 +639,7 @@ TEST_F(StoreTest, PeriodicWritesFindANappingWriterWithoutWakingIt) {
     EXPECT_EQ(s.writerWakes(), woken);
     EXPECT_EQ(s.diskWrites(), 4u);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the naps: the writer sleeps
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the naps: the writer sleeps
     s.setInt("ingamescore", 5);
     s.tick(20.0);
     EXPECT_TRUE(writtenSoon("ingamescore=5\n"));
