@@ -1,6 +1,8 @@
 // One frame of a busy run of the scene "game" (the autopilot driving, traffic at steady state, the
 // x2 multiplier, the shield and the rocket launcher kept up), next to the time Box2D spends stepping
 // that same world within the frame: b2World::Step is interposed here and timed around the real one.
+// The clock reads that timing takes are no one's: what one costs is measured first and taken out of
+// both Box2D's share and the frame's.
 // Heap allocations are counted per frame, and separately for frames that spawn nothing.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
@@ -51,6 +53,19 @@ namespace vel {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// Seconds one steady_clock reading adds to an interval timed with it (the cheapest of many tries at a
+// thousand readings in a row: the clock's own cost, not the machine's interruptions).
+double clockReadSeconds() {
+    double best = 1;
+    for (int round = 0; round < 200; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto t = t0;
+        for (int i = 0; i < 1000; ++i) t = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t - t0).count() / 1000);
+    }
+    return best;
+}
 constexpr int kWarmupFrames = 60 * 20;  // past the start delay, traffic at steady state
 
 // A run of the scene "game" driven by the autopilot, with power-ups kept up.
@@ -132,6 +147,7 @@ void BM_BusyFrame(benchmark::State& state) {
     size_t allNew = 0, quietNew = 0, quietFrames = 0, spawnFrames = 0, entities = 0, bodies = 0;
     bool spawnedBefore = true;
     const uint64_t stepNanos0 = gStepNanos, steps0 = gSteps;
+    const size_t saves0 = e.store.diskWrites(), wakes0 = e.store.writerWakes();
     double frameSeconds = 0;
     for (auto _ : state) {
         run.keepPowerUps();
@@ -155,6 +171,12 @@ void BM_BusyFrame(benchmark::State& state) {
         bodies += e.physics.bodyCount();
     }
     const double frames = static_cast<double>(state.iterations());
+    // Each timed step holds one clock reading of its own; each frame one of its own and two per step.
+    const double read = clockReadSeconds();
+    const double steps = static_cast<double>(gSteps - steps0);
+    const double stepSeconds =
+        std::max(0.0, static_cast<double>(gStepNanos - stepNanos0) * 1e-9 - steps * read);
+    frameSeconds = std::max(0.0, frameSeconds - (frames + 2 * steps) * read);
     state.counters["new_per_frame"] = static_cast<double>(allNew) / frames;
     state.counters["new_per_quiet_frame"] = quietFrames ? static_cast<double>(quietNew) / quietFrames : 0;
     state.counters["quiet_frames"] = static_cast<double>(quietFrames);
@@ -162,10 +184,17 @@ void BM_BusyFrame(benchmark::State& state) {
     state.counters["entities"] = static_cast<double>(entities) / frames;
     state.counters["bodies"] = static_cast<double>(bodies) / frames;
     state.counters["alive"] = e.store.getInt(keys::playeralive);
+    // Periodic saves in the frames, and how many of them woke the writer's thread (none should).
+    const size_t wakes = e.store.writerWakes() - wakes0;
+    e.store.waitForWrites();
+    const size_t saves = e.store.diskWrites() - saves0;
+    state.counters["saves"] = static_cast<double>(saves);
+    state.counters["wakes_per_save"] = saves ? static_cast<double>(wakes) / static_cast<double>(saves) : 0;
     // Box2D's share: its steps of this world per frame, and the whole frame over them.
-    const double stepSeconds = static_cast<double>(gStepNanos - stepNanos0) * 1e-9;
     state.counters["box2d_us"] = stepSeconds / frames * 1e6;
-    state.counters["steps"] = static_cast<double>(gSteps - steps0) / frames;
+    state.counters["frame_us"] = frameSeconds / frames * 1e6;
+    state.counters["clock_read_ns"] = read * 1e9;
+    state.counters["steps"] = steps / frames;
     state.counters["frame_over_box2d"] = stepSeconds > 0 ? frameSeconds / stepSeconds : 0;
 }
 // Argument: 1 with the save file's periodic writes, 0 without.

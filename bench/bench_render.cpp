@@ -172,7 +172,7 @@ void BM_RenderPlayedCrash(benchmark::State& state) {
     constexpr float kDt = 1.0f / 60.0f;
     constexpr int kBefore = 600, kAfter = 180;
     std::vector<double> all, crash;
-    uint64_t bakes = 0;
+    uint64_t bakes = 0, painted = 0;
     for (auto _ : state) {
         Session session;
         std::string error;
@@ -188,7 +188,7 @@ void BM_RenderPlayedCrash(benchmark::State& state) {
         }
         sdl::Drawer drawer(off.renderer);
         drawer.draw(e, 1080, 1920);
-        const uint64_t bakes0 = drawer.blitter().bakes();
+        const uint64_t bakes0 = drawer.blitter().bakes(), painted0 = drawer.blitter().painted();
         AutopilotDriver driver;
         for (int i = 0; i < kBefore + kAfter; ++i) {
             if (i == kBefore) {
@@ -212,6 +212,7 @@ void BM_RenderPlayedCrash(benchmark::State& state) {
             return;
         }
         bakes += drawer.blitter().bakes() - bakes0;
+        painted += drawer.blitter().painted() - painted0;
         off.save("played_crash");
     }
     auto pct = [](std::vector<double> v, size_t p) {
@@ -228,6 +229,9 @@ void BM_RenderPlayedCrash(benchmark::State& state) {
     state.counters["crash_p99_ms"] = p99(crash);
     state.counters["crash_max_ms"] = most(crash);
     state.counters["bakes_per_frame"] = static_cast<double>(bakes) / static_cast<double>(all.size());
+    // Each frame's pixels written over: a whole-frame pass more or less shows here.
+    state.counters["painted_over"] =
+        static_cast<double>(painted) / (1080.0 * 1920.0 * static_cast<double>(all.size()));
     state.counters["p99_budget_ms"] = 10;
     state.counters["max_budget_ms"] = 33;
 }

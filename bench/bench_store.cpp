@@ -157,13 +157,16 @@ void BM_StoreSaveOnFrame(benchmark::State& state) {
         int32_t v = 0;
         size_t allocs = 0;
         const size_t writes0 = s.diskWrites();
+        size_t wakes = 0;
         for (auto _ : state) {
             s.setInt("alltotality", ++v);
             s.setInt("ingamescore", v);
             WAIT_FOR_WRITES(s);  // each measured tick finds the writer free and hands a save over
             const size_t n0 = gNewCalls.load();
             const auto t0 = std::chrono::steady_clock::now();
+            const size_t w0 = s.writerWakes();
             s.tick(now += 1.0);
+            wakes += s.writerWakes() - w0;
             const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             allocs += gNewCalls.load() - n0;
             state.SetIterationTime(sec);
@@ -173,6 +176,7 @@ void BM_StoreSaveOnFrame(benchmark::State& state) {
         state.counters["keys"] = static_cast<double>(s.entries().size());
         state.counters["writes_per_tick"] =
             static_cast<double>(s.diskWrites() - writes0) / state.iterations();
+        state.counters["wakes_per_tick"] = static_cast<double>(wakes) / state.iterations();  // budget 0
         state.counters["allocs_per_tick"] = static_cast<double>(allocs) / state.iterations();
         state.counters["worst_ms"] = worst * 1e3;
         state.counters["file_bytes"] = static_cast<double>(fs::file_size(s.path()));

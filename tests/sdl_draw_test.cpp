@@ -756,6 +756,89 @@ TEST_P(DrawFixture, AWholeWindowFillKeepsToItsClip) {
     EXPECT_EQ(pixel(w - 1, h - 1), kBlue);
 }
 
+// A composed frame leaves an opaque fill of the whole frame (and its clear) for last, and skips the rows
+// opaque images then cover the whole width across: what shows is what filling first would have shown,
+// whatever comes after (bands that join or not, an image narrower than the frame, a tint, a translucent
+// fill over it all, a second fill).
+TEST_P(DrawFixture, AWholeFrameFillLeftForLastShowsWhatFillingFirstWould) {
+    if (GetParam() != sdl::Drawer::Baking::On) GTEST_SKIP() << "composed frames only";
+    const int w = surface->w, h = surface->h;
+    SDL_Surface* blueSurface = pixels(2, 2, {0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu});
+    const sdl::TexRef blue{nullptr, blueSurface, 2, 2, sdl::nextImageId(), false, true};
+    const auto band = [&](float x0, float x1, float y0, float y1) {
+        return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    };
+    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    using Op = std::function<void(sdl::Blitter&)>;
+    const Op fillRed = [&](sdl::Blitter& b) { b.fill({0, 0, W, H}, Color::red()); };
+    const auto blueBand = [&](float y0, float y1, Color tint = Color::white(), float x1 = -1) {
+        return Op(
+            [=, &blue](sdl::Blitter& b) { b.copy(blue, nullptr, band(0, x1 < 0 ? W : x1, y0, y1), tint); });
+    };
+    struct Probe {
+        int x, y;
+        Rgb want;
+    };
+    struct Case {
+        const char* what;
+        bool cleared;  // begin() clears to black
+        std::vector<Op> ops;
+        std::vector<Probe> probes;
+    };
+    const Rgb kMixRedBlue{128, 0, 127}, kBlueGreen{0, 128, 127}, kRedGreen{127, 128, 0};
+    const Case cases[] = {
+        {"a clear, then a band at the top",
+         true,
+         {blueBand(0, 960)},
+         {{500, 100, kBlue}, {500, 1300, kBlack}}},
+        {"bands that join",
+         false,
+         {fillRed, blueBand(0, 960), blueBand(900, H)},
+         {{500, 100, kBlue}, {500, 930, kBlue}, {500, 1900, kBlue}}},
+        {"bands apart",
+         false,
+         {fillRed, blueBand(0, 400), blueBand(1500, H)},
+         {{500, 100, kBlue}, {500, 700, kRed}, {500, 1900, kBlue}}},
+        {"a band, then a translucent fill over it all",
+         false,
+         {fillRed, blueBand(0, 960),
+          [&](sdl::Blitter& b) {
+              b.fill({0, 0, W, H}, Color{0, 1, 0, 0.5f});
+          }},
+         {{500, 100, kBlueGreen}, {500, 1300, kRedGreen}}},
+        {"a tinted image over it all",
+         false,
+         {fillRed, blueBand(0, H, Color{1, 1, 1, 0.5f})},
+         {{500, 100, kMixRedBlue}, {500, 1900, kMixRedBlue}}},
+        {"an image narrower than the frame",
+         false,
+         {fillRed, blueBand(0, H, Color::white(), 540)},
+         {{100, 1000, kBlue}, {800, 1000, kRed}}},
+        {"a second fill",
+         false,
+         {fillRed, blueBand(0, 400),
+          [&](sdl::Blitter& b) {
+              b.fill({0, 0, W, H}, Color{0, 0, 1, 1});
+          }},
+         {{500, 100, kBlue}, {500, 1900, kBlue}}},
+    };
+    sdl::Blitter blit(renderer, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_FillRect(surface, nullptr, 0xff00ff00u);  // neither black, red nor blue
+        blit.begin(w, h, Color::black(), !c.cleared);
+        for (const Op& op : c.ops) op(blit);
+        blit.end();
+        SDL_RenderFlush(renderer);
+        for (const Probe& p : c.probes) {
+            const Rgb got = pixel(p.x, p.y);
+            EXPECT_TRUE(near(got, p.want, 2))
+                << "at " << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
+        }
+    }
+    SDL_FreeSurface(blueSurface);
+}
+
 // With a loading budget a frame that shows many new sprites and texts is spread over several calls:
 // until all are loaded the frame says it is incomplete (its caller keeps the last picture), and the
 // frame it then draws is the one an unlimited drawer draws. One load always goes through, so every

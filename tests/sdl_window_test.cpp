@@ -15,6 +15,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "host/sdl/sdl_blit.h"
 #include "host/sdl/sdl_rasteriser.h"
 #include "host/sdl/sdl_window.h"
 
@@ -131,6 +132,41 @@ TEST_F(OpenGlWindowFixture, ARendererAskedForByNameIsKept) {
     ASSERT_TRUE(w.open(options(true), error)) << error;
     EXPECT_EQ(w.rendererName(), name);
     EXPECT_FALSE(w.cpuComposed());
+}
+
+// On the software renderer a composed frame is made in the window's own framebuffer (no copy on its
+// way out), and what is shown is that frame; at a size the framebuffer does not have, it goes through a
+// texture as before.
+TEST_F(WindowFixture, ComposedFramesAreMadeInTheWindowsFramebuffer) {
+    ScopedEnv asked{"SDL_RENDER_DRIVER", "software"};
+    sdl::Window w;
+    std::string error;
+    ASSERT_TRUE(w.open(options(true), error)) << error;
+    ASSERT_TRUE(w.software());
+    int ow = 0, oh = 0;
+    w.outputSize(ow, oh);
+    sdl::Blitter blit(w.renderer(), true);
+    struct Case {
+        int w, h;
+        bool inWindow;
+        Color colour;
+    };
+    for (const Case& c : {Case{ow, oh, true, Color::red()}, Case{ow / 2, oh / 2, false, Color{0, 0, 1, 1}},
+                          Case{ow, oh, true, Color{0, 1, 0, 1}}}) {
+        SCOPED_TRACE(c.w);
+        blit.begin(c.w, c.h, Color::black());
+        blit.fill({0, 0, static_cast<float>(c.w), static_cast<float>(c.h)}, c.colour);
+        EXPECT_EQ(blit.composesInWindow(), c.inWindow);
+        blit.end();
+        SDL_RenderPresent(w.renderer());
+        Uint32 px = 0;
+        const SDL_Rect one{1, 1, 1, 1};
+        ASSERT_EQ(SDL_RenderReadPixels(w.renderer(), &one, SDL_PIXELFORMAT_ARGB8888, &px, 4), 0)
+            << SDL_GetError();
+        EXPECT_EQ(px & 0xffffffu, 0xffffffu & ((static_cast<Uint32>(c.colour.r * 255) << 16) |
+                                               (static_cast<Uint32>(c.colour.g * 255) << 8) |
+                                               static_cast<Uint32>(c.colour.b * 255)));
+    }
 }
 
 #ifdef __linux__

@@ -174,6 +174,61 @@ TEST_F(StoreTest, MissingKeysReadTheirDefault) {
     EXPECT_EQ(s.lastReport(), "");
 }
 
+// A handle answers what the key's name answers after every kind of change: a write, a key written for
+// the first time after it was read as missing, the table growing past its first room, a save folder
+// opened (its table replaces the one in memory), another folder opened, writes through handles, and a
+// second store read in turn.
+TEST_F(StoreTest, HandlesReadWhatTheirNamesRead) {
+    {
+        Store old;
+        openOk(old);
+        old.setInt("highscore", 700);
+        old.setInt("saved_only", 3);
+    }
+    const fs::path other = dir_.string() + "-other";
+    fs::remove_all(other);
+    const vel::StoreKey handles[] = {vel::StoreKey("highscore"), vel::StoreKey("playeralive"),
+                                     vel::StoreKey("saved_only"), vel::StoreKey("")};
+    Store a, b;
+    b.setInt("playeralive", -5);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"memory only, nothing written", [] {}},
+        {"a key written", [&] { a.setInt("playeralive", 1); }},
+        {"a value changed", [&] { a.setInt("playeralive", 0); }},
+        {"the empty key written", [&] { a.setInt("", 9); }},
+        {"many keys added",
+         [&] {
+             for (int i = 0; i < 3000; ++i) a.setInt("filler" + std::to_string(i), i);
+         }},
+        {"the save folder opened", [&] { openOk(a); }},
+        {"a key the save holds changed", [&] { a.setInt("highscore", 701); }},
+        {"another folder opened",
+         [&] {
+             std::string err;
+             ASSERT_TRUE(a.open(other, err)) << err;
+         }},
+        {"a key missing there written", [&] { a.setInt("saved_only", 4); }},
+        {"values written through handles",
+         [&] {
+             a.setInt(handles[0], 702);
+             a.setInt(handles[1], 0);  // as it was
+             a.setInt(handles[2], 5);
+             b.setInt(handles[2], 6);  // missing in b
+         }},
+        {"closed", [&] { a.close(); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (const Store* s : {&a, &b, &a}) {
+            for (const vel::StoreKey& h : handles) {
+                EXPECT_EQ(s->getInt(h, -1), s->getInt(h.name(), -1))
+                    << "after " << what << ", key \"" << h.name() << "\" in store " << (s == &a ? "a" : "b");
+            }
+        }
+    }
+    fs::remove_all(other);
+}
+
 TEST_F(StoreTest, StoredZeroDiffersFromMissingWhenDefaultsDiffer) {
     {
         Store s;
@@ -554,6 +609,47 @@ TEST_P(StoreWritesTest, WritesAreCoalesced) {
     openOk(again);
     EXPECT_EQ(again.getInt("ingamescore"), 599);
     EXPECT_EQ(again.getInt("highscore"), 78);
+}
+
+// A periodic write handed to the writer between writes wakes no thread: the writer finds it itself and
+// writes it with no wait asked for. Once the writer has slept past its naps, a periodic write wakes it;
+// a flush always does.
+TEST_F(StoreTest, PeriodicWritesFindANappingWriterWithoutWakingIt) {
+    if constexpr (!Store::kHasWriterThread) GTEST_SKIP() << "no writer thread in this build";
+    Store s(Store::Writes::kBackground);
+    openOk(s);
+    s.setMinFlushInterval(0.5);  // the writer naps for 1 s after a write
+    const auto writtenSoon = [&](const std::string& line) {
+        for (int i = 0; i < 500; ++i) {  // up to 5 s on a busy machine; normally one nap slice
+            if (readAll(save()).find(line) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    s.setInt("ingamescore", 1);
+    s.tick(10.0);
+    s.waitForWrites();
+    const size_t woken = s.writerWakes();
+    for (int v = 2; v <= 4; ++v) {
+        s.setInt("ingamescore", v);
+        s.tick(10.0 + v);
+        EXPECT_TRUE(writtenSoon("ingamescore=" + std::to_string(v) + "\n")) << v;
+        s.tick(10.0 + v + 0.01);  // the store takes note of the finished write
+    }
+    EXPECT_EQ(s.writerWakes(), woken);
+    EXPECT_EQ(s.diskWrites(), 4u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the naps: the writer sleeps
+    s.setInt("ingamescore", 5);
+    s.tick(20.0);
+    EXPECT_TRUE(writtenSoon("ingamescore=5\n"));
+    EXPECT_EQ(s.writerWakes(), woken + 1);
+
+    s.tick(30.0);
+    s.setInt("ingamescore", 6);
+    s.flush();
+    EXPECT_NE(readAll(save()).find("ingamescore=6\n"), std::string::npos);
+    EXPECT_EQ(s.writerWakes(), woken + 2);
 }
 
 TEST_P(StoreWritesTest, MinFlushIntervalIsConfigurable) {

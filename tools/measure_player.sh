@@ -12,12 +12,31 @@
 # CPU is the process's own CPU time (user + system) over the sample's wall time, so other work on the
 # machine changes it little; with REPEAT=N the whole measurement runs N times and the medians follow.
 #
+# Each line ends with the budget its figures are held to (the played run's CPU has a tighter one at
+# 1080x1920, the size of a phone's screen, where the software path composes four times the pixels).
+#
 # Usage: tools/measure_player.sh [VELMORA]     (default: build/release/velmora)
 # Environment: RUN_SECONDS (length of each run, default 120), WINDOW (default 540x960), REPEAT (default 1),
 #   RENDER (sets SDL_RENDER_DRIVER, e.g. software; default: the player's own choice),
 #   SDL_AUDIODRIVER (default dummy, so that sound is loaded and mixed as with a sound card).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+# budget NAME: what the figures of the line NAME are held to, at the window size $WINDOW.
+budget() {
+    case "$1" in
+    menu) echo "budget: CPU <= 1 %, RSS <= 70 MB" ;;
+    hidden) echo "budget: CPU near nothing" ;;
+    played)
+        if [ "${WINDOW:-540x960}" = 1080x1920 ]; then
+            echo "budget: CPU <= 8 %, RSS <= 80 MB"
+        else
+            echo "budget: CPU <= 40 %, RSS <= 80 MB"
+        fi
+        ;;
+    *) echo "budget: CPU <= 40 %, RSS <= 80 MB" ;;
+    esac
+}
 
 if [ "${1:-}" = "--inside" ]; then
     shift
@@ -35,10 +54,10 @@ if [ "${1:-}" = "--inside" ]; then
         sleep "$secs"
         c1="$(cpu_ticks "$pid")" p1="$(presents "$counter")" t1="$(now)"
         awk -v n="$name" -v c0="$c0" -v c1="$c1" -v p0="${p0:-0}" -v p1="${p1:-0}" -v t0="$t0" -v t1="$t1" \
-            -v hz="$hz" -v rss="$(rss_mb "$pid")" 'BEGIN {
+            -v hz="$hz" -v rss="$(rss_mb "$pid")" -v budget="$(budget "$name")" 'BEGIN {
                 d = t1 - t0
-                printf "%-7s CPU %6.1f %% of a core   RSS %6.1f MB   %9.1f presents/s   (%.0f s)\n",
-                       n, (c1 - c0) / hz / d * 100, rss, (p1 - p0) / d, d }'
+                printf "%-7s CPU %6.1f %% of a core   RSS %6.1f MB   %9.1f presents/s   (%.0f s)   %s\n",
+                       n, (c1 - c0) / hz / d * 100, rss, (p1 - p0) / d, d, budget }'
     }
     export VELMORA_PRESENTS_FILE LD_PRELOAD="$work/present_counter.so"
     size="${WINDOW:-540x960}"
@@ -120,12 +139,13 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 echo "player: $velmora  window ${WINDOW:-540x960}  renderer ${RENDER:-default}  audio $SDL_AUDIODRIVER"
 repeat="${REPEAT:-1}"
 for ((i = 1; i <= repeat; ++i)); do
-    xvfb-run -a -s "-screen 0 1280x2000x24" bash "$0" --inside "$velmora" "$work" | tee -a "$work/all.txt"
+    WINDOW="${WINDOW:-540x960}" xvfb-run -a -s "-screen 0 1280x2000x24" bash "$0" --inside "$velmora" "$work" |
+        tee -a "$work/all.txt"
 done
 if [ "$repeat" -gt 1 ]; then
     echo "medians of $repeat:"
     # Lines: NAME CPU x % of a core RSS y MB z presents/s (t s)
-    awk '
+    awk -v menu="$(budget menu)" -v hidden="$(budget hidden)" -v replay="$(budget replay)" -v played="$(budget played)" '
         function median(list,   n, a, i, j, t) {
             n = split(list, a, " ")
             for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
@@ -134,6 +154,7 @@ if [ "$repeat" -gt 1 ]; then
         $2 == "CPU" { if (!($1 in cpu)) order[++k] = $1; cpu[$1] = cpu[$1] " " $3; rss[$1] = rss[$1] " " $9; fps[$1] = fps[$1] " " $11 }
         END {
             for (i = 1; i <= k; ++i) { n = order[i]
-                printf "%-7s CPU %6.1f %% of a core   RSS %6.1f MB   %9.1f presents/s\n", n, median(cpu[n]), median(rss[n]), median(fps[n]) }
+                b = n == "menu" ? menu : n == "hidden" ? hidden : n == "played" ? played : replay
+                printf "%-7s CPU %6.1f %% of a core   RSS %6.1f MB   %9.1f presents/s   %s\n", n, median(cpu[n]), median(rss[n]), median(fps[n]), b }
         }' "$work/all.txt"
 fi

@@ -43,11 +43,11 @@ void MenuUIManager::InitData() {
     StatsUIManager::Instance().computeTotality();
     GameData::allTotality = prefGet(keys::alltotality);
     totalityTotalText->text = std::to_string(GameData::allTotality);
-    highScoreText->text = std::to_string(prefGet(keys::highscore));
+    highScoreText->text = std::to_string(prefGet(frameKeys.highscore));
 }
 
 void MenuUIManager::SoundChecker() {
-    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
+    const int32_t sound = prefGet(frameKeys.soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         engine().audio.setPaused(true);
     else if (sound == 0)
@@ -55,7 +55,7 @@ void MenuUIManager::SoundChecker() {
 }
 
 void MenuUIManager::GetCarSprite() {
-    const int slot = carSlotForIndex(prefGet(keys::playercarpref));
+    const int slot = carSlotForIndex(prefGet(frameKeys.playercarpref));
     if (slot < 0) return;
     activeCarRenderer->sprite = GameAssets::Instance().spriteAt(slot);
 }

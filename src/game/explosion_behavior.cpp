@@ -8,7 +8,7 @@
 namespace vel {
 
 void ExplosionBehavior::Update() {
-    if (prefGet(keys::playeralive) == 1)
+    if (prefGet(frameKeys.playeralive) == 1)
         entity().translate({0, -3.5f * explosionSpeed * engine().time.deltaTime, 0});
     // Exactly 1 is the last frame of the pass; the fire goes in the first frame beyond it.
     if (boomAnimator->normalizedTime() > 1.0f) engine().destroy(&entity());

@@ -62,7 +62,7 @@ void GameUIManager::InitData() {
 }
 
 void GameUIManager::LoadAudioSettings() {
-    const int32_t sound = prefGet(keys::soundenabled, defaults::soundenabled);  // 1 = muted
+    const int32_t sound = prefGet(frameKeys.soundenabled, defaults::soundenabled);  // 1 = muted
     if (sound == 1)
         soundToggleImage->sprite = soundOff;
     else if (sound == 0)
@@ -70,13 +70,13 @@ void GameUIManager::LoadAudioSettings() {
 }
 
 void GameUIManager::CheckActiveControls() {
-    TouchControlsPanel->setActive(prefGet(keys::controlpreset, defaults::controlpreset) == 1);
+    TouchControlsPanel->setActive(prefGet(frameKeys.controlpreset, defaults::controlpreset) == 1);
 }
 
 void GameUIManager::ComputeTotality() {
     mirrors_.read();
     totalityAll = mirrors_.sum();
-    prefSet(keys::alltotality, totalityAll);
+    prefSet(frameKeys.alltotality, totalityAll);
 }
 
 void GameUIManager::BackButtonHardware() {
@@ -84,7 +84,7 @@ void GameUIManager::BackButtonHardware() {
 }
 
 void GameUIManager::NotificationBoxMove() {
-    const int32_t totality = prefGet(keys::alltotality);
+    const int32_t totality = prefGet(frameKeys.alltotality);
     for (const auto& w : kNotificationWindows)
         if (totality >= w.from && totality <= w.to) {
             NotificationBox->entity().setActive(true);
@@ -94,7 +94,7 @@ void GameUIManager::NotificationBoxMove() {
 
 void GameUIManager::AdsConditions() {
     Engine& eng = engine();
-    if (prefGet(keys::playeralive) != 0) {
+    if (prefGet(frameKeys.playeralive) != 0) {
         // A live run never goes on under an ad: its time stands still until the ad has gone.
         adHold_.apply(eng);
         return;
@@ -104,11 +104,11 @@ void GameUIManager::AdsConditions() {
 }
 
 void GameUIManager::Pause() {
-    if (engine().time.timeScale != 1.0f || prefGet(keys::playeralive) != 1) return;
+    if (engine().time.timeScale != 1.0f || prefGet(frameKeys.playeralive) != 1) return;
     engine().time.timeScale = 0;
     PausedPanel->setActive(true);
     GamePanel->setActive(false);
-    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(false);
+    if (prefGet(frameKeys.controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(false);
 }
 
 void GameUIManager::Unpause() {
@@ -116,7 +116,7 @@ void GameUIManager::Unpause() {
     engine().time.timeScale = 1;
     PausedPanel->setActive(false);
     GamePanel->setActive(true);
-    if (prefGet(keys::controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(true);
+    if (prefGet(frameKeys.controlpreset, defaults::controlpreset) == 1) TouchControlsPanel->setActive(true);
 }
 
 void GameUIManager::GameOverActivated() {
@@ -139,7 +139,7 @@ void GameUIManager::GameOverActivated() {
     GameOverPanel->setActive(true);
     gameOver = true;
 
-    const int32_t high = prefGet(keys::highscore);
+    const int32_t high = prefGet(frameKeys.highscore);
     if (GameData::score > high) {
         ScoreText->color = Color::green();
         PickupText->color = Color::green();
@@ -158,7 +158,7 @@ void GameUIManager::GameOverActivated() {
     AdCounterText->entity().setActive(true);
     ScoreDetector->setActive(false);
     // A second collision ends the same run again: its score joins the lifetime sum once.
-    if (firstOfRun) prefAdd(keys::stats_all_scores, prefGet(keys::ingamescore));
+    if (firstOfRun) prefAdd(keys::stats_all_scores, prefGet(frameKeys.ingamescore));
 }
 
 void GameUIManager::Replay() {
@@ -202,12 +202,13 @@ void GameUIManager::SoundToggle() {
 // Score, multipliers and the high score.
 
 int32_t GameUIManager::runTotal() {
-    return satAdd(satAdd(prefGet(keys::ingamescore), prefGet(keys::shieldscore)), prefGet(keys::rocketscore));
+    return satAdd(satAdd(prefGet(frameKeys.ingamescore), prefGet(frameKeys.shieldscore)),
+                  prefGet(frameKeys.rocketscore));
 }
 
 void GameUIManager::ShowFinalScore() {
     FinalScoreText->text = std::to_string(GameData::score);
-    if (GameData::score > prefGet(keys::highscore)) {
+    if (GameData::score > prefGet(frameKeys.highscore)) {
         FinalScoreText->color = Color(GameData::colorGold);
         FSLabelText->color = Color(GameData::colorGold);
         HighScoreTrophyImage->entity().setActive(true);
@@ -222,13 +223,13 @@ void GameUIManager::ScoringSystem() {
     // After the crash the total stays what it was at the crash (see GameOverActivated).
     if (!gameOver) GameData::score = runTotal();
     PickupPicked();
-    if (GameData::score > prefGet(keys::highscore)) ScoreText->color = Color(GameData::colorGold);
-    if (prefGet(keys::playeralive) == 1) ShowFinalScore();
+    if (GameData::score > prefGet(frameKeys.highscore)) ScoreText->color = Color(GameData::colorGold);
+    if (prefGet(frameKeys.playeralive) == 1) ShowFinalScore();
 }
 
 void GameUIManager::PickupPicked() {
     if (gameOver) {
-        if (GameData::score > prefGet(keys::highscore)) prefSet(keys::highscore, GameData::score);
+        if (GameData::score > prefGet(frameKeys.highscore)) prefSet(keys::highscore, GameData::score);
         return;
     }
     PickupTimerBar->entity().setAsFirstSibling();
@@ -258,7 +259,7 @@ void GameUIManager::PickupPicked() {
         PickupText->text.clear();
     }
     // Widened so that a high score at the int32 limit cannot overflow.
-    const int64_t high = prefGet(keys::highscore);
+    const int64_t high = prefGet(frameKeys.highscore);
     const int64_t score = GameData::score;
     if ((score == high + 1 || score == high + 2) && doOnceHighScore) {
         AudioManager::Instance().highScoreSound->play();
@@ -272,7 +273,7 @@ void GameUIManager::PickupTimerDetect() {
         const float dt = engine().time.deltaTime;
         pickupTimer += dt;
         PickupTimerBar->setFillAmount(PickupTimerBar->fillAmount() - kBarDrainPerSecond * dt);
-        if (prefGet(keys::playeralive) == 1)
+        if (prefGet(frameKeys.playeralive) == 1)
             bar.setActive(engine().time.timeScale == 1.0f);
         else
             bar.setActive(false);

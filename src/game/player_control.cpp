@@ -33,7 +33,7 @@ void PlayerControl::Start() {
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
     if (SpriteRenderer* r = PlayerSpriteRenderer.get()) r->receiveShadows = true;  // a stand-in car has none
     CheckCarActiveSprite();
-    controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
+    controlPreset = prefGet(frameKeys.controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
     AudioManager::Instance().carSound->play();
     position = entity().position;
@@ -60,18 +60,18 @@ void PlayerControl::Update() {
         doOnce = false;
     }
 
-    if (prefGet(keys::playeralive) == 0) eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
+    if (prefGet(frameKeys.playeralive) == 0) eng.time.timeScale = eng.ads()->isShowing() ? 0.0f : 1.0f;
 
     position = entity().position;
     position.x = std::clamp(position.x, kRoadLeft, kRoadRight);
     entity().position = position;
 
-    if (prefGet(keys::playeralive) == 0)
+    if (prefGet(frameKeys.playeralive) == 0)
         if (Rigidbody2D* body = PlayerRigid2D.get()) body->releaseConstraints();
 }
 
 void PlayerControl::CheckCarActiveSprite() {
-    const int slot = carSlotForIndex(prefGet(keys::playercarpref));
+    const int slot = carSlotForIndex(prefGet(frameKeys.playercarpref));
     if (SpriteRenderer* r = PlayerSpriteRenderer.get(); r && slot >= 0) r->sprite = spriteAt(slot);
 }
 
@@ -211,7 +211,7 @@ void PlayerControl::takeShield(Entity& pickup, GameUIManager& gui, const PickupK
     bar.setActive(true);
     gui.ShieldTimerBar->setFillAmount(1);
     engine().destroy(&pickup);
-    if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+    if (prefGet(frameKeys.playeralive) == 1) shieldOrb->setActive(true);
     prefAdd(k.statistic, 1);
 }
 
@@ -219,7 +219,7 @@ void PlayerControl::renewShield(Entity& pickup, GameUIManager&, const PickupKind
     AudioManager::Instance().shieldup->play();
     so->shieldTime = 0;
     engine().destroy(&pickup);
-    if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+    if (prefGet(frameKeys.playeralive) == 1) shieldOrb->setActive(true);
     prefAdd(k.statistic, 1);
 }
 

@@ -11,7 +11,7 @@
 namespace vel {
 
 void PUpSpawner::Update() {
-    if (prefGet(keys::gamestarted) != 1) return;
+    if (prefGet(frameKeys.gamestarted) != 1) return;
     if (!GameData::isPlayerAlive) return;
     const GameUIManager& gui = GameUIManager::Instance();
     const bool allThree = gui.pickup2XActive && gui.pickup3XActive && gui.pickupShieldActive;

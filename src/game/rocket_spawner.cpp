@@ -42,7 +42,7 @@ void RocketSpawner::Update() {
     setDecimal(rocketCountText->text, rocketCount);
 
     GameUIManager& gui = GameUIManager::Instance();
-    if (prefGet(keys::playeralive) != 1 || !gui.pickupRocketActive) return;
+    if (prefGet(frameKeys.playeralive) != 1 || !gui.pickupRocketActive) return;
     rocketImage->entity().setAsFirstSibling();
     rocketImage->entity().setActive(true);
     rocketImage->setFillAmount(rocketCount);  // the widget limits it to 0..1

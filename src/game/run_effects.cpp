@@ -100,15 +100,15 @@ Entity* RunEffects::newestUnseenExplosion() {
 
 void RunEffects::Update() {
     const float dt = engine().time.deltaTime;  // stands still while paused or under an ad
-    const bool alive = prefGet(keys::playeralive) == 1;
-    const int32_t line = prefGet(keys::ingamescore);
+    const bool alive = prefGet(frameKeys.playeralive) == 1;
+    const int32_t line = prefGet(frameKeys.ingamescore);
     // The pass points are the score line's own total; what the stored score holds beyond them is the
     // close-pass bonus, which counts only until the line next counts a car.
     const Entity* lineEntity = scoreLine.get();
     const ScoreTrigger* trigger = lineEntity ? lineEntity->getComponent<ScoreTrigger>() : nullptr;
     const int32_t passes = trigger ? std::min(trigger->scoreTemp, line) : line;
     const int32_t bonus = line - passes;
-    const int32_t kills = satAdd(prefGet(keys::shieldscore), prefGet(keys::rocketscore));
+    const int32_t kills = satAdd(prefGet(frameKeys.shieldscore), prefGet(frameKeys.rocketscore));
     Entity* car = player.get();
     if (!watching_) {
         // The first frame: what the run holds now is where it starts from.

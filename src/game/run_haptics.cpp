@@ -10,14 +10,14 @@ namespace {
 
 // Every pickup raises one of these (a ×2 taken while ×2 is on raises its key twice).
 int64_t pickupsTaken() {
-    return int64_t{prefGet(keys::stats_x2_get)} + prefGet(keys::stats_x3_get) +
-           prefGet(keys::stats_shield_get) + prefGet(keys::stats_rocket_get);
+    return int64_t{prefGet(frameKeys.stats_x2_get)} + prefGet(frameKeys.stats_x3_get) +
+           prefGet(frameKeys.stats_shield_get) + prefGet(frameKeys.stats_rocket_get);
 }
 
 }  // namespace
 
 void RunHaptics::Update() {
-    const bool alive = prefGet(keys::playeralive) == 1;
+    const bool alive = prefGet(frameKeys.playeralive) == 1;
     const int64_t pickups = pickupsTaken();
     if (!watching_) {
         // The first frame: what the run holds now is where it starts from.
@@ -36,7 +36,7 @@ void RunHaptics::Update() {
 void RunHaptics::feel(float strength, int milliseconds) {
     Haptics& h = engine().haptics;
     // Muted means quiet in every way; reduced motion means nothing that jolts.
-    if (prefGet(keys::soundenabled) == 1 || h.reducedMotion) return;
+    if (prefGet(frameKeys.soundenabled) == 1 || h.reducedMotion) return;
     ++pulses_;
     h.play({strength, milliseconds});
 }

@@ -16,7 +16,7 @@ constexpr float kBarDrainPerSecond = 0.2f;  // a full bar empties in 5 s
 
 void ShieldOrb::Update() {
     GameUIManager& gui = GameUIManager::Instance();
-    if (prefGet(keys::playeralive) == 1 && gui.pickupShieldActive) {
+    if (prefGet(frameKeys.playeralive) == 1 && gui.pickupShieldActive) {
         const float dt = engine().time.deltaTime;
         shieldTime += dt;
         gui.ShieldTimerImage->entity().setActive(true);
@@ -39,7 +39,7 @@ void ShieldOrb::Update() {
 }
 
 void ShieldOrb::OnCollisionEnter2D(Entity& other) {
-    if (!tags::isTraffic(other.tag) || prefGet(keys::playeralive) != 1) return;
+    if (!tags::isTraffic(other.tag) || prefGet(frameKeys.playeralive) != 1) return;
     AudioManager::Instance().shieldCarHit->play();
     MultiplierWhileOnShield();
     rb = other.getComponent<Rigidbody2D>();

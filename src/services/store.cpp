@@ -18,21 +18,28 @@ namespace vel {
 namespace fs = std::filesystem;
 using namespace store_files;
 
-int32_t satAdd(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
-
 namespace {
 std::atomic<uint64_t> gStores{0};
+std::atomic<uint64_t> gTables{0};
 }  // namespace
 
 Store::Store(Writes writes)
     : entries_(std::make_unique<KeyTable>()),
+      table_(gTables.fetch_add(1, std::memory_order_relaxed) + 1),
       writes_(writes),
       serial_(gStores.fetch_add(1, std::memory_order_relaxed) + 1) {}
+
+void Store::newTable() {
+    table_ = gTables.fetch_add(1, std::memory_order_relaxed) + 1;
+    keyCount_ = entries_->size();
+}
+
+void Store::find(const StoreKey& key) const noexcept {
+    const KeyTable::Slot* s = entries_->find(key.name_);
+    key.value_ = s ? &s->value : nullptr;
+    key.table_ = table_;
+    key.keys_ = keyCount_;
+}
 
 Store::~Store() {
     close();
@@ -133,6 +140,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        newTable();
         files_.clear();
         filesChanged_.clear();
         ++revision_;
@@ -181,6 +189,7 @@ bool Store::takeLoaded(KeyTable& loaded) {
         }
     }
     *entries_ = std::move(loaded);
+    newTable();
     ++revision_;
     logged_.clear();  // the slots are new: what was logged before the open is in the table as loaded
     sortedKeysStale_ = true;
@@ -203,6 +212,7 @@ void Store::startWriter(const fs::path& dir) {
     const size_t room = std::max<size_t>(64, size_t{entries_->size()} * 2);
     changed_.reserve(room);
     writer_->changes.reserve(room);
+    writer_->setNapSeconds(2 * minFlushInterval_);
     writer_->begin();
 }
 
@@ -210,6 +220,7 @@ void Store::setInt(std::string_view key, int32_t value) {
     KeyTable::Slot* slot = entries_->find(key);
     if (!slot) {
         slot = &entries_->slot(entries_->add(key, value));
+        keyCount_ = entries_->size();
         sortedKeysStale_ = true;
         // Each key is queued at most once, so this keeps the queue from growing inside a later frame.
         if (changed_.capacity() < entries_->size()) changed_.reserve(size_t{entries_->size()} * 2);
@@ -429,6 +440,11 @@ fs::path Store::filePath(std::string_view name) const {
 
 void Store::setMinFlushInterval(double seconds) {
     minFlushInterval_ = seconds;
+    if (writer_) writer_->setNapSeconds(2 * seconds);
+}
+
+size_t Store::writerWakes() const {
+    return writer_ ? writer_->wakes() : 0;
 }
 
 void Store::setOnWritten(std::function<void(bool durable)> onWritten) {

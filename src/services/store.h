@@ -21,7 +21,12 @@
 namespace vel {
 
 // Saturating 32-bit add: counters in the store never overflow into undefined behaviour.
-int32_t satAdd(int32_t a, int32_t b);
+inline int32_t satAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(sum);
+}
 
 // CRC-32 (IEEE 802.3, the zlib polynomial) of `data`; the save file's checksum.
 uint32_t crc32(std::string_view data);
@@ -30,6 +35,26 @@ bool checksumMatches(uint32_t stored, std::string_view content, std::string& wha
 
 // The store's keys in memory (private to the store: store_keys.h).
 class KeyTable;
+class Store;
+
+// A key the game reads often, looked up once: it keeps the place of the key's value in the store it was
+// read from, so that later reads go there straight. Reads through it answer exactly what getInt(name)
+// answers: a write is seen by the next read, a key written for the first time after a read of it is
+// found then. The place holds while the store keeps its key table (keys are never removed, and a value
+// never moves); opening a save folder makes a new table, and the key is looked up again. One handle can
+// serve several stores (it looks the key up again when the store changes), on the store's own thread.
+class StoreKey {
+  public:
+    explicit constexpr StoreKey(std::string_view name) noexcept : name_(name) {}
+    std::string_view name() const noexcept { return name_; }
+
+  private:
+    friend class Store;
+    std::string_view name_;
+    mutable const int32_t* value_ = nullptr;  // null: not in the table when looked up
+    mutable uint64_t table_ = 0;              // the table looked up in (0: not yet)
+    mutable uint32_t keys_ = 0;               // that table's key count then
+};
 
 // The store. Reads and writes touch memory only; tick() and flush() bring the save file up to date.
 // Save folder layout: `save.dat` (current save), `save.bak` (the save before the last write),
@@ -83,9 +108,21 @@ class Store {
     bool open(const std::filesystem::path& dir, std::string& error);
     // Reads a key; `def` when never written. Answered from memory, never allocates, never does I/O.
     int32_t getInt(std::string_view key, int32_t def = 0) const noexcept;
+    // The same through a handle: the key is looked up only the first time, and again when the table
+    // changed (another folder opened) or, while the key is missing, when keys were added.
+    int32_t getInt(const StoreKey& key, int32_t def = 0) const noexcept {
+        if (key.table_ != table_ || (!key.value_ && key.keys_ != keyCount_)) find(key);
+        return key.value_ ? *key.value_ : def;
+    }
     // Writes a key; visible to every later read at once. Persisted by the coalesced flush. Allocates only
     // for a key never written before.
     void setInt(std::string_view key, int32_t value);
+    // The same through a handle: a value written again as it was costs no lookup.
+    void setInt(const StoreKey& key, int32_t value) {
+        if (key.table_ != table_ || (!key.value_ && key.keys_ != keyCount_)) find(key);
+        if (key.value_ && *key.value_ == value) return;
+        setInt(key.name_, value);
+    }
     // Called once per frame with a monotonic wall-clock time in seconds: when dirty and at least
     // `minFlushInterval` (default 1 s) has passed since the last write began, hands the changes to the
     // writer. Never waits for the disk or for a write in progress, and allocates nothing.
@@ -115,6 +152,9 @@ class Store {
     // Number of save files written so far (writes in progress count once they have finished and a later
     // tick(), flush() or waitForWrites() has seen them finish).
     size_t diskWrites() const;
+    // Times the game's thread woke the writer's thread since the folder was opened: a periodic write
+    // hands over without a wake while the writer is between writes, a durable one or a wait wakes it.
+    size_t writerWakes() const;
     // Waits until the write in progress, if any, has finished, and takes note of its outcome.
     void waitForWrites();
     // The save file path (empty when memory-only).
@@ -174,8 +214,14 @@ class Store {
     // Says that the writer made the save folder again (and locked it) after it was removed.
     void noteRemadeFolder();
     void releaseLock();
+    // Points `key` at its value in the table, or at nothing while the table lacks it.
+    void find(const StoreKey& key) const noexcept;
+    // A new table in entries_: handles look their keys up again.
+    void newTable();
 
     std::unique_ptr<KeyTable> entries_;
+    uint64_t table_;                 // the table's number, shared with no other table of any store
+    uint32_t keyCount_ = 0;          // keys in the table
     std::vector<uint32_t> changed_;  // slots changed since the last hand-over, each once
     std::map<std::string, std::string, std::less<>> files_;  // putFile()'s, the newest of each name
     std::vector<std::string> filesChanged_;                  // names put since the last hand-over

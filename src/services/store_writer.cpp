@@ -8,8 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <ctime>
 #include <iterator>
 #include <system_error>
 
@@ -22,12 +31,57 @@ namespace vel {
 namespace fs = std::filesystem;
 using namespace store_files;
 
+namespace {
+
+// Waiting on and waking the hand-over word. On Linux a futex, which can also wait for a while only (the
+// writer's naps); elsewhere the atomic's own wait, where a nap is a sleep.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void sleepWhile(std::atomic<int>& word, int value, double seconds) {
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    timespec t{};
+    const bool timed = seconds >= 0;
+    if (timed) {
+        t.tv_sec = static_cast<time_t>(seconds);
+        t.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    }
+    (void)::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, timed ? &t : nullptr,
+                    nullptr, 0);
+}
+void wakeAll(std::atomic<int>& word) {
+    (void)::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+                    0);
+}
+#else
+void sleepWhile(std::atomic<int>& word, int value, double seconds) {
+    if (seconds < 0)
+        word.wait(value, std::memory_order_acquire);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+void wakeAll(std::atomic<int>& word) {
+    word.notify_all();
+}
+#endif
+
+}  // namespace
+
 Store::Writer::~Writer() {
     if (!thread_.joinable()) return;
     wait();  // the write in progress, if any, ends first
-    state_.store(kStop, std::memory_order_release);
-    state_.notify_one();
+    state_.store(kStop, std::memory_order_seq_cst);
+    wakeAll(state_);
     thread_.join();
+}
+
+void Store::Writer::wait() {
+    if (!threaded_) return;
+    // A job the napping writer has not found yet is started now.
+    if (!woken_ && state_.load(std::memory_order_acquire) == kJob) {
+        ++wakes_;
+        woken_ = true;
+        wakeAll(state_);
+    }
+    for (int s; (s = state_.load(std::memory_order_acquire)) == kJob;) sleepWhile(state_, s, -1);
 }
 
 void Store::Writer::begin() {
@@ -58,9 +112,39 @@ void Store::Writer::start() {
         run();
         return;
     }
-    // No lock is shared with the writer, so the game's thread never waits for it here.
-    state_.store(kJob, std::memory_order_release);
-    state_.notify_one();
+    // No lock is shared with the writer, so the game's thread never waits for it here. A writer that
+    // naps finds a periodic job itself; one asleep, or a durable job, is woken. (Against the writer's
+    // "asleep, then look again": at least one of the two sides sees the other's store.)
+    state_.store(kJob, std::memory_order_seq_cst);
+    woken_ = durable || asleep_.load(std::memory_order_seq_cst);
+    if (woken_) {
+        ++wakes_;
+        wakeAll(state_);
+    }
+}
+
+int Store::Writer::awaitJob() {
+    // Counted in slices, not read off a clock: a slice cut short (the game's thread woke the writer)
+    // only ends the nap sooner.
+    const double nap = napSeconds_.load(std::memory_order_relaxed);
+    const int slices = std::isfinite(nap) && nap > 0
+                           ? static_cast<int>(std::ceil(std::min(nap, kLongestNap) / kNapSlice))
+                           : 0;
+    for (int i = 0;; ++i) {
+        const int s = state_.load(std::memory_order_acquire);
+        if (s != kIdle) return s;
+        if (i >= slices) break;
+        sleepWhile(state_, kIdle, kNapSlice);
+    }
+    asleep_.store(true, std::memory_order_seq_cst);
+    for (;;) {
+        const int s = state_.load(std::memory_order_seq_cst);
+        if (s != kIdle) {
+            asleep_.store(false, std::memory_order_relaxed);
+            return s;
+        }
+        sleepWhile(state_, kIdle, -1);
+    }
 }
 
 void Store::Writer::loop() {
@@ -72,13 +156,10 @@ void Store::Writer::loop() {
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
 #endif
     for (;;) {
-        int s;
-        while ((s = state_.load(std::memory_order_acquire)) == kIdle)
-            state_.wait(kIdle, std::memory_order_acquire);
-        if (s == kStop) return;
+        if (awaitJob() == kStop) return;
         run();
         state_.store(kIdle, std::memory_order_release);
-        state_.notify_all();
+        wakeAll(state_);  // the game's thread may wait for the job
     }
 }
 

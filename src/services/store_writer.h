@@ -19,6 +19,12 @@ namespace vel {
 // the file never touches the game's table: the game hands over only what changed. The game's thread
 // fills the job while the writer is idle; the writer works on it while busy; each side reads the other's
 // data only after seeing the hand-over through `state_`.
+//
+// Waking a sleeping thread costs the game's thread a system call and the other core an interrupt, so a
+// periodic write wakes no one while the writer naps: after each job the writer looks for the next one
+// every kNapSlice seconds, for as long as two flush intervals, at most kLongestNap (while the game plays, the
+// next periodic write comes before that), then sleeps until it is woken. Durable writes and waits always wake
+// it.
 class Store::Writer {
   public:
     struct Change {
@@ -62,13 +68,18 @@ class Store::Writer {
     bool durable = false;
     size_t reserveFor = 0;  // room `changes` should have for the next job
 
-    // Runs the job, in the background when there is a thread (busy() until it is done).
+    // Runs the job, in the background when there is a thread (busy() until it is done); a periodic job
+    // given to a napping writer is found by it within kNapSlice.
     void start();
     bool busy() const { return state_.load(std::memory_order_acquire) == kJob; }
-    void wait() {
-        for (int s; (s = state_.load(std::memory_order_acquire)) == kJob;)
-            state_.wait(s, std::memory_order_acquire);
-    }
+    // Waits until the job, if any, is done (waking the writer when it naps).
+    void wait();
+    // How long the writer naps after a job: two flush intervals (set by the store while idle).
+    void setNapSeconds(double seconds) { napSeconds_.store(seconds, std::memory_order_relaxed); }
+    // Times the game's thread woke the writer's thread.
+    size_t wakes() const { return wakes_; }
+    static constexpr double kNapSlice = 0.05;
+    static constexpr double kLongestNap = 10.0;
 
     // Outcome of the last job (read while idle).
     bool ok = true;
@@ -78,6 +89,8 @@ class Store::Writer {
 
   private:
     void loop();
+    // The writer's wait for a job or a stop: naps first, then sleeps until woken. Returns the state.
+    int awaitJob();
     // Takes the changes in and does the job.
     void run();
     bool fail(const std::string& step, int err);
@@ -121,6 +134,11 @@ class Store::Writer {
     // is done (release, then acquire by the other side), kStop by the destructor while idle.
     static constexpr int kIdle = 0, kJob = 1, kStop = 2;
     std::atomic<int> state_{kIdle};
+    // Set by the writer while it sleeps until woken (not napping): a periodic job must wake it then.
+    std::atomic<bool> asleep_{false};
+    std::atomic<double> napSeconds_{2.0};
+    size_t wakes_ = 0;    // the game's thread's
+    bool woken_ = false;  // the game's thread woke the writer for the job in hand
     std::thread thread_;
 };
 

@@ -20,20 +20,20 @@ void TotalityMirrors::read() {
         *this = last.mirrors;
         return;
     }
-    gplayed = prefGet(keys::stats_games_played);
-    hscore = prefGet(keys::highscore);
-    tscore = prefGet(keys::stats_all_scores);
-    carsunlocked = prefGet(keys::cars_unlocked);
-    ccrash = prefGet(keys::stats_car_crashes);
-    trfired = prefGet(keys::stats_rockets_fired);
-    tcdestroyed = prefGet(keys::cars_destroyed);
-    tpol = prefGet(keys::stats_police_in);
-    tamb = prefGet(keys::stats_ambulance_in);
-    tx2 = prefGet(keys::stats_x2_get);
-    tx3 = prefGet(keys::stats_x3_get);
-    tx5 = prefGet(keys::stats_x5_get);
-    tshield = prefGet(keys::stats_shield_get);
-    trocket = prefGet(keys::stats_rocket_get);
+    gplayed = prefGet(frameKeys.stats_games_played);
+    hscore = prefGet(frameKeys.highscore);
+    tscore = prefGet(frameKeys.stats_all_scores);
+    carsunlocked = prefGet(frameKeys.cars_unlocked);
+    ccrash = prefGet(frameKeys.stats_car_crashes);
+    trfired = prefGet(frameKeys.stats_rockets_fired);
+    tcdestroyed = prefGet(frameKeys.cars_destroyed);
+    tpol = prefGet(frameKeys.stats_police_in);
+    tamb = prefGet(frameKeys.stats_ambulance_in);
+    tx2 = prefGet(frameKeys.stats_x2_get);
+    tx3 = prefGet(frameKeys.stats_x3_get);
+    tx5 = prefGet(frameKeys.stats_x5_get);
+    tshield = prefGet(frameKeys.stats_shield_get);
+    trocket = prefGet(frameKeys.stats_rocket_get);
     last = {store.serial(), store.revision(), *this};
 }
 

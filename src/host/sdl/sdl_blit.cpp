@@ -230,8 +230,30 @@ size_t Blitter::KeyHash::operator()(const Key& k) const {
 
 Blitter::Blitter(SDL_Renderer* renderer, bool soft) : r_(renderer), soft_(soft) {}
 
+SDL_Surface* Blitter::windowSurface(int w, int h) const {
+    // The software renderer draws into the window's framebuffer and shows it as it is: a frame composed
+    // there needs no copy. Only where the framebuffer is laid out as the compositor writes and is the
+    // frame's size (otherwise the frame goes through a texture).
+    SDL_Window* win = SDL_RenderGetWindow(r_);
+    SDL_RendererInfo info{};
+    if (!win || SDL_GetRendererInfo(r_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+    SDL_Surface* s = SDL_GetWindowSurface(win);
+    if (!s || s->w != w || s->h != h || SDL_MUSTLOCK(s) || !s->pixels || s->pitch % 4 != 0) return nullptr;
+    const Uint32 f = s->format->format;
+    return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+}
+
+uint32_t Blitter::frameFormat() const {
+    // The frame is composed as 0xAARRGGBB words. A window whose pixels are laid out the same (with the
+    // top byte unused) takes the frame as it is: the renderer's copy to the window is then a plain copy,
+    // not a conversion pixel by pixel.
+    SDL_Window* w = SDL_RenderGetWindow(r_);
+    const Uint32 windowFormat = w ? SDL_GetWindowPixelFormat(w) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    return windowFormat == SDL_PIXELFORMAT_RGB888 ? windowFormat : Uint32{SDL_PIXELFORMAT_ARGB8888};
+}
+
 Blitter::~Blitter() {
-    if (pixels_) SDL_UnlockTexture(frame_);
+    if (pixels_ && !direct_) SDL_UnlockTexture(frame_);
     if (frame_) SDL_DestroyTexture(frame_);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
     if (white_.surface) SDL_FreeSurface(white_.surface);
@@ -269,28 +291,44 @@ void Blitter::begin(int w, int h, Color c, bool covered) {
         clip_ = {0, 0, w, h};
         return;
     }
-    if (!frame_ || w != fw_ || h != fh_) {
-        if (frame_) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        fw_ = w, fh_ = h;
-        if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-    }
     pixels_ = nullptr;
-    void* p = nullptr;
-    int pitch = 0;
-    if (!frame_ || SDL_LockTexture(frame_, nullptr, &p, &pitch) != 0) return;
-    pixels_ = static_cast<uint32_t*>(p);
-    pitch_ = pitch / 4;
+    if (SDL_Surface* own = windowSurface(w, h)) {
+        // Straight into the window's framebuffer: nothing is copied on the way to the screen.
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+        direct_ = own;
+        fw_ = w, fh_ = h;
+        pixels_ = static_cast<uint32_t*>(own->pixels);
+        pitch_ = own->pitch / 4;
+    } else {
+        direct_ = nullptr;
+        if (!frame_ || w != fw_ || h != fh_) {
+            if (frame_) SDL_DestroyTexture(frame_);
+            frame_ = SDL_CreateTexture(r_, frameFormat(), SDL_TEXTUREACCESS_STREAMING, w, h);
+            fw_ = w, fh_ = h;
+            if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        }
+        void* p = nullptr;
+        int pitch = 0;
+        if (!frame_ || SDL_LockTexture(frame_, nullptr, &p, &pitch) != 0) return;
+        pixels_ = static_cast<uint32_t*>(p);
+        pitch_ = pitch / 4;
+    }
     clip_ = {0, 0, fw_, fh_};
+    pendingFill_ = false;
     if (covered) return;
-    const uint32_t v = 0xff000000u | (pack(c) & 0xffffffu);
-    for (int y = 0; y < fh_; ++y) std::fill_n(pixels_ + static_cast<ptrdiff_t>(y) * pitch_, fw_, v);
+    // The clear waits like any fill of the whole frame.
+    pendingFill_ = true;
+    pendingColour_ = 0xff000000u | (pack(c) & 0xffffffu);
+    cover0_ = cover1_ = 0;
 }
 
 void Blitter::end() {
     if (tracing_ || !soft_ || !pixels_) return;
-    SDL_UnlockTexture(frame_);
+    settleFill();
     pixels_ = nullptr;
+    if (direct_) return;  // the window's framebuffer holds the frame already
+    SDL_UnlockTexture(frame_);
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_RenderCopy(r_, frame_, nullptr, nullptr);
 }
@@ -339,12 +377,37 @@ void Blitter::fill(const SDL_FRect& f, Color c) {
                                      clip_);
     if (r.w <= 0 || r.h <= 0) return;
     const uint32_t v = pack(c);
+    if ((v >> 24) == 255 && r.x == 0 && r.y == 0 && r.w == fw_ && r.h == fh_) {
+        // The whole frame, opaque: it waits, and what opaque images then cover is never filled.
+        pendingFill_ = true;
+        pendingColour_ = v;
+        cover0_ = cover1_ = 0;
+        return;
+    }
+    settleFill();
+    painted_ += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
     for (int y = r.y; y < r.y + r.h; ++y) {
         uint32_t* row = pixels_ + static_cast<ptrdiff_t>(y) * pitch_ + r.x;
         if ((v >> 24) == 255)
             std::fill_n(row, r.w, v);
         else
             fillRow(row, r.w, v);
+    }
+}
+
+void Blitter::settleFill() {
+    if (!pendingFill_) return;
+    pendingFill_ = false;
+    const auto rows = [this](int from, int to) {
+        for (int y = from; y < to; ++y)
+            std::fill_n(pixels_ + static_cast<ptrdiff_t>(y) * pitch_, fw_, pendingColour_);
+        painted_ += static_cast<uint64_t>(std::max(0, to - from)) * static_cast<uint64_t>(fw_);
+    };
+    if (cover0_ == cover1_) {
+        rows(0, fh_);
+    } else {
+        rows(0, cover0_);
+        rows(cover1_, fh_);
     }
 }
 
@@ -524,6 +587,19 @@ void Blitter::blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint) {
     const SDL_Rect on = intersectRect({x, y, part.w, part.h}, clip_);
     if (on.w <= 0 || on.h <= 0) return;
     const int sx = part.x + (on.x - x), sy = part.y + (on.y - y);
+    if (pendingFill_) {
+        // Rows the whole width across of an opaque image, untinted, replace what is under them: the
+        // waiting fill need not go there, as long as they join the rows covered so far.
+        const bool across = !b.rows && b.opaque && tint == 0xffffffffu && on.x == 0 && on.w == fw_;
+        if (across && (cover0_ == cover1_ || (on.y <= cover1_ && on.y + on.h >= cover0_))) {
+            cover0_ = cover0_ == cover1_ ? on.y : std::min(cover0_, on.y);
+            cover1_ = std::max(cover1_, on.y + on.h);
+            if (cover0_ <= 0 && cover1_ >= fh_) pendingFill_ = false;
+        } else {
+            settleFill();
+        }
+    }
+    painted_ += static_cast<uint64_t>(on.w) * static_cast<uint64_t>(on.h);
     if (b.rows) {
         // One colour a row: fills, to the same pixels as the rows blended whole.
         for (int row = 0; row < on.h; ++row) {

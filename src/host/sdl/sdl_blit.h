@@ -3,8 +3,9 @@
 // With a GPU renderer each call is one SDL render call. SDL's software renderer, though, scales, tints
 // and blends per pixel on every call, far too slowly for full-screen art at 1080x1920. So in "soft" mode
 // the frame is composed here instead: every (image, source, size, flip, angle) is baked once into ready
-// pixels of the final size, and the frame is built in a streaming texture with tight 1:1 loops (the
-// tint and the alpha applied as the pixels go on), then handed to the renderer in one copy. A fade or a
+// pixels of the final size, and the frame is built with tight 1:1 loops (the tint and the alpha applied
+// as the pixels go on) in the window's own framebuffer, or where that cannot be (no window, another
+// size or layout) in a streaming texture handed to the renderer in one copy. A fade or a
 // colour change therefore never bakes again. Baked images unused for a while are dropped (memory stays flat).
 #pragma once
 
@@ -80,7 +81,16 @@ class Blitter {
     size_t budgetBytes() const;
 
     bool soft() const { return soft_; }
+    // The pixel format the frame is composed in (soft mode): the window's own where it can be, so that
+    // nothing converts the frame on its way out.
+    uint32_t frameFormat() const;
+    // True while frames are composed straight into the window's framebuffer (soft mode on a window's
+    // software renderer).
+    bool composesInWindow() const { return direct_ != nullptr; }
     size_t bakedCount() const { return baked_.size(); }
+    // Pixels composed into frames so far (soft mode): fills and copies, each pixel as often as it is
+    // written.
+    uint64_t painted() const { return painted_; }
     size_t bakedBytes() const { return bytes_; }
     uint64_t bakes() const { return bakes_; }
 
@@ -127,15 +137,26 @@ class Blitter {
     void blit(const Baked& b, SDL_Rect part, int x, int y, uint32_t tint);
     void gpuRadial(const TexRef& tex, const SDL_FRect& dst, Color tint, float amount);
     void setBlending(const TexRef& tex, Color tint);
+    // Fills what the opaque images drawn since left of a waiting fill of the whole frame.
+    void settleFill();
+    // The window's framebuffer when frames of `w` x `h` can be composed in it, else null.
+    SDL_Surface* windowSurface(int w, int h) const;
 
     SDL_Renderer* r_;
     bool soft_;
-    // Soft mode: the frame being composed (the locked streaming texture's pixels).
+    // Soft mode: the frame being composed (the window's framebuffer or the locked streaming texture).
     SDL_Texture* frame_ = nullptr;
+    SDL_Surface* direct_ = nullptr;  // instead, the window's framebuffer
     int fw_ = 0, fh_ = 0;
     uint32_t* pixels_ = nullptr;
     int pitch_ = 0;  // in pixels
     SDL_Rect clip_{0, 0, 0, 0};
+    // Soft mode: an opaque fill of the whole frame not made yet, in case opaque images cover it; rows
+    // [cover0_, cover1_) are covered the whole width across by those drawn since.
+    bool pendingFill_ = false;
+    uint32_t pendingColour_ = 0;
+    int cover0_ = 0, cover1_ = 0;
+    uint64_t painted_ = 0;
     TexRef white_;
     std::unordered_map<Key, Baked, KeyHash> baked_;
     std::vector<SDL_Vertex> verts_;
