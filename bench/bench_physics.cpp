@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/collision_layers.h"
 #include "services/physics.h"

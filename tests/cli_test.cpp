@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/scenario.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/reflect.h"
 
 namespace vel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/collision_layers.h"
 #include "must.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
 #include "services/audio.h"

@@ -17,7 +17,7 @@
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "state/daily_road.h"
 #include "state/keys.h"

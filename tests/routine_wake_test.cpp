@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/routine.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "host/sdl/sdl_draw.h"
 
 namespace vel::sdl {

@@ -10,7 +10,7 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/audio.h"
 #include "services/physics.h"

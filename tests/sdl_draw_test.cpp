@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/render.h"
 #include "services/ui.h"

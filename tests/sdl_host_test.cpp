@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/sdl_window.h"
 #include "services/quit_signal.h"

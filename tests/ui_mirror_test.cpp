@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "must.h"

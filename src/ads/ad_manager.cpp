@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "frontend/menu_ui_manager.h"
 #include "frontend/stats_ui_manager.h"

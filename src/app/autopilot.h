@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "game/player_control.h"
 
 namespace vel {

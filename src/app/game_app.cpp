@@ -1,6 +1,6 @@
 #include "app/game_app.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/reflect.h"
 #include "scenes/common.h"
 

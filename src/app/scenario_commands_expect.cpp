@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "app/scenario_command.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "services/audio.h"

@@ -2,7 +2,7 @@
 // fingers on buttons.
 // Buttons are pressed through the engine's UI pointer, the path a finger takes.
 #include "app/scenario_command.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/ui.h"
 

@@ -2,7 +2,7 @@
 // the ones that print (dumps, echo).
 #include "app/scenario_command.h"
 #include "app/scene_dump.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 

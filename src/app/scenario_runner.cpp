@@ -8,7 +8,7 @@
 #include "app/scenario_command.h"
 #include "app/script_source.h"
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "services/quit_signal.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/script_syntax.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "services/render.h"

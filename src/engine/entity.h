@@ -108,7 +108,7 @@ class Entity : public Object {
     }
     // Scenes own entities, the engine destroys them.
     friend class Scene;
-    friend class Engine;
+    friend class Core;
     Scene* scene_ = nullptr;
     bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
     void attach(std::unique_ptr<Component> c);

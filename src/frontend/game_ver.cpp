@@ -1,6 +1,6 @@
 #include "frontend/game_ver.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/ui.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "frontend/stats_ui_manager.h"
 #include "state/car_catalogue.h"
 #include "state/daily_road.h"

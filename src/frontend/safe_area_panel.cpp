@@ -1,6 +1,6 @@
 #include "frontend/safe_area_panel.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "frontend/safe_area_detection.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #include "game/car_spawner.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "state/daily_road.h"
 #include "state/game_data.h"

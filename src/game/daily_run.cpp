@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/small_file.h"
 #include "state/game_data.h"
 #include "state/keys.h"

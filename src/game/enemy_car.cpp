@@ -1,6 +1,6 @@
 #include "game/enemy_car.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/tags.h"
 #include "state/game_data.h"

@@ -1,6 +1,6 @@
 #include "game/explosion_behavior.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -1,6 +1,6 @@
 #include "game/game_object_destroy.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/tags.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"

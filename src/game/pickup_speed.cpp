@@ -1,6 +1,6 @@
 #include "game/pickup_speed.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 
 namespace vel {

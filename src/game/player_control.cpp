@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "game/game_ui_manager.h"
 #include "game/rocket_spawner.h"
 #include "game/shield_orb.h"

@@ -1,6 +1,6 @@
 #include "game/pup_spawner.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "state/daily_road.h"

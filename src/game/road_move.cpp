@@ -1,6 +1,6 @@
 #include "game/road_move.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/render.h"
 #include "state/game_data.h"

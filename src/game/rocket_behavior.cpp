@@ -1,6 +1,6 @@
 #include "game/rocket_behavior.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "game/car_spawner.h"

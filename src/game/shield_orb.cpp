@@ -1,6 +1,6 @@
 #include "game/shield_orb.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"

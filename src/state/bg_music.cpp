@@ -1,6 +1,6 @@
 #include "state/bg_music.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "services/audio.h"
 

@@ -1,6 +1,6 @@
 #include "state/game_data.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/reflect.h"
 
 namespace vel {

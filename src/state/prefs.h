@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

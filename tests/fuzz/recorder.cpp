@@ -9,7 +9,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "fuzz_util.h"
 
 using namespace vel;

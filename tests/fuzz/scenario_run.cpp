@@ -5,7 +5,7 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "fuzz_util.h"
 
 using namespace vel;

@@ -13,7 +13,7 @@
 #include "app/script_source.h"
 #include "app/session.h"
 #include "app/ui_mirror.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/scene.h"
 #include "engine/tick_clock.h"
 #include "host/sdl/display_loss.h"

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/ad_overlay.h"
 #include "services/render.h"

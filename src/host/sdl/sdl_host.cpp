@@ -21,7 +21,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_draw.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "host/sdl/sdl_input.h"
 
 #ifdef __EMSCRIPTEN__
