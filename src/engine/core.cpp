@@ -30,15 +30,29 @@ Core::Core() {
 }
 
 Core::~Core() {
-    closeScene();
+    dropScene();
     g_current = nullptr;
 }
 
 void Core::closeScene() {
-    if (scene_) {
-        Scene* old = scene_.release();
-        delete old;
+    // Inside a frame or a load the scene would be freed under whoever asked (a routine's body, whose
+    // component the frame is still walking): refused, and the scene stays.
+    if (inFrame_ || loading_) {
+        log.line(std::string("velmora: closeScene() ") +
+                 (inFrame_ ? "inside a frame" : "during a scene load") +
+                 " is refused; loadScene replaces the scene at the end of the frame");
+        return;
     }
+    dropScene();
+}
+
+void Core::dropScene() {
+    // The one place a scene is freed. It is unlisted first, so that its teardown (OnDestroy and the
+    // like) finds no scene to destroy in or create in; what the core kept of it goes with it.
+    Scene* old = scene_.release();
+    destroyQueue_.clear();
+    delete old;
+    destroyQueue_.clear();
 }
 
 Core& Core::current() {
@@ -227,9 +241,7 @@ void Core::doSceneLoad() {
             for (Entity* e : sub) survivors.push_back(scene_->release(e));
         }
         runDestroys();
-        destroyQueue_.clear();
-        Scene* old = scene_.release();  // the scene is gone for whatever its teardown calls
-        delete old;
+        dropScene();
     }
 
     scene_ = std::make_unique<Scene>(name);
@@ -237,9 +249,17 @@ void Core::doSceneLoad() {
         carryOver(*e);
         scene_->adopt(std::move(e));
     }
+    bool refused = false;
     {
         SceneAssembly assembly(*scene_);
         (*build)(*scene_);
+        refused = !scene_->refusal().empty();
+        if (refused) ++scene_->assembling_;  // it stays in assembly: nothing of it wakes
+    }
+    if (refused) {  // a mistake in the scene's code: no half-working scene
+        log.line("velmora: the scene \"" + name + "\" is refused: " + scene_->refusal());
+        dropScene();
+        return;
     }
     ++sceneLoads_;
 }

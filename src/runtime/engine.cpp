@@ -36,7 +36,7 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-    closeScene();
+    dropScene();
     store.close();
     g_engine = nullptr;
 }
