@@ -15,7 +15,7 @@
 #include "engine/math.h"
 #include "engine/tick_clock.h"
 #include "services/input.h"
-#include "services/steering.h"
+#include "services/desktop/steering.h"
 
 namespace vel {
 

@@ -11,7 +11,7 @@
 #include "host/sdl/letterbox.h"
 #include "services/haptics.h"
 #include "services/input.h"
-#include "services/steering.h"
+#include "services/desktop/steering.h"
 
 namespace vel::sdl {
 
