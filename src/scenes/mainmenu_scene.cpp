@@ -443,6 +443,7 @@ void buildMainMenuScene(Scene& s) {
     buildCredits(s, root, menu);
     Entity* settingsPanel = buildSettings(s, root);
     buildMenuButtons(s, menu, garage, stats, settingsPanel);
+    buildRunScreen(s, root, menu);
     buildQuitDialog(s, root, menu);
 }
 
