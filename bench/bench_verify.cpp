@@ -17,32 +17,9 @@ namespace {
 
 // The autopilot drives the 2026-12-26 road for three minutes, then lets go until the crash.
 RunProof threeMinuteRun() {
-    Session session;
-    SessionOptions so;
-    so.quietLog = true;
-    std::string error;
-    if (!session.open(so, error)) std::cerr << error << "\n";
-    Engine& e = session.engine();
-    e.screen.width = 540;
-    e.screen.height = 960;
-    e.screen.safeArea = {0, 0, 540, 960};
-    DailyMode::pinDate(20261226);
-    DailyMode::setActive(true);
-    e.loadScene("game");
-    DailyRun* run = e.findComponent<DailyRun>(true);
-    AutopilotDriver driver(0);
-    for (int i = 0; run && i < 60 * 600 && !run->finished(); ++i) {
-        if (i < 60 * 180)
-            driver.drive(e, kProofTick);
-        else
-            e.input.setAcceleration({0, 0, -1});
-        e.frame(kProofTick);
-    }
     RunProof proof;
     std::string why;
-    if (run && run->finished()) readProofText(run->proof().code(), proof, why);
-    DailyMode::reset();
-    session.finish(0, std::cerr);
+    readProofText(drivenDailyCode(20261226, 180), proof, why);
     return proof;
 }
 

@@ -32,29 +32,7 @@ void phone(Engine& e) {
 
 // A daily run of the autopilot for twenty seconds, then no steering until the crash: its code.
 std::string drivenCode() {
-    Session session;
-    SessionOptions so;
-    so.quietLog = true;
-    std::string error;
-    EXPECT_TRUE(session.open(so, error)) << error;
-    Engine& e = session.engine();
-    phone(e);
-    DailyMode::pinDate(kDay);
-    DailyMode::setActive(true);
-    e.loadScene("game");
-    DailyRun* run = e.findComponent<DailyRun>(true);
-    AutopilotDriver driver(0);
-    for (int i = 0; run && i < 60 * 600 && !run->finished(); ++i) {
-        if (i < 60 * 20)
-            driver.drive(e, kProofTick);
-        else
-            e.input.setAcceleration({0, 0, -1});
-        e.frame(kProofTick);
-    }
-    std::string code = run && run->finished() ? run->proof().code() : "";
-    DailyMode::reset();
-    session.finish(0, std::cerr);
-    return code;
+    return drivenDailyCode(kDay, 20);
 }
 
 OpenedRun opened(const std::string& text) {

@@ -21,35 +21,9 @@ namespace {
 
 // A daily run of the autopilot for half a minute; then it lets go and waits for the crash.
 RunProof drivenRun() {
-    Session session;
-    SessionOptions so;
-    so.quietLog = true;
-    std::string error;
-    EXPECT_TRUE(session.open(so, error)) << error;
-    Engine& e = session.engine();
-    e.screen.width = 540;
-    e.screen.height = 960;
-    e.screen.safeArea = {0, 0, 540, 960};
-    DailyMode::pinDate(20261226);
-    DailyMode::setActive(true);
-    e.loadScene("game");
-    DailyRun* run = e.findComponent<DailyRun>(true);
-    EXPECT_NE(run, nullptr);
     RunProof proof;
-    AutopilotDriver driver(0);
-    for (int i = 0; run && i < 60 * 600 && !run->finished(); ++i) {
-        if (i < 60 * 30)
-            driver.drive(e, kProofTick);
-        else
-            e.input.setAcceleration({0, 0, -1});
-        e.frame(kProofTick);
-    }
-    if (run && run->finished()) {
-        std::string why;
-        EXPECT_EQ(readProofText(run->proof().code(), proof, why), ProofRefusal::kNone) << why;
-    }
-    DailyMode::reset();
-    session.finish(0, std::cerr);
+    std::string why;
+    EXPECT_EQ(readProofText(drivenDailyCode(20261226, 30), proof, why), ProofRefusal::kNone) << why;
     return proof;
 }
 

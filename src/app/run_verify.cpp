@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/autopilot.h"
 #include "app/scenario.h"
 #include "app/session.h"
 #include "game/daily_run.h"
@@ -225,6 +226,35 @@ void joinFolderBoard(const RunProof& proof, const std::filesystem::path& folder,
 }
 
 }  // namespace
+
+std::string drivenDailyCode(DayStamp day, double steerSeconds) {
+    Session session;
+    SessionOptions so;
+    so.quietLog = true;
+    std::string error;
+    if (!session.open(so, error)) return {};
+    Engine& e = session.engine();
+    e.screen.width = 540;
+    e.screen.height = 960;
+    e.screen.safeArea = {0, 0, 540, 960};
+    DailyMode::pinDate(day);
+    DailyMode::setActive(true);
+    e.loadScene("game");
+    DailyRun* run = e.findComponent<DailyRun>(true);
+    AutopilotDriver driver(0);
+    const int steer = static_cast<int>(steerSeconds * 60);
+    for (int i = 0; run && i < 60 * 600 && !run->finished(); ++i) {
+        if (i < steer)
+            driver.drive(e, kProofTick);
+        else
+            e.input.setAcceleration({0, 0, -1});
+        e.frame(kProofTick);
+    }
+    std::string code = run && run->finished() ? run->proof().code() : std::string();
+    DailyMode::reset();
+    session.finish(kExitOk, std::cerr);
+    return code;
+}
 
 int runVerify(const std::string& what, std::ostream& out, std::ostream& err,
               const std::filesystem::path& boardFolder) {

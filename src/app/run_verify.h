@@ -62,6 +62,11 @@ class ProofReplay {
 Verdict verifyProof(const RunProof& proof,
                     const std::function<void(size_t done, size_t total)>& progress = {});
 
+// A daily run of `day` on a 540x960 phone: the autopilot steers by tilt for `steerSeconds`, then lets go
+// until the crash (ten minutes at most). Its code, or empty when it did not end. In a session of its own
+// (no engine may be running); runs of this kind are what benchmarks and tests of proofs verify.
+std::string drivenDailyCode(DayStamp day, double steerSeconds);
+
 // `velmora --verify CODE|FILE|-`: a code, a link or share line holding one, a file holding one, or standard
 // input; prints the verdict's line. Exit 0 verified, 1 departs, 2 damaged or from a road this build cannot
 // replay. A verified run joins the day's board of the save folder `boardFolder` (none when empty) when the

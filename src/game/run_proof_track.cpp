@@ -4,29 +4,22 @@
 #include "services/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
+#include "state/little_endian.h"
 #include "state/prefs.h"
 
 namespace vel {
 
-namespace {
-
-void put(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
-}
-
-}  // namespace
-
 uint32_t runStateChecksum(Engine& e) {
     std::string b;
-    put(b, static_cast<uint32_t>(GameData::score));
+    putLittle(b, static_cast<uint32_t>(GameData::score), 4);
     for (const char* k : {keys::ingamescore, keys::shieldscore, keys::rocketscore, keys::playeralive})
-        put(b, static_cast<uint32_t>(e.store.getInt(k)));
+        putLittle(b, static_cast<uint32_t>(e.store.getInt(k)), 4);
     if (Scene* s = e.scene())
         for (const Entity* en : s->entities()) {
             if (en->tag.empty() || en->destroyPending()) continue;
             b += en->tag;
-            put(b, floatBits(en->position.x));
-            put(b, floatBits(en->position.y));
+            putLittle(b, floatBits(en->position.x), 4);
+            putLittle(b, floatBits(en->position.y), 4);
         }
     return crc32(b);
 }

@@ -7,20 +7,11 @@
 #include "runtime/engine.h"
 #include "services/settings.h"
 #include "services/store.h"
+#include "state/little_endian.h"
 
 namespace vel {
 
 namespace {
-
-void put(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFFu);
-}
-
-uint32_t get(std::string_view in, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
-    return v;
-}
 
 bool isCodeText(std::string_view code) {
     if (code.empty() || code.size() > kMaxBoardCode) return false;
@@ -92,15 +83,15 @@ std::vector<BoardEntry> DailyBoard::day(DayStamp d) const {
 std::string encodeBoard(const DailyBoard& board) {
     std::string out;
     out += kBoardMagic;
-    put(out, static_cast<uint32_t>(board.entries.size()), 4);
+    putLittle(out, static_cast<uint32_t>(board.entries.size()), 4);
     for (const BoardEntry& e : board.entries) {
-        put(out, static_cast<uint32_t>(e.day), 4);
-        put(out, static_cast<uint32_t>(e.score), 4);
-        put(out, e.ticks, 4);
-        put(out, static_cast<uint32_t>(e.code.size()), 2);
+        putLittle(out, static_cast<uint32_t>(e.day), 4);
+        putLittle(out, static_cast<uint32_t>(e.score), 4);
+        putLittle(out, e.ticks, 4);
+        putLittle(out, static_cast<uint32_t>(e.code.size()), 2);
         out += e.code;
     }
-    put(out, crc32(out), 4);
+    putLittle(out, crc32(out), 4);
     return out;
 }
 
@@ -115,12 +106,12 @@ bool decodeBoard(std::string_view bytes, DailyBoard& board, std::string& what) {
         return false;
     }
     const size_t end = bytes.size() - 4;
-    if (crc32(bytes.substr(0, end)) != get(bytes, end, 4)) {
+    if (crc32(bytes.substr(0, end)) != getLittle(bytes, end, 4)) {
         what = "its checksum does not match";
         return false;
     }
     size_t at = kBoardMagic.size();
-    const uint32_t n = get(bytes, at, 4);
+    const uint32_t n = getLittle(bytes, at, 4);
     at += 4;
     if (n > size_t{kBoardDays} * kBoardPerDay) {
         what = "more runs than a board holds";
@@ -133,10 +124,10 @@ bool decodeBoard(std::string_view bytes, DailyBoard& board, std::string& what) {
             return false;
         }
         BoardEntry e;
-        e.day = static_cast<DayStamp>(get(bytes, at, 4));
-        e.score = static_cast<int32_t>(get(bytes, at + 4, 4));
-        e.ticks = get(bytes, at + 8, 4);
-        const size_t len = get(bytes, at + 12, 2);
+        e.day = static_cast<DayStamp>(getLittle(bytes, at, 4));
+        e.score = static_cast<int32_t>(getLittle(bytes, at + 4, 4));
+        e.ticks = getLittle(bytes, at + 8, 4);
+        const size_t len = getLittle(bytes, at + 12, 2);
         at += 14;
         if (end - at < len) {
             what = "cut short";

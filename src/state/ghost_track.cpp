@@ -4,20 +4,11 @@
 #include <cmath>
 
 #include "services/store.h"
+#include "state/little_endian.h"
 
 namespace vel {
 
 namespace {
-
-void put(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFFu);
-}
-
-uint32_t get(std::string_view in, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
-    return v;
-}
 
 int16_t millimetres(float metres) {
     const float mm = std::round(std::clamp(metres * 1000.0f, -32767.0f, 32767.0f));
@@ -52,15 +43,15 @@ std::string encodeGhost(const GhostTrack& track) {
     const size_t n = std::min(track.samples.size(), kMaxGhostSamples);
     out.reserve(kGhostHeaderBytes + n * 4 + 4);
     out += kGhostMagic;
-    put(out, static_cast<uint32_t>(track.day), 4);
-    put(out, static_cast<uint32_t>(track.score), 4);
-    put(out, kGhostRate, 2);
-    put(out, static_cast<uint32_t>(n), 4);
+    putLittle(out, static_cast<uint32_t>(track.day), 4);
+    putLittle(out, static_cast<uint32_t>(track.score), 4);
+    putLittle(out, kGhostRate, 2);
+    putLittle(out, static_cast<uint32_t>(n), 4);
     for (size_t i = 0; i < n; ++i) {
-        put(out, static_cast<uint16_t>(track.samples[i][0]), 2);
-        put(out, static_cast<uint16_t>(track.samples[i][1]), 2);
+        putLittle(out, static_cast<uint16_t>(track.samples[i][0]), 2);
+        putLittle(out, static_cast<uint16_t>(track.samples[i][1]), 2);
     }
-    put(out, crc32(out), 4);
+    putLittle(out, crc32(out), 4);
     return out;
 }
 
@@ -71,12 +62,12 @@ bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
                    : "truncated (" + std::to_string(in.size()) + " bytes)";
         return false;
     }
-    const uint32_t stored = get(in, in.size() - 4, 4);
+    const uint32_t stored = getLittle(in, in.size() - 4, 4);
     if (!checksumMatches(stored, in.substr(0, in.size() - 4), what)) return false;
-    const auto day = static_cast<DayStamp>(get(in, 8, 4));
-    const auto score = static_cast<int32_t>(get(in, 12, 4));
-    const uint32_t rate = get(in, 16, 2);
-    const uint32_t n = get(in, 18, 4);
+    const auto day = static_cast<DayStamp>(getLittle(in, 8, 4));
+    const auto score = static_cast<int32_t>(getLittle(in, 12, 4));
+    const uint32_t rate = getLittle(in, 16, 2);
+    const uint32_t n = getLittle(in, 18, 4);
     if (rate != kGhostRate) {
         what = "unknown sample rate " + std::to_string(rate);
         return false;
@@ -93,8 +84,8 @@ bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
     track.score = score;
     track.samples.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        track.samples[i][0] = static_cast<int16_t>(get(in, kGhostHeaderBytes + i * 4, 2));
-        track.samples[i][1] = static_cast<int16_t>(get(in, kGhostHeaderBytes + i * 4 + 2, 2));
+        track.samples[i][0] = static_cast<int16_t>(getLittle(in, kGhostHeaderBytes + i * 4, 2));
+        track.samples[i][1] = static_cast<int16_t>(getLittle(in, kGhostHeaderBytes + i * 4 + 2, 2));
     }
     return true;
 }

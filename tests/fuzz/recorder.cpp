@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             live.input.setAcceleration(tilt);
             if (backDown) live.input.pressBack();
             if (backUp) live.input.releaseBack();
-            rec.frame(live, dt, tilt, now, n, backDown, backUp);
+            rec.frame(live, dt);
             live.frame(dt);
             rec.afterFrame(live);
         }

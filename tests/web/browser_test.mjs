@@ -6,6 +6,7 @@
 // said in one line and healed where it can be, and a daily road is driven twice (the second run with
 // the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -760,6 +761,19 @@ try {
         JSON.stringify(shared));
   const clip = await daily.evaluate(() => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e));
   check(clip === shared?.text, 'the clipboard holds the share line with its link', clip);
+  // The page's own run, proven by its code: the native game replays it to the same score.
+  if (process.env.VELMORA_NATIVE && shared?.text.startsWith(linkStart)) {
+    let said;
+    try {
+      // (A folder of its own for the save folder --verify may keep the run's board in.)
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-verify-'));
+      said = execFileSync(process.env.VELMORA_NATIVE, ['--verify', shared.text],
+        { encoding: 'utf8', env: { ...process.env, HOME: home, XDG_DATA_HOME: home } }).trim();
+    } catch (e) {
+      said = `exit ${e.status}: ${e.stdout || ''}${e.stderr || ''}`;
+    }
+    check(said.startsWith('verified: ' + shareLine + ' ('), "the page's run verifies natively to its score", said);
+  }
   await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
   await shot(daily, 'daily-over');
   // REPLAY: the next run of the day shows the first one's ghost.

@@ -58,6 +58,8 @@ VELMORA_PROOFS="$("$native" --headless --autoplay --daily 2026-12-26 --preset 1 
     awk '/^run [0-9]+: score/ {s=$4; sub(",", "", s); for (i = 1; i < NF; i++) if ($i == "frames") f=$(i+1)} /^proof / {print s ":" f ":" $2}' |
     tr '\n' ' ')"
 export VELMORA_PROOFS
+# The native game verifies the page's own runs from their links.
+export VELMORA_NATIVE="$native"
 (cd "$root/tests/web" && node browser_test.mjs "$root/build/web" "$root/tests/scenarios" "$shots") || status=1
 
 # One Lighthouse run (about 15 s): accessibility, best practices, SEO and the first visit's bytes are
