@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/collision_layers.h"
+#include "runtime/engine.h"
 #include "services/physics.h"
 
 namespace {

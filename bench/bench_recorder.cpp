@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/recorder.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 namespace {

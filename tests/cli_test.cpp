@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/scenario.h"
-#include "engine/engine.h"
 #include "engine/reflect.h"
+#include "runtime/engine.h"
 
 namespace vel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

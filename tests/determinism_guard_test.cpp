@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The folders whose code makes up or changes the game's state.
-const char* const kStateFolders[] = {"engine", "services", "state", "game", "frontend", "ads", "scenes"};
+const char* const kStateFolders[] = {"engine", "services", "runtime", "state",
+                                     "game",   "frontend", "ads",     "scenes"};
 
 struct Pattern {
     const char* name;
@@ -51,7 +52,7 @@ struct Allowed {
     const char* why;
 };
 const Allowed kAllowed[] = {
-    {"engine/engine.cpp", "a standard clock",
+    {"runtime/engine.cpp", "a standard clock",
      "the store's wall clock in the player: when coalesced writes go to the disk, never what they hold"},
     {"services/store_keys.cpp", "a standard clock",
      "the seed of the key table's hash: where keys sit in its index, never their values or their order"},

@@ -1,5 +1,5 @@
 // The engine's frame, lifecycle, routines, handles and scene loading.
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 #include <gtest/gtest.h>
 

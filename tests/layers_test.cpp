@@ -27,25 +27,31 @@ struct Rule {
     std::set<std::string> reaches;
 };
 
-// app -> scenes -> (game, frontend, ads) -> state -> services + engine; the SDL host and the player's loop
-// beside them. The ad manager drives two front-end screens.
+// app -> scenes -> (game, frontend, ads) -> state -> runtime -> services -> engine; the SDL host and the
+// player's loop beside them. The ad manager drives two front-end screens.
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> r{
-        // The engine core and the services it runs form one library: the frame owns the services, and
-        // services are components of the core.
-        {"engine", {"engine", "services"}, {}, {}},
+        // The core runs stages and knows no service; the runtime owns the services and registers theirs.
+        {"engine", {"engine"}, {}, {}},
         {"services", {"engine", "services"}, {"box2d"}, {"box2d"}},
-        {"host/sdl", {"engine", "services", "host/sdl"}, {"SDL", "emscripten"}, {"SDL", "emscripten"}},
-        {"state", {"engine", "services", "state"}, {}, {}},
-        {"game", {"engine", "services", "state", "game"}, {}, {}},
-        {"frontend", {"engine", "services", "state", "frontend"}, {}, {}},
-        {"ads", {"engine", "services", "state", "frontend", "ads"}, {}, {}},
-        {"scenes", {"engine", "services", "state", "game", "frontend", "ads", "scenes"}, {}, {}},
-        {"app", {"engine", "services", "state", "game", "frontend", "ads", "scenes", "app"}, {}, {}},
+        {"runtime", {"engine", "services", "runtime"}, {}, {}},
+        {"host/sdl",
+         {"engine", "services", "runtime", "host/sdl"},
+         {"SDL", "emscripten"},
+         {"SDL", "emscripten"}},
+        {"state", {"engine", "services", "runtime", "state"}, {}, {}},
+        {"game", {"engine", "services", "runtime", "state", "game"}, {}, {}},
+        {"frontend", {"engine", "services", "runtime", "state", "frontend"}, {}, {}},
+        {"ads", {"engine", "services", "runtime", "state", "frontend", "ads"}, {}, {}},
+        {"scenes", {"engine", "services", "runtime", "state", "game", "frontend", "ads", "scenes"}, {}, {}},
+        {"app",
+         {"engine", "services", "runtime", "state", "game", "frontend", "ads", "scenes", "app"},
+         {},
+         {}},
         // The player's loop runs in the SDL host: it includes the host's header, which keeps SDL's
         // own headers out of sight.
         {"app/player",
-         {"engine", "services", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app",
+         {"engine", "services", "runtime", "host/sdl", "state", "game", "frontend", "ads", "scenes", "app",
           "app/player"},
          {},
          {}},
@@ -202,6 +208,7 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
     write("host/sdl/host.h", "#include \"engine/entity.h\"\nunion SDL_Event;\n");
     write("host/sdl/host.cpp", "#include \"host/sdl/host.h\"\n#include \"window.h\"\n");
     write("services/physics.cpp", "#include \"services/world.h\"\n");
+    write("runtime/engine.h", "#include \"engine/entity.h\"\n");
     write("state/data.h", "#include \"engine/entity.h\"\n");
     write("frontend/menu.h", "#include \"state/data.h\"\n");
     write("game/car.h", "#include \"state/data.h\"\n#include \"tags.h\"\n");
@@ -214,6 +221,12 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
     struct Case {
         std::string file, body, expected;
     } cases[] = {
+        {"engine/bad.cpp", "#include \"services/world.h\"\n",
+         "engine/bad.cpp:1: engine may not include \"services/world.h\" (services)"},
+        {"engine/bad.h", "#include \"runtime/engine.h\"\n",
+         "engine/bad.h:1: engine may not include \"runtime/engine.h\" (runtime)"},
+        {"services/bad.cpp", "#include \"runtime/engine.h\"\n",
+         "services/bad.cpp:1: services may not include \"runtime/engine.h\" (runtime)"},
         {"services/bad.cpp", "#include \"game/car.h\"\n",
          "services/bad.cpp:1: services may not include \"game/car.h\" (game)"},
         {"state/bad.h", "\n#include \"frontend/menu.h\"\n",

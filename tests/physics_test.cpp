@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/collision_layers.h"
 #include "must.h"
+#include "runtime/engine.h"
 
 namespace vel {
 namespace {

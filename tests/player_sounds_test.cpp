@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/session.h"
-#include "engine/engine.h"
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
+#include "runtime/engine.h"
 #include "services/audio.h"
 #include "state/game_data.h"
 

@@ -17,8 +17,8 @@
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/session.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/daily_road.h"
 #include "state/keys.h"
 

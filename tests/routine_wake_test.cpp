@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/routine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 namespace {

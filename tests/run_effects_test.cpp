@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/car_spawner.h"
 #include "game_scene_test.h"
 #include "must.h"
+#include "runtime/engine.h"
 #include "services/render.h"
 #include "services/ui.h"
 #include "state/keys.h"

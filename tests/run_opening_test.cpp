@@ -12,10 +12,10 @@
 #include "app/autopilot.h"
 #include "app/session.h"
 #include "engine/actions.h"
-#include "engine/engine.h"
 #include "engine/scene.h"
 #include "frontend/run_panel.h"
 #include "game/daily_run.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 #include "state/daily_road.h"
 

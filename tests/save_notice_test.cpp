@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
 #include "host/sdl/sdl_draw.h"
+#include "runtime/engine.h"
 
 namespace vel::sdl {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/audio.h"
 #include "services/physics.h"
 #include "services/render.h"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/render.h"
 #include "services/ui.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/sdl_window.h"
+#include "runtime/engine.h"
 #include "services/quit_signal.h"
 #include "services/ui.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 

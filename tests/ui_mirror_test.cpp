@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/session.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "must.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 
 namespace vel {

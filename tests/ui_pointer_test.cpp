@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "must.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 
 namespace vel {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "frontend/menu_ui_manager.h"
 #include "frontend/stats_ui_manager.h"
+#include "runtime/engine.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/session.h"
-#include "engine/engine.h"
 #include "game/player_control.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

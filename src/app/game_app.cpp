@@ -1,7 +1,7 @@
 #include "app/game_app.h"
 
-#include "engine/engine.h"
 #include "engine/reflect.h"
+#include "runtime/engine.h"
 #include "scenes/common.h"
 
 namespace vel {

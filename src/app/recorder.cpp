@@ -9,7 +9,7 @@
 #include "app/scenario.h"
 #include "app/scenario_command.h"
 #include "app/script_syntax.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/settings.h"
 #include "state/daily_road.h"
 

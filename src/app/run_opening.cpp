@@ -1,6 +1,6 @@
 #include "app/run_opening.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

@@ -14,8 +14,8 @@
 #include "app/scenario.h"
 #include "engine/math.h"
 #include "engine/tick_clock.h"
+#include "services/desktop/steering.h"
 #include "services/input.h"
-#include "services/steering.h"
 
 namespace vel {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "app/scenario_command.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
+#include "runtime/engine.h"
 #include "services/audio.h"
 #include "services/render.h"
 #include "services/ui.h"

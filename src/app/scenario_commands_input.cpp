@@ -2,8 +2,8 @@
 // fingers on buttons.
 // Buttons are pressed through the engine's UI pointer, the path a finger takes.
 #include "app/scenario_command.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 
 namespace vel {

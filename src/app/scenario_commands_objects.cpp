@@ -2,9 +2,9 @@
 // the ones that print (dumps, echo).
 #include "app/scenario_command.h"
 #include "app/scene_dump.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 
 #include "app/scenario_command.h"
 #include "app/script_source.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/ads.h"
 #include "state/daily_road.h"
 

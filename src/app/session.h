@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/scratch_folder.h"
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/script_syntax.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
+#include "runtime/engine.h"
 #include "services/render.h"
 #include "services/ui.h"
 #include "services/ui_pointer.h"

@@ -1,6 +1,6 @@
 #include "engine/actions.h"
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/entity.h"
 
 namespace vel {
@@ -19,11 +19,11 @@ std::function<void()> bindAction(Component* c, std::string name, int32_t arg) {
             "a button names the action \"" + name + "\", which " +
             (c ? std::string(c->typeName()) + " does not have" : std::string("has no component"));
         Scene* s = c ? c->entity().scene() : nullptr;
-        if (!s && Engine::exists()) s = engine().scene();
+        if (!s && Core::exists()) s = core().scene();
         if (s && s->assembling())
             s->refuse(std::move(why));
-        else if (Engine::exists())
-            engine().log.line("velmora: " + why);
+        else if (Core::exists())
+            core().log.line("velmora: " + why);
     }
     Handle<Component> h(c);
     return [h, name = std::move(name), arg] {

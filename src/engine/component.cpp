@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/entity.h"
 
 namespace vel {
@@ -38,8 +38,8 @@ void Component::startCoroutine(Routine r) {
         h.destroy();  // an inactive component cannot start routines
         return;
     }
-    if (!routineOwner_ && Engine::exists()) {
-        engine().routineOwners_.emplace_back(this);
+    if (!routineOwner_ && Core::exists()) {
+        core().routineOwners_.emplace_back(this);
         routineOwner_ = true;
     }
     // Listed before it runs, so that a stop from its first steps reaches it too.
@@ -90,8 +90,8 @@ void Component::resumeRoutines(double now, uint64_t frame) {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
-    if (Engine::exists()) {
-        Engine& e = engine();
+    if (Core::exists()) {
+        Core& e = core();
         p.resumeAt = e.time.time + static_cast<double>(seconds);
         p.suspendedFrame = e.time.frameCount;
     }

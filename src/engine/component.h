@@ -83,7 +83,7 @@ class Component : public Object {
     friend class Behaviour;
     friend class Entity;
     friend class Scene;
-    friend class Engine;
+    friend class Core;
     Entity* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;

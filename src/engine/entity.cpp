@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/scene.h"
 
 namespace vel {

@@ -111,7 +111,7 @@ class Entity : public Object {
     }
     // Scenes own entities, the engine destroys them.
     friend class Scene;
-    friend class Engine;
+    friend class Core;
     Scene* scene_ = nullptr;
     bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
     bool tearingDown_ = false;       // its components' OnDisable/OnDestroy have begun: it takes no live ones

@@ -62,7 +62,7 @@ class Scene {
     // Entities add their components here; the engine runs frames and destroys over these lists and
     // moves entities that survive a scene load.
     friend class Entity;
-    friend class Engine;
+    friend class Core;
     friend class SceneAssembly;
     std::vector<std::unique_ptr<Entity>> owned_;
     std::vector<Entity*> order_;

@@ -1,7 +1,7 @@
 #include "frontend/game_ver.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 
 namespace vel {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/engine.h"
 #include "frontend/stats_ui_manager.h"
+#include "runtime/engine.h"
 #include "state/car_catalogue.h"
 #include "state/daily_road.h"
 #include "state/game_assets.h"

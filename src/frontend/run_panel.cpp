@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/engine.h"
 #include "frontend/menu_ui_manager.h"
+#include "runtime/engine.h"
 #include "state/daily_road.h"
 #include "state/game_data.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

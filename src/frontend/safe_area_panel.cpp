@@ -1,7 +1,7 @@
 #include "frontend/safe_area_panel.h"
 
-#include "engine/engine.h"
 #include "frontend/safe_area_detection.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

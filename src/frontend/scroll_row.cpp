@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 
 namespace vel {

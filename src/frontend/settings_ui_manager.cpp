@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

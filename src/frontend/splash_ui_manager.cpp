@@ -1,6 +1,6 @@
 #include "frontend/splash_ui_manager.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "state/game_data.h"
 
 namespace vel {

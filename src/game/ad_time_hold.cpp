@@ -1,6 +1,6 @@
 #include "game/ad_time_hold.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

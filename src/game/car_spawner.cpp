@@ -1,7 +1,7 @@
 #include "game/car_spawner.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/daily_road.h"
 #include "state/game_data.h"
 #include "state/keys.h"

@@ -1,6 +1,6 @@
 #include "game/daily_run.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/settings.h"
 #include "services/store.h"
 #include "state/daily_board.h"

@@ -1,8 +1,8 @@
 #include "game/enemy_car.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

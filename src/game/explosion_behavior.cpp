@@ -1,7 +1,7 @@
 #include "game/explosion_behavior.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

@@ -1,8 +1,8 @@
 #include "game/game_object_destroy.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

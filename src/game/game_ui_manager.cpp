@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

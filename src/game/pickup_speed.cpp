@@ -1,7 +1,7 @@
 #include "game/pickup_speed.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
 #include "game/game_ui_manager.h"
 #include "game/rocket_spawner.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 #include "state/audio_manager.h"
 #include "state/game_data.h"
 #include "state/keys.h"

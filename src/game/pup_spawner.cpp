@@ -1,8 +1,8 @@
 #include "game/pup_spawner.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
+#include "runtime/engine.h"
 #include "state/daily_road.h"
 #include "state/game_data.h"
 #include "state/keys.h"

@@ -1,7 +1,7 @@
 #include "game/road_move.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/render.h"
 #include "state/game_data.h"
 

@@ -1,9 +1,9 @@
 #include "game/rocket_behavior.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

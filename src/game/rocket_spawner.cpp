@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/player_control.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 #include "state/audio_manager.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "game/car_spawner.h"
 #include "game/score_trigger.h"
 #include "game/tags.h"
+#include "runtime/engine.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

@@ -1,6 +1,6 @@
 #include "game/run_haptics.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

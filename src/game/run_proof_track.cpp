@@ -1,6 +1,6 @@
 #include "game/run_proof_track.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"

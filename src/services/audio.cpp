@@ -1,7 +1,7 @@
 #include "services/audio.h"
 
-#include "engine/engine.h"
 #include "services/asset_table.h"
+#include "services/current.h"
 
 namespace vel {
 namespace {
@@ -32,8 +32,9 @@ void AudioSystem::setBackend(AudioBackend* b) {
 void AudioSource::play() {
     ++playCount;
     playing_ = true;
-    if (!Engine::exists()) return;
-    AudioBackend* b = engine().audio.backend();
+    AudioSystem* audio = Current<AudioSystem>::get();
+    if (!audio) return;
+    AudioBackend* b = audio->backend();
     if (!b || !clip) return;
     if (voice_) b->stop(voice_);
     voice_ = b->play(*clip, loop, volume);
@@ -41,8 +42,8 @@ void AudioSource::play() {
 
 void AudioSource::stop() {
     playing_ = false;
-    if (voice_ && Engine::exists())
-        if (AudioBackend* b = engine().audio.backend()) b->stop(voice_);
+    if (AudioSystem* audio = Current<AudioSystem>::get(); voice_ && audio)
+        if (AudioBackend* b = audio->backend()) b->stop(voice_);
     voice_ = 0;
 }
 

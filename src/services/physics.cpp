@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/entity.h"
 #include "services/physics_world.h"
 
@@ -25,7 +25,7 @@ using Hook = void (Component::*)(Entity&);
 
 // True while `e` belongs to the engine's running scene (false while a scene is torn down).
 bool inLiveScene(const Entity& e) {
-    return e.scene() && Engine::exists() && engine().scene() == e.scene();
+    return e.scene() && Core::exists() && core().scene() == e.scene();
 }
 
 // Calls `hook` on every component of `receiver`, telling it the entity of `other`.

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "services/current.h"
 #include "services/physics_world.h"
 
 namespace vel {
@@ -55,7 +55,7 @@ void applyMass(b2Body* b, float mass) {
 
 // A component's world: the engine's, or none for a stray component.
 PhysicsWorld* currentWorld() {
-    return Engine::exists() ? &engine().physics : nullptr;
+    return Current<PhysicsWorld>::get();
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/entity.h"
 #include "services/asset_table.h"
+#include "services/current.h"
+#include "services/screen.h"
 
 namespace vel {
 namespace {
@@ -41,20 +43,23 @@ void SpriteRenderer::describe(Describer& d) {
 }
 
 Camera* Camera::main() {
-    if (!Engine::exists()) return nullptr;
-    // Asked for every frame (drawing, touch steering): the engine keeps the last answer while it still
-    // holds instead of scanning every component of the scene.
-    Engine& e = engine();
-    if (auto* c = static_cast<Camera*>(e.mainCamera_.get());
+    if (!Core::exists()) return nullptr;
+    // Asked for every frame (drawing, touch steering): the last answer is kept while it still holds
+    // instead of scanning every component of the scene. A handle, so a camera gone with its scene or
+    // its engine reads as missing.
+    static Handle<Camera> last;
+    Core& e = core();
+    if (Camera* c = last.get();
         c && !c->destroyed() && c->entity().scene() == e.scene() && c->entity().activeInHierarchy())
         return c;
     Camera* found = e.findComponent<Camera>();
-    e.mainCamera_ = found;
+    last = found;
     return found;
 }
 
 Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
-    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const Screen* lent = Current<Screen>::get();
+    const Screen& sc = lent ? *lent : *detail::discard<Screen>();
     const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
     const float unitsPerPixel = 2.0f * orthographicSize / h;
     const Vec3 cam = entity().position;
@@ -63,7 +68,8 @@ Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
 }
 
 Vec2 Camera::worldToScreenPoint(Vec3 world) const {
-    const Screen& sc = Engine::exists() ? engine().screen : *detail::discard<Screen>();
+    const Screen* lent = Current<Screen>::get();
+    const Screen& sc = lent ? *lent : *detail::discard<Screen>();
     const float h = sc.height > 0 ? static_cast<float>(sc.height) : 1.0f;
     const float pixelsPerUnit = h / (2.0f * orthographicSize);
     const Vec3 cam = entity().position;
@@ -77,7 +83,7 @@ void Camera::describe(Describer& d) {
 }
 
 void Animator::Update() {
-    elapsed += engine().time.deltaTime;
+    elapsed += core().time.deltaTime;
     if (loop && length > 0 && elapsed > length) elapsed = std::fmod(elapsed, length);
     if (frames.empty()) return;
     const float t = std::clamp(normalizedTime(), 0.0f, 1.0f);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "engine/core.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "services/ui.h"
@@ -144,7 +144,7 @@ UiHit uiRaycast(const Scene& scene, Vec2 p, UiWalker& walker) {
 
 Scene* UiPointer::scene() const {
     if (owner_) return owner_->scene();
-    return Engine::exists() ? engine().scene() : nullptr;
+    return Core::exists() ? core().scene() : nullptr;
 }
 
 UiPointer::Pointer* UiPointer::find(int id) {

@@ -11,7 +11,7 @@
 
 namespace vel {
 
-class Engine;
+class Core;
 class Entity;
 class Scene;
 
@@ -72,7 +72,7 @@ class UiPointer {
     static constexpr float kDragThreshold = 18;
 
     // Works on the scene of `owner` (null: the current engine's).
-    explicit UiPointer(Engine* owner = nullptr) : owner_(owner) {}
+    explicit UiPointer(Core* owner = nullptr) : owner_(owner) {}
 
     void down(int id, Vec2 canvasPoint);
     void move(int id, Vec2 canvasPoint);
@@ -120,7 +120,7 @@ class UiPointer {
 
     std::array<Pointer, Input::kMaxTouches + 1> pointers_{};
     UiWalker walker_;
-    Engine* owner_;
+    Core* owner_;
 };
 
 }  // namespace vel

@@ -1,7 +1,7 @@
 #include "state/bg_music.h"
 
-#include "engine/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "services/audio.h"
 
 namespace vel {

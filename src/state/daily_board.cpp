@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/settings.h"
 #include "services/store.h"
 #include "state/little_endian.h"

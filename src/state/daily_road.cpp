@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "state/prefs.h"
 
 namespace vel {

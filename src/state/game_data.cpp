@@ -1,7 +1,7 @@
 #include "state/game_data.h"
 
-#include "engine/engine.h"
 #include "engine/reflect.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/store.h"
 #include "state/keys.h"
 

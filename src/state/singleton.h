@@ -1,7 +1,7 @@
 // The find-or-create accessor behind each singleton component's Instance().
 #pragma once
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

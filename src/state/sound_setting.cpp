@@ -1,6 +1,6 @@
 #include "state/sound_setting.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -9,8 +9,8 @@
 
 #include "app/game_app.h"
 #include "app/scenario.h"
-#include "engine/engine.h"
 #include "fuzz_util.h"
+#include "runtime/engine.h"
 
 using namespace vel;
 

@@ -5,8 +5,8 @@
 
 #include "app/scenario.h"
 #include "app/session.h"
-#include "engine/engine.h"
 #include "fuzz_util.h"
+#include "runtime/engine.h"
 
 using namespace vel;
 

@@ -1,6 +1,6 @@
 #include "host/sdl/ad_overlay.h"
 
-#include "engine/engine.h"
+#include "runtime/engine.h"
 
 namespace vel::sdl {
 

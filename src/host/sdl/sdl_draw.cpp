@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "host/sdl/ad_overlay.h"
+#include "runtime/engine.h"
 #include "services/render.h"
 #include "services/ui.h"
 

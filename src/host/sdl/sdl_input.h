@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/sdl/letterbox.h"
+#include "services/desktop/steering.h"
 #include "services/haptics.h"
 #include "services/input.h"
-#include "services/steering.h"
 
 namespace vel::sdl {
 

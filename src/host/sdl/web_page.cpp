@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/engine.h"
 #include "host/sdl/sdl_input.h"
+#include "runtime/engine.h"
 
 #ifdef __EMSCRIPTEN__
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "services/steering.h"
+#include "services/desktop/steering.h"
 
 #include <algorithm>
 #include <cmath>

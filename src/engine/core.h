@@ -1,9 +1,10 @@
-// The engine: one frame in a fixed order, scene loading, destroy at the end of the frame, time and the
-// services the game reaches (input, store, audio, haptics, screen, application, random, ads, physics,
-// log).
+// The core: the scene and its entities, scene loading, destroy at the end of the frame, routines, time,
+// and the frame as an ordered list of stages. What runs in a frame beside the core's own stages (the
+// devices, the store, physics, the UI's pointer) is registered by the layer above, which owns it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,15 +12,6 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/scene.h"
-#include "services/ads.h"
-#include "services/audio.h"
-#include "services/haptics.h"
-#include "services/input.h"
-#include "services/physics.h"
-#include "services/screen.h"
-#include "services/settings.h"
-#include "services/store.h"
-#include "services/ui_pointer.h"
 
 namespace vel {
 
@@ -33,29 +25,38 @@ struct Time {
     uint64_t frameCount = 0;
 };
 
-// Process-wide state. A process runs one engine at a time: creating a second one while one exists is a
-// programming error and stops the process with a line saying so. What lives outside the engine is
-// process-wide on purpose and holds across engines:
-//   - the object slot table behind handles: generations tell a dead object from a live one, so a handle
-//     into an engine that is gone reads as missing;
-//   - registrations that are the same for every engine: scene builders, statics descriptions;
-//   - the game's singleton caches: handles, whose targets go with their engine;
-//   - the game's own statics (GameData and the like): they register a reset with registerFreshStart,
-//     and every new engine runs those resets first, so nothing of one engine's game reaches the next.
-// The main camera's cache is the engine's own.
-class Engine {
-  public:
-    Engine();
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+// One step of the frame, run with the frame's real (unscaled) time.
+struct Stage {
+    std::string name;
+    std::function<void(float unscaledDt)> run;
+};
 
-    // The engine the game code runs in.
-    static Engine& current();
+// Process-wide state. A process runs one core at a time: creating a second one while one exists is a
+// programming error and stops the process with a line saying so. What lives outside the core is
+// process-wide on purpose and holds across cores:
+//   - the object slot table behind handles: generations tell a dead object from a live one, so a handle
+//     into a core that is gone reads as missing;
+//   - registrations that are the same for every core: scene builders, statics descriptions;
+//   - the game's singleton caches: handles, whose targets go with their core;
+//   - the game's own statics (GameData and the like): they register a reset with registerFreshStart,
+//     and every new core runs those resets first, so nothing of one core's game reaches the next.
+class Core {
+  public:
+    Core();
+    virtual ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // The core the game code runs in.
+    static Core& current();
     static bool exists();
 
-    // Runs one frame: time, ads, UI pointer, physics, Start/Update, routines, destroys, scene load, store.
+    // Runs one frame: every stage in the order they were added. Inside it, scene loads wait for the
+    // scene-load stage and loadSceneNow is refused.
     void frame(float unscaledDt);
+    // Appends a stage to the frame.
+    void addStage(std::string name, std::function<void(float unscaledDt)> run);
+    const std::vector<Stage>& stages() const { return stages_; }
 
     // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
     // exists yet). A scene its builder marks as refused (Scene::refuse: a button bound to an action
@@ -65,7 +66,7 @@ class Engine {
     // the log (the scene stays; loadScene is the way from game code).
     void loadSceneNow(const std::string& name);
     Scene* scene() const { return scene_.get(); }
-    // Tears the scene down as the engine's end does, so that what it saves on the way out reaches the
+    // Tears the scene down as the core's end does, so that what it saves on the way out reaches the
     // store before the last save. Only between frames: inside a frame or a scene load it is refused with
     // a line in the log (lifetime_test: ClosingTheSceneFromInsideAFrameIsRefusedWithOneLine).
     void closeScene();
@@ -93,25 +94,8 @@ class Engine {
     }
 
     Time time;
-    Input input;
-    Store store;
-    AudioSystem audio;
-    Screen screen;
-    Application app;
     Random random;
     Log log;
-    Settings settings;
-    PhysicsWorld physics;
-    Haptics haptics;
-    // The frame's touches reach the UI here (press feedback, clicks, drag scrolling), in every backend.
-    UiPointer pointer{this};
-    // The ad service (our simulated one unless the platform sets another).
-    AdService* ads() const { return ads_; }
-    SimulatedAdService& simulatedAds() { return simAds_; }
-    void setAdService(AdService* a) { ads_ = a ? a : &simAds_; }
-    // Wall clock for the store's coalesced writes (the player sets a real clock; headless uses frame time).
-    double wallClock = 0;
-    bool useRealClock = false;
 
     // Live routines, for tests.
     size_t liveRoutines() const;
@@ -119,35 +103,42 @@ class Engine {
     // a host with nothing on the screen to change may sleep until then.
     double nextRoutineAt() const;
 
-  private:
-    friend class Component;  // lists itself in routineOwners_ when it starts a routine
-    friend class Camera;     // keeps the main camera's last answer in mainCamera_
-    std::vector<Handle<Component>> routineOwners_;
-    Handle<Component> mainCamera_;
+  protected:
+    // The core's own stages, for the layer above to place in its frame.
+    void advanceTime(float unscaledDt);
     void runStartsAndUpdates();
     void runRoutines();
     void runDestroys();
-    void doSceneLoad();
+    void runSceneLoad();
+    // Called for each entity a scene load carries into the new scene, before the new scene adopts it.
+    virtual void carryOver(Entity&) {}
+    // Called before a scene load tears the old scene down.
+    virtual void beforeSceneLoad() {}
+    // Frees the scene, whatever runs (the end of the core and of what owns it).
     void dropScene();
+
+  private:
+    friend class Component;  // lists itself in routineOwners_ when it starts a routine
+    std::vector<Handle<Component>> routineOwners_;
+    std::vector<Stage> stages_;
+    void doSceneLoad();
 
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
     std::vector<Entity*> destroyQueue_;
     std::vector<Entity*> destroyRoots_, destroyAll_;  // runDestroys' scratch lists
-    SimulatedAdService simAds_;
-    AdService* ads_ = &simAds_;
     bool inFrame_ = false;
     bool loading_ = false;  // a scene load is under way (its teardown and assembly run game code)
     int sceneLoads_ = 0;
 };
 
-// Registers a reset of process-wide game state, run by every engine as it is created (before anything
+// Registers a reset of process-wide game state, run by every core as it is created (before anything
 // else of it). Registering the same reset twice runs it once.
 void registerFreshStart(void (*reset)());
 
-// Shorthand for Engine::current().
-inline Engine& engine() {
-    return Engine::current();
+// Shorthand for Core::current().
+inline Core& core() {
+    return Core::current();
 }
 
 }  // namespace vel

@@ -1,16 +1,13 @@
-#include "engine/engine.h"
+#include "engine/core.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
-#include "services/render.h"
-
 namespace vel {
 namespace {
-Engine* g_current = nullptr;
+Core* g_current = nullptr;
 
 std::vector<void (*)()>& freshStarts() {
     static std::vector<void (*)()> r;
@@ -23,7 +20,7 @@ void registerFreshStart(void (*reset)()) {
     if (std::find(r.begin(), r.end(), reset) == r.end()) r.push_back(reset);
 }
 
-Engine::Engine() {
+Core::Core() {
     if (g_current) {
         std::fprintf(stderr, "velmora: a second engine was created while one exists; one runs at a time\n");
         std::abort();
@@ -32,13 +29,12 @@ Engine::Engine() {
     g_current = this;
 }
 
-Engine::~Engine() {
+Core::~Core() {
     dropScene();
-    store.close();
     g_current = nullptr;
 }
 
-void Engine::closeScene() {
+void Core::closeScene() {
     // Inside a frame or a load the scene would be freed under whoever asked (a routine's body, whose
     // component the frame is still walking): refused, and the scene stays.
     if (inFrame_ || loading_) {
@@ -50,55 +46,46 @@ void Engine::closeScene() {
     dropScene();
 }
 
-void Engine::dropScene() {
+void Core::dropScene() {
     // The one place a scene is freed. It is unlisted first, so that its teardown (OnDestroy and the
-    // like) finds no scene to destroy in or create in; what the engine kept of it goes with it.
+    // like) finds no scene to destroy in or create in; what the core kept of it goes with it.
     Scene* old = scene_.release();
     destroyQueue_.clear();
     delete old;
     destroyQueue_.clear();
 }
 
-Engine& Engine::current() {
+Core& Core::current() {
     return *g_current;
 }
-bool Engine::exists() {
+bool Core::exists() {
     return g_current != nullptr;
 }
 
-const std::string& Engine::sceneName() const {
+const std::string& Core::sceneName() const {
     static const std::string none;
     return scene_ ? scene_->name() : none;
 }
 
-void Engine::frame(float unscaledDt) {
+void Core::frame(float unscaledDt) {
     inFrame_ = true;
+    for (const Stage& s : stages_) s.run(unscaledDt);
+    inFrame_ = false;
+}
+
+void Core::addStage(std::string name, std::function<void(float unscaledDt)> run) {
+    stages_.push_back({std::move(name), std::move(run)});
+}
+
+void Core::advanceTime(float unscaledDt) {
     ++time.frameCount;
     time.unscaledDeltaTime = unscaledDt;
     time.deltaTime = unscaledDt * time.timeScale;
     time.time += time.deltaTime;
     time.unscaledTime += unscaledDt;
-
-    ads_->update(unscaledDt);
-    pointer.feed(input, {static_cast<float>(screen.width), static_cast<float>(screen.height)});
-    physics.simulate(time.deltaTime);
-    runStartsAndUpdates();
-    runRoutines();
-    runDestroys();
-    if (!pendingScene_.empty()) doSceneLoad();
-
-    if (useRealClock) {
-        using namespace std::chrono;
-        wallClock = duration<double>(steady_clock::now().time_since_epoch()).count();
-    } else {
-        wallClock += unscaledDt;
-    }
-    store.tick(wallClock);
-    input.endFrame();
-    inFrame_ = false;
 }
 
-void Engine::runStartsAndUpdates() {
+void Core::runStartsAndUpdates() {
     if (!scene_) return;
     // Only behaviours take part, in creation order (the scene keeps them apart from the other components).
     auto& comps = scene_->behaviours_;
@@ -117,7 +104,7 @@ void Engine::runStartsAndUpdates() {
     }
 }
 
-void Engine::runRoutines() {
+void Core::runRoutines() {
     const double now = time.time;
     const uint64_t frame = time.frameCount;
     for (size_t i = 0; i < routineOwners_.size(); ++i) {
@@ -132,14 +119,14 @@ void Engine::runRoutines() {
     });
 }
 
-size_t Engine::liveRoutines() const {
+size_t Core::liveRoutines() const {
     size_t n = 0;
     for (auto& h : routineOwners_)
         if (Component* c = h.get()) n += c->routines_.size();
     return n;
 }
 
-double Engine::nextRoutineAt() const {
+double Core::nextRoutineAt() const {
     double at = std::numeric_limits<double>::infinity();
     for (auto& h : routineOwners_)
         if (Component* c = h.get(); c && !c->destroyed_)
@@ -147,13 +134,13 @@ double Engine::nextRoutineAt() const {
     return at;
 }
 
-void Engine::destroy(Entity* e) {
+void Core::destroy(Entity* e) {
     if (!e || !scene_ || e->scene_ != scene_.get() || e->destroyRequested_) return;
     e->destroyRequested_ = true;
     destroyQueue_.push_back(e);
 }
 
-void Engine::runDestroys() {
+void Core::runDestroys() {
     if (!scene_) return;
     // What goes is what is under each destroyed entity now, at the end of the frame: entities moved
     // under one since go with it, entities moved out stay. Scratch lists keep their capacity from frame
@@ -198,12 +185,16 @@ void Engine::runDestroys() {
     }
 }
 
-void Engine::loadScene(const std::string& name) {
+void Core::runSceneLoad() {
+    if (!pendingScene_.empty()) doSceneLoad();
+}
+
+void Core::loadScene(const std::string& name) {
     pendingScene_ = name;
     if (!inFrame_ && !loading_ && !scene_) doSceneLoad();
 }
 
-void Engine::loadSceneNow(const std::string& name) {
+void Core::loadSceneNow(const std::string& name) {
     // Inside a frame or a load the old scene would be freed under whoever asked (a component's Update,
     // a routine's body, an OnDestroy): refused, and the scene stays.
     if (inFrame_ || loading_) {
@@ -216,12 +207,12 @@ void Engine::loadSceneNow(const std::string& name) {
     doSceneLoad();
 }
 
-Entity* Engine::createEntity(const std::string& name) {
+Entity* Core::createEntity(const std::string& name) {
     if (!scene_) return detail::discard<Entity>();
     return scene_->createEntity(name);
 }
 
-void Engine::doSceneLoad() {
+void Core::doSceneLoad() {
     const std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     const SceneBuilder* build = findSceneBuilder(name);
@@ -236,7 +227,7 @@ void Engine::doSceneLoad() {
         Loading(const Loading&) = delete;
         Loading& operator=(const Loading&) = delete;
     } loading(loading_);
-    store.flush();
+    beforeSceneLoad();
 
     // Entities marked to survive loads move over whole, with their children.
     std::vector<std::unique_ptr<Entity>> survivors;
@@ -255,8 +246,7 @@ void Engine::doSceneLoad() {
 
     scene_ = std::make_unique<Scene>(name);
     for (auto& e : survivors) {
-        for (auto& c : e->components())
-            if (auto* a = dynamic_cast<AudioSource*>(c.get())) a->playCount = 0;
+        carryOver(*e);
         scene_->adopt(std::move(e));
     }
     bool refused = false;
