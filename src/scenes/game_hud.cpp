@@ -4,6 +4,9 @@
 
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "frontend/safe_area_detection.h"
+#include "frontend/safe_area_panel.h"
+#include "frontend/screen_cover.h"
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
 #include "game/run_worth.h"
@@ -22,10 +25,13 @@ Component* findComponentNamed(Scene& s, const char* type) {
     return nullptr;
 }
 
-// A full-screen dimmed overlay with a rounded card in the middle.
+// An overlay over the fitted HUD with a rounded card in the middle: its content keeps to the safe area,
+// its dimmed backdrop (which also takes every touch that misses the content) covers the whole screen.
 Entity* overlay(Scene& s, const std::string& name, Entity* parent, float cardHeight) {
     using namespace ui;
-    Entity* p = panel(s, name, parent, Color{0, 0, 0, 0.55f}, 0, "");
+    Entity* p = panel(s, name, parent);
+    Entity* dim = panel(s, name + "Dim", p, Color{0, 0, 0, 0.55f}, 0, "");
+    dim->addComponent<ScreenCover>();
     Image* card = image(s, name + "Card", p, "panel", kCenter, {0, -60}, {900, cardHeight}, kPanelDark);
     card->entity().rect.pivot = {0.5f, 0.5f};
     return p;
@@ -74,15 +80,21 @@ void buildGameHud(Scene& s) {
     GameUIManager* gui = managerEntity->addComponent<GameUIManager>();
     Component* player = findComponentNamed(s, "PlayerControl");
 
+    // Watches the safe area for the fitted panels below; made first, so that a change refits them before
+    // anything else of the frame lays itself out over them.
+    s.createEntity("SafeAreaDetection")->addComponent<SafeAreaDetection>();
     Entity* root = canvas(s, "HUDCanvas", 0);
-    // Drawn before everything else of the HUD (see BackingPlates); its plates line up with the HUD below.
+    // Drawn before everything else of the HUD (see BackingPlates); its plates line up with the HUD below,
+    // both fitted to the safe area.
     Entity* plates = panel(s, "HUDPlates", root);
+    plates->addComponent<SafeAreaPanel>();
     Image* scorePlate = plate(s, "ScorePlate", plates, kTop, {0, -140}, {300, 150});
     Image* pickupPlate = plate(s, "PickupPlate", plates, kTop, {0, -252}, {200, 96});
     Image* barPlate = plate(s, "PickupTimerPlate", plates, kTop, {0, -330}, {500, 58});
     Image* shieldPlate = plate(s, "ShieldPlate", plates, kTopLeft, {215, -260}, {390, 118});
     Image* rocketPlate = plate(s, "RocketPlate", plates, kTopRight, {-165, -260}, {290, 118});
     Entity* safe = panel(s, "HUDSafeArea", root);
+    safe->addComponent<SafeAreaPanel>();
 
     // Multiplier bar: its place among its siblings is managed by the scoring step.
     Image* pickupBar = image(s, "PickupTimerBar", safe, "bar", kTop, {0, -330}, {460, 30}, Color::yellow());
