@@ -442,6 +442,7 @@ void buildMainMenuScene(Scene& s) {
     buildStats(s, root, menu, stats);
     buildCredits(s, root, menu);
     Entity* settingsPanel = buildSettings(s, root);
+    menu->SettingsPanel = settingsPanel;
     buildMenuButtons(s, menu, garage, stats, settingsPanel);
     buildQuitDialog(s, root, menu);
 }
