@@ -99,12 +99,13 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
     }
 }
 
-// The crash's ring and spark play behind the game-over panel that comes up with the crash: drawn before
-// the panel and its buttons, so they never cover REPLAY or MAIN MENU.
+// The crash's ring, spark and flash (or glow) play behind the game-over panel that comes up after the
+// crash: drawn before the panel and its buttons, so they never cover REPLAY or MAIN MENU.
 TEST_F(GameHud, CrashEffectsStayUnderTheGameOverPanel) {
-    for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark"}) find(name)->setActive(true);
+    for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark", "CrashFlash"})
+        find(name)->setActive(true);
     const auto at = drawOrder();
-    for (const char* effect : {"HitRing", "CrashSpark"}) {
+    for (const char* effect : {"HitRing", "CrashSpark", "CrashFlash"}) {
         ASSERT_GE(at(effect), 0) << effect;
         for (const char* panel : {"GameOverPanel", "ReplayButton", "GameOverMenuButton"}) {
             ASSERT_GE(at(panel), 0) << panel;
@@ -129,7 +130,7 @@ TEST_F(GameHud, ControlsKeepToTheSafeAreaAndBackdropsCoverTheScreen) {
         frames(1);
         for (const char* panel : {"PausedPanel", "GameOverPanel", "TouchControlsPanel", "GamePanel"})
             find(panel)->setActive(true);
-        frames(1);
+        frames(90);  // the game-over panel has arrived
         const Rect inCanvas{safe.x * 1.08f, safe.y * 0.96f, safe.width * 1.08f, safe.height * 0.96f};
         const Rect whole{0, 0, 1080, 1920};
         int controls = 0;

@@ -9,6 +9,7 @@
 #include "frontend/screen_cover.h"
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
+#include "game/panel_arrival.h"
 #include "game/run_worth.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
@@ -175,6 +176,9 @@ void buildGameHud(Scene& s) {
     // Game-over panel. The title is PickupText, which stays visible above it.
     Entity* over = overlay(s, "GameOverPanel", safe, 1080);
     gui->GameOverPanel = over;
+    // Shown on the crash frame, it lets the crash be seen before it slides up over the road.
+    auto* arrival = over->addComponent<PanelArrival>();
+    if (Entity* dim = s.find("GameOverPanelDim")) arrival->backdrop = dim->getComponent<Image>();
     Image* trophy = image(s, "HighScoreTrophyImage", over, "trophy", kCenter, {0, 360}, {190, 190});
     trophy->entity().setActive(false);
     gui->HighScoreTrophyImage = trophy;

@@ -554,6 +554,9 @@ try {
   check(await textOf('DailyBestText') === 'NEW DAILY BEST', 'the first run of the day is its best');
   await waitFor(daily, 'the page asks the browser to keep the save once a run has ended',
     () => daily.evaluate(() => window.velmora.keepStorage !== 'not asked'), 5000);
+  // The panel comes up a moment after the crash: tap once it is in place.
+  await waitFor(daily, 'the game-over panel comes up', async () => (await inspect(daily, 'entity GameOverPanel'))
+    ?.components?.find((c) => c.type === 'PanelArrival')?.fields?.offset === 0, 5000);
   check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
   const shared = await waitFor(daily, 'SHARE hands the line to the page',
     () => daily.evaluate(() => window.velmora.lastShare), 5000);
