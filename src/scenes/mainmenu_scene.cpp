@@ -118,7 +118,7 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     Button* daily =
         button(s, "DailyRoadButton", safe, "DAILY ROAD", kBottom, {0, 680}, {760, 110}, kDaily, 44);
     auto* dailyRoad = daily->entity().addComponent<DailyRoadButton>();
-    dailyRoad->DailyRoadButtonText = daily->entity().children().front()->getComponent<Text>();
+    dailyRoad->DailyRoadButtonText = s.find("DailyRoadButtonText")->getComponent<Text>();
     onClick(daily, dailyRoad, "DailyRoad");
 
     // Rewarded video: the button disables itself for a while after each use.
@@ -183,7 +183,7 @@ void buildCarPanel(Scene& s, Entity* content, MenuUIManager* menu, GarageUIManag
     onClick(equip, garage, car.pickAction);
     onClick(equip, menu, "GetCarSprite");  // the main panel shows the new car too
     garage->*f.equipButton = equip;
-    garage->*f.buttonText = equip->entity().children().front()->getComponent<Text>();
+    garage->*f.buttonText = s.find(car.buttonText)->getComponent<Text>();
     if (slot == 0) return;  // the stock car is always available
 
     // Locked until the Totality reaches the threshold: the bar fills up to it.
@@ -382,6 +382,7 @@ Entity* buildSettings(Scene& s, Entity* root) {
     // Tutorial switch: a box with a checkmark, the caption beside it.
     Image* box = image(s, "TutorialToggle", card, "", kTop, {-250, -850}, {110, 110}, Color{1, 1, 1, 0.9f});
     Toggle* toggle = box->entity().addComponent<Toggle>();
+    thumbArea(s, box->entity());
     Image* check = image(s, "TutorialToggleCheckmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
                          Color{0.1f, 0.8f, 0.2f, 1});
     check->entity().setActive(false);
