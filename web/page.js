@@ -288,7 +288,58 @@
     }, function () { state.keepStorage = 'refused'; });
   }
 
-  // --- the game -------------------------------------------------------------------------------------
+  // --- what a screen reader reads -------------------------------------------------------------------
+  // The game hands over the controls and texts of its screen whenever they change (velmoraMirror): the
+  // page keeps them as real elements in #mirror, out of sight but not out of the reader's reach, in the
+  // order they are drawn. Activating one of its buttons (a click, Enter or Space) presses the game's own
+  // control. The elements are made again only when the screen's set of items changes; otherwise only
+  // what changed in them is written.
+  const mirrorList = document.getElementById('mirror-items');
+  let mirrorShape = null;
+  state.mirrorUpdates = 0;  // times the copy was written (the tests check it does not follow every frame)
+  function fillMirrored(el, item) {
+    if (el.textContent !== item.label) el.textContent = item.label;
+    if (item.kind === 'text') return;
+    if (item.enabled) el.removeAttribute('aria-disabled'); else el.setAttribute('aria-disabled', 'true');
+    if (item.kind === 'switch') el.setAttribute('aria-pressed', item.on ? 'true' : 'false');
+  }
+  function showMirror(json) {
+    let items;
+    try { items = JSON.parse(json).items; } catch { return; }
+    if (!Array.isArray(items)) return;
+    state.mirrorUpdates++;
+    const shape = items.map(function (i) { return i.kind + ' ' + i.id; }).join('\n');
+    if (shape !== mirrorShape) {
+      mirrorShape = shape;
+      const had = mirrorList.contains(document.activeElement) ? document.activeElement.dataset.id : null;
+      const made = items.map(function (item) {
+        const el = document.createElement(item.kind === 'text' ? 'p' : 'button');
+        if (item.kind !== 'text') el.type = 'button';
+        el.dataset.id = item.id;
+        return el;
+      });
+      mirrorList.replaceChildren.apply(mirrorList, made);
+      // The reader stays where it was, or moves to the new screen's first control.
+      if (had !== null) {
+        const again = made.find(function (el) { return el.dataset.id === had; }) ||
+          made.find(function (el) { return el.tagName === 'BUTTON'; });
+        if (again) again.focus();
+      }
+    }
+    items.forEach(function (item, k) { fillMirrored(mirrorList.children[k], item); });
+  }
+  mirrorList.addEventListener('click', function (e) {
+    const b = e.target.closest('button');
+    if (!b || b.getAttribute('aria-disabled') === 'true' || state.phase !== 'running') return;
+    Module.ccall('velmora_web_press', 'number', ['string'], [b.dataset.id]);
+  });
+  // The game reads the keyboard on the whole window and keeps the browser from acting on Tab: the page's
+  // own focus moves with Tab, and Enter and Space on the copy's buttons are theirs.
+  const ownKeys = function (e) {
+    if (e.key === 'Tab' || ((e.key === 'Enter' || e.key === ' ') && mirrorList.contains(e.target))) e.stopPropagation();
+  };
+  for (const type of ['keydown', 'keypress', 'keyup']) window.addEventListener(type, ownKeys, true);
+
   let lastProgress = 0;
   function progress(done, total) {
     const f = total > 0 ? Math.min(1, done / total) : 0;
@@ -324,6 +375,7 @@
       Module.velmoraSetWakeLock = setWakeLock;
       Module.velmoraShare = share;
       Module.velmoraKeepStorage = keepStorage;
+      Module.velmoraMirror = showMirror;
       Module.velmoraFirstFrame = function () {
         if (state.firstFrameAt) return;
         state.firstFrameAt = performance.now();

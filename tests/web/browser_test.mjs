@@ -6,6 +6,7 @@
 // driven twice (the second run with the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -150,6 +151,13 @@ async function throttledFrames(page, seconds, tries) {
     await page.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   }
   return best;
+}
+// axe-core's rules, run in a page over what it shows now (its source evaluated, not added to the page).
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
+  return page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations
+    .map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
 }
 const allSynced = (page) => page.evaluate(() => window.velmora.syncs === window.velmora.syncRequests);
 
@@ -388,6 +396,111 @@ try {
   check(xb < xa - 0.2, 'a second thumb lifted from the held arrow leaves it held', `${xa} then ${xb}`);
   await touch('touchEnd', [thumbL]);
   await thumbs.close();
+
+  // The screen reader's copy of the screen, in a profile of its own, through a tour of every screen
+  // reached by the copy's own buttons (a click, Enter or Space, as a reader activates them): on each,
+  // axe finds nothing to fault, the copy holds the controls and texts the game shows, with their labels,
+  // each control is drawn on the canvas, and activating one opens what the game's control opens.
+  const readerContext = await browser.createBrowserContext();
+  const reader = await phonePage(readerContext);
+  await reader.goto(origin + '/?sw=0&mute=1', { waitUntil: 'load' });
+  await waitFor(reader, 'the reader\'s page reaches the menu', async () => (await sceneName(reader)) === 'mainmenu', 60000);
+  // What the page's copy holds, as the reader meets it.
+  const copy = () => reader.evaluate(() => [...document.querySelectorAll('#mirror-items > *')].map((el) => ({
+    id: el.dataset.id, kind: el.tagName === 'P' ? 'text' : el.hasAttribute('aria-pressed') ? 'switch' : 'button',
+    label: el.textContent, enabled: el.getAttribute('aria-disabled') !== 'true',
+    on: el.hasAttribute('aria-pressed') ? el.getAttribute('aria-pressed') === 'true' : undefined,
+    focusable: el.tagName === 'BUTTON' && el.tabIndex >= 0 })));
+  const sameAsGame = async () => {
+    const game = (await inspect(reader, 'mirror'))?.items ?? [];
+    const page = await copy();
+    const want = game.map((i) => ({ id: i.id, kind: i.kind, label: i.label, enabled: i.kind === 'text' ? true : i.enabled,
+      on: i.kind === 'switch' ? i.on : undefined, focusable: i.kind !== 'text' }));
+    return JSON.stringify(page) === JSON.stringify(want) ? page : null;
+  };
+  const labels = (items) => items.filter((i) => i.kind !== 'text').map((i) => i.label);
+  const activate = async (id, how) => {
+    if (how === 'click') return reader.evaluate((i) => document.querySelector(`#mirror-items [data-id="${i}"]`).click(), id);
+    await reader.evaluate((i) => document.querySelector(`#mirror-items [data-id="${i}"]`).focus(), id);
+    await reader.keyboard.press(how);
+  };
+  const active = async (name) => (await inspect(reader, 'entity ' + name))?.active === true;
+  const menuControls = ['PLAY', 'DAILY ROAD', 'WATCH AD  +250 TOTALITY', 'FOLLOW US', 'GARAGE', 'STATISTICS', 'CREDITS', 'SETTINGS'];
+  const inRun = ['PAUSE', 'SOUND'];
+  // [screen, the copy's control activated to reach it (or a key of the game's own), how, the controls
+  // the screen shows, what must be open then]
+  const tour = [
+    ['menu', null, null, menuControls, 'MainMenuPanel'],
+    ['garage', 'GarageButton', 'click', ['BACK', 'IN USE'], 'GaragePanel'],
+    ['menu after the garage', 'GarageBackButton', 'Enter', menuControls, 'MainMenuPanel'],
+    ['statistics', 'StatsButton', 'Space', ['BACK', 'WHAT ARE TOTALITY POINTS?'], 'StatsPanel'],
+    ['the statistics\' explanation', 'AboutTotalityButton', 'Enter', ['CLOSE'], 'dismissCloudButton'],
+    ['statistics again', 'dismissCloudButton', 'click', ['BACK', 'WHAT ARE TOTALITY POINTS?'], 'StatsPanel'],
+    ['menu after the statistics', 'StatsBackButton', 'click', menuControls, 'MainMenuPanel'],
+    ['credits', 'CreditsButton', 'Enter', ['BACK'], 'CreditsPanel'],
+    ['menu after the credits', 'CreditsBackButton', 'Space', menuControls, 'MainMenuPanel'],
+    ['settings', 'SettingsButton', 'click', ['TILT', 'BUTTONS', 'TOUCH', 'SOUND', 'SHOW TUTORIAL', 'DONE'], 'SettingsPanel'],
+    ['menu after the settings', 'SettingsCloseButton', 'Space', menuControls, 'MainMenuPanel'],
+    ['quit dialog', 'Escape', 'key', ['YES', 'NO'], 'quitDialog'],
+    ['menu after the quit dialog', 'QuitNoButton', 'Enter', menuControls, 'MainMenuPanel'],
+    ['a run', 'PlayButton', 'Enter', inRun, 'GamePanel'],
+    ['pause', 'PauseButton', 'click', ['RESUME', 'MAIN MENU'], 'PausedPanel'],
+    ['the run resumed', 'ResumeButton', 'Space', inRun, 'GamePanel'],
+  ];
+  const visitScreen = async (screen, controls) => {
+    const page = await waitFor(reader, `${screen}: the page's copy holds what the game shows`, sameAsGame, 5000);
+    check(JSON.stringify(labels(page ?? [])) === JSON.stringify(controls), `${screen}: the copy's controls are the screen's`,
+          JSON.stringify(labels(page ?? [])));
+    // Each control of the copy is drawn where a finger finds it on the canvas.
+    const offCanvas = [];
+    for (const item of (page ?? []).filter((i) => i.kind !== 'text')) {
+      const r = await inspect(reader, 'rect ' + item.id);
+      if (!r || r[0] + r[2] / 2 < 0 || r[0] + r[2] / 2 > 1080 || r[1] + r[3] / 2 < 0 || r[1] + r[3] / 2 > 1920) offCanvas.push(item.id);
+    }
+    check(offCanvas.length === 0, `${screen}: every control of the copy is on the canvas`, offCanvas.join(', '));
+    const faults = await axeViolations(reader);
+    check(faults.length === 0, `${screen}: axe finds no accessibility fault`, faults.join('; '));
+  };
+  for (const [screen, id, how, controls, open] of tour) {
+    if (how === 'key') await reader.keyboard.press(id);
+    else if (id) await activate(id, how);
+    await waitFor(reader, `${screen}: ${id ? `${id} (${how}) opens ` : ''}${open}`, () => active(open), 10000);
+    if (how === 'Enter' || how === 'Space') {
+      // The reader's focus goes with it: to the same control, or the new screen's first.
+      const focused = await reader.evaluate(() => document.activeElement?.dataset?.id ?? document.activeElement?.tagName);
+      const first = (await copy()).find((i) => i.kind !== 'text');
+      check(focused === id || focused === first?.id, `${screen}: the focus stays in the copy`, focused);
+    }
+    await visitScreen(screen, controls);
+    if (screen === 'menu') {
+      // The copy is written when the screen changes, not every frame; Tab walks its controls.
+      const writes = await reader.evaluate(() => window.velmora.mirrorUpdates);
+      await sleep(2000);
+      const still = await reader.evaluate(() => window.velmora.mirrorUpdates);
+      check(still === writes, 'a still menu leaves the copy alone', `${still - writes} writes in 2 s`);
+      await reader.evaluate(() => document.querySelector('#mirror-items [data-id="PlayButton"]').focus());
+      await reader.keyboard.press('Tab');
+      check(await reader.evaluate(() => document.activeElement?.dataset?.id) === 'DailyRoadButton', 'Tab moves to the copy\'s next control',
+            await reader.evaluate(() => document.activeElement?.outerHTML));
+      await reader.evaluate(() => document.activeElement.blur());
+    }
+  }
+  // The canvas is a labelled picture, and the copy carries the page's heading.
+  check(await reader.evaluate(() => { const c = document.getElementById('canvas'); return c.getAttribute('role') === 'img' && !!c.getAttribute('aria-label'); }),
+        'the canvas is a labelled picture');
+  // The run ends in a crash: the game-over panel's controls.
+  await waitFor(reader, 'the reader\'s run ends in a crash', async () => (await store(reader)).playeralive === 0, 180000);
+  await waitFor(reader, 'game over: the panel is up', () => active('GameOverPanel'), 10000);
+  await waitFor(reader, 'game over: the copy offers REPLAY', async () => (await copy()).some((i) => i.id === 'ReplayButton'), 10000);
+  await visitScreen('game over', ['REPLAY', 'MAIN MENU']);
+  // The same screen as a player without colour vision sees it (for looking at: the sprites' shades are
+  // checked in the unit tests).
+  await reader.cdp.send('Emulation.setEmulatedVisionDeficiency', { type: 'achromatopsia' });
+  await shot(reader, 'gameover-achromatopsia');
+  await reader.cdp.send('Emulation.setEmulatedVisionDeficiency', { type: 'none' });
+  await activate('GameOverMenuButton', 'click');
+  await waitFor(reader, 'game over: MAIN MENU in the copy goes back to the menu', async () => (await sceneName(reader)) === 'mainmenu', 20000);
+  await readerContext.close();
 
   // A tall phone (412x915 CSS pixels, about 9:20): the game fills it, the world reaching above and below
   // the 9:16 canvas.

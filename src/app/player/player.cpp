@@ -12,6 +12,7 @@
 #include "app/scene_dump.h"
 #include "app/script_source.h"
 #include "app/session.h"
+#include "app/ui_mirror.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "host/sdl/display_loss.h"
@@ -237,6 +238,7 @@ struct PlayerRun {
             kExitNoDisplay);
         // The browser page reads the game's state through this (its tests do); elsewhere it is unused.
         sdl::web::setInspector([&engine](const std::string& what) -> std::string {
+            if (std::string mirror; answerMirror(engine, what, mirror)) return mirror;
             if (what == "store") return dumpStore(engine.store);
             if (what == "scene") return dumpScene(engine.scene());
             if (what == "safearea") {

@@ -57,6 +57,10 @@ int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
 bool g_reducedBySetting = false;
 bool g_keepAsked = false;
+std::function<std::string(const std::string&)> g_inspector;
+// The screen reader's copy of the UI: looked at a few times a second, handed to the page when it changed.
+std::string g_mirror;
+int g_stepsSinceMirror = 1000;
 
 // The page's hooks; each is optional so the game also runs on a bare page.
 EM_JS(void, pageSync, (), {
@@ -73,6 +77,9 @@ EM_JS(void, pageNoGraphics, (), {
 });
 EM_JS(void, pageClosed, (), {
     if (Module.velmoraClosed) Module.velmoraClosed();
+});
+EM_JS(void, pageMirror, (const char* json), {
+    if (Module.velmoraMirror) Module.velmoraMirror(UTF8ToString(json));
 });
 EM_JS(void, pageKeepStorage, (), {
     if (Module.velmoraKeepStorage) Module.velmoraKeepStorage();
@@ -293,6 +300,14 @@ void afterStep(Engine& engine, bool shown) {
         g_firstFrame = true;
         pageFirstFrame();
     }
+    if (g_firstFrame && g_inspector && ++g_stepsSinceMirror >= 6) {
+        g_stepsSinceMirror = 0;
+        std::string mirror = g_inspector("mirror");
+        if (mirror != g_mirror) {
+            g_mirror = std::move(mirror);
+            pageMirror(g_mirror.c_str());
+        }
+    }
     if (engine.app.keepStorageWanted && !g_keepAsked) {
         g_keepAsked = true;
         pageKeepStorage();
@@ -350,7 +365,6 @@ void closed(Engine& engine) {
     g_engine = nullptr;
 }
 
-std::function<std::string(const std::string&)> g_inspector;
 void setInspector(std::function<std::string(const std::string&)> inspector) {
     g_inspector = std::move(inspector);
 }
@@ -406,6 +420,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_share_settled(int how) {
         vel::sdl::web::g_engine->app.settleShare(how == 1   ? ShareOutcome::kShared
                                                  : how == 2 ? ShareOutcome::kCopied
                                                             : ShareOutcome::kFailed);
+}
+// Called by the page when a control of its copy of the UI is activated (a click, Enter or Space): the
+// game presses it as a finger would; 1 when it was there to press.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_press(const char* id) {
+    if (!vel::sdl::web::g_inspector || !id) return 0;
+    const int pressed = vel::sdl::web::g_inspector(std::string("press ") + id) == "true" ? 1 : 0;
+    // The page's copy follows at once, not a few frames later.
+    vel::sdl::web::g_stepsSinceMirror = 1000;
+    return pressed;
 }
 // Called by the page for the browser's Back button.
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_back() {

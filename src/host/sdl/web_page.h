@@ -62,7 +62,9 @@ void closed(Engine& engine);
 // settles it; kFailed when the page can do neither.
 ShareOutcome share(const std::string& text);
 // What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
-// "safearea"), as JSON; set by the player, which knows how the game describes itself.
+// "safearea", "mirror"), as JSON; set by the player, which knows how the game describes itself. The
+// "mirror" (the screen's controls and texts) goes to the page by itself whenever it changes, and the page
+// presses its controls through velmora_web_press ("press ID" here).
 void setInspector(std::function<std::string(const std::string& what)> inspector);
 
 }  // namespace web
