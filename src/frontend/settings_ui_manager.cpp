@@ -20,6 +20,18 @@ void shade(const Handle<Button>& button, Color shadow) {
     if (Shadow* sh = button->entity().getComponent<Shadow>()) sh->effectColor = shadow;
 }
 
+void showSwitch(const Handle<Toggle>& t, bool on) {
+    Toggle* toggle = t.get();
+    if (!toggle) return;
+    toggle->isOn = on;
+    if (Entity* c = toggle->checkmark.get()) c->setActive(on);
+}
+
+void keepSetting(const char* key, bool on) {
+    std::string error;
+    if (!engine().settings.keep(key, on ? "1" : "0", error)) engine().log.line(error);
+}
+
 }  // namespace
 
 void SettingsUIManager::Start() {
@@ -34,6 +46,8 @@ void SettingsUIManager::InitSavedSettings() {
         soundImage->sprite = soundOff;
     else if (sound == 0)
         soundImage->sprite = soundOn;
+    showSwitch(reducedMotionToggle, engine().haptics.reducedBySetting);
+    showSwitch(vibrationToggle, engine().haptics.vibration);
 }
 
 void SettingsUIManager::AdjustControlButtonColors(int32_t preset) {
@@ -76,6 +90,16 @@ void SettingsUIManager::ToggleTutorialSequence() {
     engine().log.line(std::to_string(prefGet(keys::enableintroi)));
 }
 
+void SettingsUIManager::ReducedMotionChanged(bool on) {
+    engine().haptics.setReducedBySetting(on);
+    keepSetting(kReducedMotionSetting, on);
+}
+
+void SettingsUIManager::VibrationChanged(bool on) {
+    engine().haptics.vibration = on;
+    keepSetting(kVibrationSetting, on);
+}
+
 void SettingsUIManager::describe(Describer& d) {
     d.field("controlSensorButton", controlSensorButton);
     d.field("controlButtonsButton", controlButtonsButton);
@@ -83,6 +107,8 @@ void SettingsUIManager::describe(Describer& d) {
     d.field("soundImage", soundImage);
     d.field("soundOn", soundOn);
     d.field("soundOff", soundOff);
+    d.field("reducedMotionToggle", reducedMotionToggle);
+    d.field("vibrationToggle", vibrationToggle);
     d.field("controlPreset", controlPreset);
     d.field("enableTutorialSequence", enableTutorialSequence);
     d.action("InitSavedSettings", [this] { InitSavedSettings(); });

@@ -343,7 +343,7 @@ void buildCredits(Scene& s, Entity* root, MenuUIManager* menu) {
 }
 
 Entity* buildSettings(Scene& s, Entity* root) {
-    Entity* card = overlayCard(s, "SettingsPanel", root, {940, 1240});
+    Entity* card = overlayCard(s, "SettingsPanel", root, {940, 1480});
     Entity* settingsPanel = card->parent()->parent();
     Entity* settingsEntity = s.createEntity("SettingsUIManager");
     SettingsUIManager* settings = settingsEntity->addComponent<SettingsUIManager>();
@@ -379,18 +379,28 @@ Entity* buildSettings(Scene& s, Entity* root) {
     settings->soundOn = sprite("soundOn");
     settings->soundOff = sprite("soundOff");
 
-    // Tutorial switch: a box with a checkmark, the caption beside it.
-    Image* box = image(s, "TutorialToggle", card, "", kTop, {-250, -850}, {110, 110}, Color{1, 1, 1, 0.9f});
-    Toggle* toggle = box->entity().addComponent<Toggle>();
-    thumbArea(s, box->entity());
-    Image* check = image(s, "TutorialToggleCheckmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
-                         Color{0.1f, 0.8f, 0.2f, 1});
-    check->entity().setActive(false);
-    toggle->checkmark = &check->entity();
+    // Switches: a box with a checkmark, the caption beside it; the tutorial flag, reduced motion and
+    // vibration, one row each.
+    auto switchRow = [&](const std::string& name, const char* caption, float y) {
+        Image* box = image(s, name, card, "", kTop, {-250, y}, {110, 110}, Color{1, 1, 1, 0.9f});
+        Toggle* toggle = box->entity().addComponent<Toggle>();
+        thumbArea(s, box->entity());
+        Image* check = image(s, name + "Checkmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
+                             Color{0.1f, 0.8f, 0.2f, 1});
+        check->entity().setActive(false);
+        toggle->checkmark = &check->entity();
+        text(s, name + "Caption", card, caption, 44, kTop, {90, y}, {480, 80}, Color::white(),
+             TextAlign::Left);
+        return toggle;
+    };
     std::function<void()> flip = bindAction(settings, "ToggleTutorialSequence");
-    toggle->onValueChanged.push_back([flip](bool) { flip(); });
-    text(s, "TutorialCaption", card, "SHOW TUTORIAL", 44, kTop, {90, -850}, {480, 80}, Color::white(),
-         TextAlign::Left);
+    switchRow("TutorialToggle", "SHOW TUTORIAL", -850)->onValueChanged.push_back([flip](bool) { flip(); });
+    Toggle* motion = switchRow("reducedMotionToggle", "REDUCE MOTION", -990);
+    motion->onValueChanged.push_back([settings](bool on) { settings->ReducedMotionChanged(on); });
+    settings->reducedMotionToggle = motion;
+    Toggle* vibration = switchRow("vibrationToggle", "VIBRATION", -1130);
+    vibration->onValueChanged.push_back([settings](bool on) { settings->VibrationChanged(on); });
+    settings->vibrationToggle = vibration;
 
     Button* done = button(s, "SettingsCloseButton", card, "DONE", kBottom, {0, 110}, {500, 130}, kAccent, 50);
     onClickShow(done, settingsPanel, false);
