@@ -29,7 +29,7 @@ void BM_RecordFrameWithBigSave(benchmark::State& state) {
         rec.begin(1);
         const float dt = 1.0f / 60.0f;
         // The first frame writes the save as it is (once per recording): not what is measured here.
-        rec.frame(engine, dt, {}, nullptr, 0, false, false);
+        rec.frame(engine, dt);
         engine.frame(dt);
         rec.afterFrame(engine);
         int frame = 1;
@@ -37,7 +37,7 @@ void BM_RecordFrameWithBigSave(benchmark::State& state) {
         for (auto _ : state) {
             const auto t0 = std::chrono::steady_clock::now();
             engine.store.setInt("key" + std::to_string(frame % keys), -frame);
-            rec.frame(engine, dt, {}, nullptr, 0, false, false);
+            rec.frame(engine, dt);
             engine.frame(dt);
             rec.afterFrame(engine);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -20,9 +20,11 @@ namespace vel {
 namespace {
 
 // The report, line by line: numbered run lines (only the last may be cut short by the time running out),
-// then one summary line whose count, time, frames, mean and best agree with them.
+// each finished daily run's followed by its proof, then one summary line whose count, time, frames, mean
+// and best agree with them.
 struct Report {
     int runs = 0;
+    int proofs = 0;
     bool lastTimeUp = false;
     long long best = 0;  // the best run's score
 };
@@ -36,6 +38,7 @@ Report checkReport(const std::string& out, double seconds, float dt) {
     Report r;
     long long scoreSum = 0, best = 0, frames = 0;
     bool summarised = false;
+    bool proofMayFollow = false;
     std::istringstream in(out);
     std::string line;
     std::smatch m;
@@ -51,6 +54,12 @@ Report checkReport(const std::string& out, double seconds, float dt) {
             EXPECT_GT(std::stoll(m[6]), 0);
             frames += std::stoll(m[6]);
             r.lastTimeUp = m[7].matched;
+            proofMayFollow = !r.lastTimeUp;
+            continue;
+        } else if (line.starts_with("proof ")) {
+            EXPECT_TRUE(proofMayFollow) << "a proof that follows no finished run";
+            EXPECT_GT(line.size(), 40u);
+            ++r.proofs;
         } else if (std::regex_match(line, m, summary)) {
             summarised = true;
             EXPECT_EQ(std::stoi(m[1]), r.runs);
@@ -64,6 +73,7 @@ Report checkReport(const std::string& out, double seconds, float dt) {
         } else {
             ADD_FAILURE() << "not a line of the report";
         }
+        proofMayFollow = false;
     }
     EXPECT_TRUE(summarised) << out;
     r.best = best;

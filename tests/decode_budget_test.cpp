@@ -11,6 +11,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,37 @@ std::string withLength(std::string ogg, int64_t frames) {
     return ogg;
 }
 
+// The pages of an Ogg file, each whole (as the file holds them, header and body).
+std::vector<std::string> oggPages(const std::string& ogg) {
+    std::vector<std::string> pages;
+    for (size_t at = 0; at + 27 <= ogg.size();) {
+        const auto segments = static_cast<unsigned char>(ogg[at + 26]);
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += static_cast<unsigned char>(ogg[at + 27 + i]);
+        pages.push_back(ogg.substr(at, length));
+        at += length;
+    }
+    return pages;
+}
+
+// Two sounds' streams interleaved page by page, as a file with a second track holds them: both
+// first pages, then the rest in turn.
+std::string interleaved(const std::string& a, const std::string& b) {
+    const std::vector<std::string> pa = oggPages(a), pb = oggPages(b);
+    std::string out = pa[0] + pb[0];
+    for (size_t i = 1; i < std::max(pa.size(), pb.size()); ++i) {
+        if (i < pa.size()) out += pa[i];
+        if (i < pb.size()) out += pb[i];
+    }
+    return out;
+}
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 // A WAV file: `frames` frames of silence, with the data chunk claiming `claimedData` bytes (0: the truth).
 std::string wav(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames, uint32_t claimedData = 0) {
     const uint32_t data = frames * channels * (bits / 8);
@@ -95,6 +127,18 @@ TEST(SoundClaims, TheHeadersSayWhatASoundDecodesTo) {
         {"a patched length", withLength(click, int64_t{1} << 40), (uint64_t{1} << 40) * 8, UINT64_MAX, ""},
         {"no length", withLength(click, 0), 0, 0, "no length"},
         {"cut short", click.substr(0, click.size() - 10), 0, 0, "last page cannot be found"},
+        // A chain: streams one after another, each with its own headers; the last page counts only the
+        // last one (a long chain ending in a click would be paid for as the click).
+        {"a chain of sounds", repeated(siren, 30) + click, 0, 0, "more than one stream"},
+        {"the same sound twice", siren + siren, 0, 0, "more than one stream"},
+        {"two streams interleaved", interleaved(siren, click), 0, 0, "more than one stream"},
+        {"a page that is not one",
+         [&] {
+             std::string s = siren;
+             s[s.find("OggS", 4)] = 'X';
+             return s;
+         }(),
+         0, 0, "pages are damaged at byte"},
         {"a WAV file", wav(22050, 1, 16, 22050), 176400, 176400 + 64, ""},
         {"a WAV claiming more data than it holds", wav(44100, 2, 16, 100, 0x7fffffff), 400, 400 + 64, ""},
         {"a WAV at 1 Hz", wav(1, 1, 8, 1000), 0, 0, "claims 1 Hz"},
@@ -115,7 +159,34 @@ TEST(SoundClaims, TheHeadersSayWhatASoundDecodesTo) {
     }
 }
 
-// What the estimate says is what the mixer decodes, for every shipped sound (within a frame or two).
+// A sound whose length claims less than its packets hold: the most it could decode to must fit too.
+TEST(SoundClaims, ALengthThatClaimsLittleIsPaidForOnlyWhenItsPacketsFit) {
+    const std::string siren = fileText(fs::path(VELMORA_ASSET_DIR) / "sounds/siren.ogg");
+    const std::string liar = withLength(siren, 100);  // 2 s of packets claiming 100 frames
+    std::string why;
+    uint64_t atMost = 0;
+    SDL_RWops* rw = memory(liar);
+    EXPECT_LT(sdl::decodedSoundBytes(rw, {}, why, &atMost), 1000u);
+    EXPECT_GE(atMost, 352800u) << "two seconds at 44.1 kHz stereo";
+    struct Case {
+        size_t limit;
+        uint64_t taken;  // 0: refused
+    } cases[] = {{size_t{1} << 20, 0}, {200000, 0}};
+    cases[0].taken = sdl::decodedSoundBytes(rw, {}, why);
+    for (const Case& c : cases) {
+        sdl::DecodeBudget budget(c.limit);
+        why.clear();
+        EXPECT_EQ(sdl::takeForSound(budget, rw, {}, why), c.taken) << c.limit << ": " << why;
+        EXPECT_EQ(budget.used(), c.taken) << c.limit;
+        if (!c.taken) {
+            EXPECT_NE(why.find("holds packets that would decode to"), std::string::npos) << why;
+        }
+    }
+    SDL_RWclose(rw);
+}
+
+// What the estimate says is what the mixer decodes, for every shipped sound (within a frame or two),
+// and what the mixer decodes is never more than the most the packets could decode to.
 TEST(SoundClaims, TheShippedSoundsDecodeToWhatTheirHeadersSay) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
@@ -124,10 +195,15 @@ TEST(SoundClaims, TheShippedSoundsDecodeToWhatTheirHeadersSay) {
     for (const auto& f : fs::directory_iterator(fs::path(VELMORA_ASSET_DIR) / "sounds")) {
         const std::string bytes = fileText(f.path());
         std::string why;
-        const uint64_t n = claimed(bytes, why);
+        uint64_t atMost = 0;
+        SDL_RWops* rw = memory(bytes);
+        const uint64_t n = sdl::decodedSoundBytes(rw, {}, why, &atMost);
+        SDL_RWclose(rw);
         Mix_Chunk* c = Mix_LoadWAV_RW(memory(bytes), 1);
         ASSERT_NE(c, nullptr) << f.path();
         EXPECT_GE(n, c->alen) << f.path();
+        EXPECT_GE(atMost, n) << f.path();
+        EXPECT_LE(atMost, 8 * n + 4096) << f.path() << ": no more than every block a long one";
         EXPECT_LE(n, c->alen + c->alen / 10000 + 64u) << f.path();  // a frame more per second at most
         total += c->alen;
         Mix_FreeChunk(c);

@@ -400,33 +400,33 @@ TEST_F(ScenarioDriverTest, SteeringKeysEaseTheTiltAsTheKeyboardDoes) {
         "load driver_test_a\n"
         "tilt 0.2\n"
         "frames 1\n"
-        "expect value DriverProbe.accel 0.2 0 0\n"
+        "expect value DriverProbe.accel 0.19921875 0 0\n"  // read in steps of 1/256 g
         "key right down\n"
         "frames 1\n"
-        "expect value DriverProbe.accel 0.019444 0 0\n"  // the mean of the first 1/60 s of a 0.15 s ramp
+        "expect value DriverProbe.accel 0.01953125 0 0\n"  // the mean of the first 1/60 s of a 0.15 s ramp
         "frames 11\n"
-        "expect value DriverProbe.accel 0.35 0 0\n"
+        "expect value DriverProbe.accel 0.3515625 0 0\n"
         "tilt -0.6\n"  // the keys steer: the reading waits
         "frames 1\n"
-        "expect value DriverProbe.accel 0.35 0 0\n"
+        "expect value DriverProbe.accel 0.3515625 0 0\n"
         "key left down\n"  // both held: back to level, then the reading again
         "frames 9\n"
-        "expect value DriverProbe.accel 0.019444 0 0\n"
+        "expect value DriverProbe.accel 0.01953125 0 0\n"
         "frames 2\n"
-        "expect value DriverProbe.accel -0.6 0 0\n"
+        "expect value DriverProbe.accel -0.6015625 0 0\n"
         "key right up\n"  // a roll: the left key still down steers left
         "frames 19\n"
-        "expect value DriverProbe.accel -0.35 0 0\n"
+        "expect value DriverProbe.accel -0.3515625 0 0\n"
         "key left up\n"
         "frames 4\n"
-        "expect value DriverProbe.accel -0.213889 0 0\n"
+        "expect value DriverProbe.accel -0.21484375 0 0\n"
         "frames 8\n"
-        "expect value DriverProbe.accel -0.6 0 0\n"
+        "expect value DriverProbe.accel -0.6015625 0 0\n"
         "tilt 0\n"
         "dt 0.0333333333\n"  // twice the frame time: twice the tilt per frame once held
         "key left down\n"
         "frames 6\n"
-        "expect value DriverProbe.accel -0.7 0 0\n");
+        "expect value DriverProbe.accel -0.69921875 0 0\n");
     struct Case {
         const char* line;
         const char* error;
@@ -449,11 +449,12 @@ TEST_F(ScenarioDriverTest, TouchAtAnObjectUsesItsScreenPoint) {
         "touch began @OkButton 10 -20\n"
         "frames 1\n"
         "expect value DriverProbe.touchAt 280 460\n"
-        // A world entity through the camera: y = 1 unit above the centre is 960 / (2 * 5.333) pixels up.
+        // A world entity through the camera: y = 1 unit above the centre is 960 / (2 * 5.333) pixels up,
+        // 570.0056, which the game reads in steps of 1/8 pixel.
         "place Enemy1 0 1\n"
         "touch moved @Enemy1 0 0\n"
         "frames 1\n"
-        "expect value DriverProbe.touchAt 270 570.0056\n");
+        "expect value DriverProbe.touchAt 270 570\n");
 }
 
 TEST_F(ScenarioDriverTest, ButtonsClickHoldAndIgnoreWhenHiddenOrLocked) {

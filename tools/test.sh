@@ -3,7 +3,8 @@
 # CMakePresets.json, every warning an error:
 #   1. the source gates (tools/lint.sh): C++ formatting, shellcheck, ESLint
 #   2. release (optimised) and asan (Debug under AddressSanitizer + UndefinedBehaviorSanitizer): every test
-#   3. tsan (ThreadSanitizer): the store and engine tests
+#   3. tsan (ThreadSanitizer): the store and engine tests, and the headless game: every scenario and
+#      the autopilot (on the open road and a daily road) for 90 simulated seconds each
 #   4. the browser build, its sprites, its Node comparison, the page in Chromium and one Lighthouse run
 #      (tests/web/run.sh)
 #   5. the kept fuzz inputs replayed and every parser fuzzed for a short while (VELMORA_FUZZ_SECONDS

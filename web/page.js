@@ -22,7 +22,8 @@
     syncRequests: 0,    // saves asked for so far
     lastSyncError: '',
     syncFailures: 0,    // syncs that failed in a row (each is tried again)
-    reopened: 0,        // times the database was opened again after a failed sync
+    reopened: 0,        // times the database was opened again (after a failed sync, or closed under the page)
+    handedOver: 0,      // times another page of the site deleted or upgraded the database under the game
     notice: '',         // the one line shown over the game now ('' for none)
     saveLock: '',       // how this page holds the save: 'web locks' or 'page lock'
     firstFrameAt: 0,    // performance.now() of the first frame drawn
@@ -52,7 +53,7 @@
   function notice(kind, text, seconds) {
     if (text) notices[kind] = text; else delete notices[kind];
     if (seconds) setTimeout(function () { if (notices[kind] === text) notice(kind, ''); }, seconds * 1000);
-    const shown = notices.save || notices.damaged || '';
+    const shown = notices.save || notices.storage || notices.damaged || '';
     state.notice = shown;
     if (!noticeLine) {
       if (!shown) return;
@@ -120,6 +121,9 @@
   // under the page) is tried again with the database opened afresh: at once, then every few seconds
   // with one line on the screen, until one works. A write the browser never answers counts as failed.
   let syncing = false, syncAgain = false, retryTimer = 0;
+  // The running sync's answer, for what the database says outside the calls that sync makes (a
+  // transaction the browser aborts at its commit).
+  let answerSync = null;
   function sync() {
     state.syncRequests++;
     if (syncing) { syncAgain = true; return; }
@@ -127,9 +131,11 @@
     const upTo = state.syncRequests;
     let answered = false;
     const watchdog = setTimeout(function () { done(new Error('the browser storage did not answer')); }, 15000);
+    answerSync = done;
     function done(err) {
       if (answered) return;
       answered = true;
+      if (answerSync === done) answerSync = null;
       clearTimeout(watchdog);
       syncing = false;
       if (err) saveFailed(err);
@@ -143,6 +149,11 @@
     state.lastSyncError = '';
     state.syncFailures = 0;
     notice('save', '');
+    if (handOver && upTo >= handOverSync) {
+      console.log('velmora: the save is written again to the browser storage');
+      notice('storage', handOver + '; it is saved again.', 10);
+      handOver = '';
+    }
   }
   function saveFailed(err) {
     const name = (err && err.name) || 'Error';
@@ -153,7 +164,6 @@
     const dbs = Module.IDBFS && Module.IDBFS.dbs;
     if (dbs) {
       for (const k of Object.keys(dbs)) { try { dbs[k].close(); } catch { /* gone already */ } delete dbs[k]; }
-      state.reopened++;
     }
     if (state.syncFailures > 1) {
       notice('save', name === 'QuotaExceededError'
@@ -165,6 +175,85 @@
                               state.syncFailures > 1 ? 5000 : 0);
     }
   }
+  // The save folder's database, opened by the page rather than by the runtime's file system (which
+  // keeps the connection in IDBFS.dbs and otherwise never lets go of it):
+  //  - another page of this site that deletes or upgrades the database is not kept waiting: the game
+  //    closes its connection at once, opens the database again after that page is done and writes the
+  //    whole save folder to it, and says so on the screen and in the console;
+  //  - a transaction that the browser aborts (a full storage is reported so, at its commit) or one of
+  //    whose requests fails answers the running sync with the browser's own reason.
+  let handOver = '', handOverSync = 0;  // what happened, and the sync that writes everything again
+  function openSaveDatabase(IDBFS, name, callback) {
+    if (IDBFS.dbs[name]) { callback(null, IDBFS.dbs[name]); return; }
+    // version 0: the database's version as it is (another page upgraded it past the game's).
+    const open = function (version) {
+      let req;
+      try { req = version ? indexedDB.open(name, version) : indexedDB.open(name); } catch (e) { callback(e); return; }
+      req.onupgradeneeded = function () {
+        const db = req.result;
+        const files = db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)
+          ? req.transaction.objectStore(IDBFS.DB_STORE_NAME) : db.createObjectStore(IDBFS.DB_STORE_NAME);
+        if (!files.indexNames.contains('timestamp')) files.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      req.onsuccess = function () {
+        const db = req.result;
+        if (!db.objectStoreNames.contains(IDBFS.DB_STORE_NAME) ||
+            !db.transaction(IDBFS.DB_STORE_NAME).objectStore(IDBFS.DB_STORE_NAME).indexNames.contains('timestamp')) {
+          // Upgraded by someone else into a database without the game's files: one version more makes them.
+          const next = db.version + 1;
+          db.close();
+          open(next);
+          return;
+        }
+        adopt(IDBFS, name, db);
+        callback(null, db);
+      };
+      req.onerror = function (e) {
+        e.preventDefault();
+        if (version && req.error && req.error.name === 'VersionError') open(0);
+        else callback(req.error || new Error('the browser storage cannot be opened'));
+      };
+    };
+    open(IDBFS.DB_VERSION);
+  }
+  let opened = false;
+  function adopt(IDBFS, name, db) {
+    if (opened) state.reopened++;
+    opened = true;
+    IDBFS.dbs[name] = db;
+    const forget = function () { if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name]; };
+    db.onclose = forget;  // closed by the browser (the site's storage cleared)
+    db.onversionchange = function (e) {
+      db.close();
+      forget();
+      state.handedOver++;
+      handOver = e.newVersion === null ? 'Another page of this site deleted the saved game'
+        : 'Another page of this site changed the saved game\'s storage';
+      console.warn('velmora: another page of this site ' + (e.newVersion === null ? 'deletes' : 'upgrades') +
+        ' the save\'s browser storage; the game lets it and writes the whole save again');
+      notice('storage', handOver + '; saving it again…');
+      sync();  // its database opens in the browser's queue, after that page is done
+      handOverSync = state.syncRequests;
+    };
+    const transaction = db.transaction;
+    db.transaction = function () {
+      const answer = answerSync;
+      let tx;
+      try {
+        tx = transaction.apply(db, arguments);
+      } catch (e) {
+        if (answer) answer(e);
+        throw e;
+      }
+      const failed = function (err) {
+        if (answer) answer(err || new DOMException('The browser gave up writing the save.', 'AbortError'));
+      };
+      tx.addEventListener('abort', function () { failed(tx.error); });
+      tx.addEventListener('error', function (e) { failed(e.target && e.target.error); });
+      return tx;
+    };
+  }
+
   function background() {
     if (state.phase !== 'running') return;
     if (Module._velmora_web_background) Module._velmora_web_background();  // flushes; the game asks for the sync
@@ -361,12 +450,19 @@
     onAbort: function (what) { fail('VELMORA stopped: ' + what + '. Reload the page to try again.'); },
     preRun: [function () {
       Module.FS.mkdir('/save');
-      Module.FS.mount(Module.IDBFS, {}, '/save');
+      const IDBFS = Module.IDBFS;
+      IDBFS.getDB = function (name, callback) { openSaveDatabase(IDBFS, name, callback); };
+      Module.FS.mount(IDBFS, {}, '/save');
       Module.addRunDependency('velmora-save');
-      Module.FS.syncfs(true, function (err) {
+      let read = false;
+      answerSync = function (err) {
+        if (read) return;
+        read = true;
+        answerSync = null;
         if (err) console.error('velmora: the saved game could not be read from the browser storage (' + err + ')');
         Module.removeRunDependency('velmora-save');
-      });
+      };
+      Module.FS.syncfs(true, answerSync);
     }],
     onRuntimeInitialized: function () {
       // The game's hooks into the page.

@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "game/daily_run.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
 #include "game/pickup_speed.h"
@@ -309,12 +310,15 @@ template <int R>
 
 // The planner is most of the autopilot's time: where the CPU has AVX2 its lane loops run eight lanes at
 // a time (the same operations in the same order, so the same plan to the last bit: no fused
-// multiply-adds, which the compiler only forms when told to).
+// multiply-adds, which the compiler only forms when told to). The body below is compiled into both
+// versions; plan() picks one at its first call, through a plain test of the CPU: a choice the loader
+// makes (an indirect function resolved at relocation) runs before a sanitizer's runtime is set up,
+// and a ThreadSanitizer build of the game crashed before main.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+#define VELMORA_PLAN_AVX2 1
 #endif
-void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
-                           const float* xNext) {
+[[gnu::always_inline]] inline void AutopilotDriver::planLanes(float x0, float cy, Vec2 carHalf, Vec2 trigHalf,
+                                                              float shieldLeft, const float* xNext) {
     // Where the car must not be (and what it gains) at each planning step and lane. Only the rows the
     // last plan's movers reached need clearing.
     static constexpr auto kOpenRow = [] {
@@ -531,6 +535,26 @@ void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, floa
     target_ = kRoadLeft + cell * static_cast<float>(next);
 }
 
+#ifdef VELMORA_PLAN_AVX2
+__attribute__((target("avx2"))) void AutopilotDriver::planLanesAvx2(float x0, float cy, Vec2 carHalf,
+                                                                    Vec2 trigHalf, float shieldLeft,
+                                                                    const float* xNext) {
+    planLanes(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
+}
+#endif
+
+void AutopilotDriver::plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft,
+                           const float* xNext) {
+#ifdef VELMORA_PLAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        planLanesAvx2(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
+        return;
+    }
+#endif
+    planLanes(x0, cy, carHalf, trigHalf, shieldLeft, xNext);
+}
+
 void AutopilotDriver::steerTilt(Engine& e, float carX, float dt) {
     // Full speed towards the planned lane, so that the car keeps pace with the plan.
     const float speed = static_cast<float>(reach_) * kLane / kPlanStep;
@@ -637,11 +661,31 @@ void startFirstRun(Engine& e, float dt) {
     e.loadSceneNow("game");
 }
 
+// Presses the game-over panel's replay button with a finger on it (what `press ReplayButton` does); the
+// action itself when the button cannot be pressed. Returns the scenario command that does the same.
+std::string pressReplayButton(Engine& e) {
+    if (Scene* s = e.scene())
+        if (Entity* b = s->find("ReplayButton"))
+            if (auto* button = b->getComponent<Button>();
+                button && button->interactable && button->isActiveAndEnabled() && e.pointer.downOn(*b)) {
+                e.pointer.upOn(*b, true);
+                return "press ReplayButton";
+            }
+    if (auto* gui = e.findComponent<GameUIManager>()) {
+        invokeAction(*gui, "Replay");
+        return "call GameUIManager.Replay";
+    }
+    return {};
+}
+
 }  // namespace
 
 void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     if (!adsOff_) {
-        for (const char* placement : {"video", "rewardedVideo"}) e.simulatedAds().setReady(placement, false);
+        for (const char* placement : {"video", "rewardedVideo"}) {
+            e.simulatedAds().setReady(placement, false);
+            did(std::string("ads ready ") + placement + " no");
+        }
         adsOff_ = true;
     }
     Scene* s = e.scene();
@@ -653,6 +697,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
         for (Entity* en : s->entities())
             if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
                 invokeAction(*menu, "Play");
+                did("call MenuUIManager.Play");
                 return;
             }
         return;
@@ -666,7 +711,7 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
     waited_ += dt;
     if (waited_ >= replayDelay_) {
         waited_ = 0;
-        pressReplay(e);
+        if (const std::string command = pressReplayButton(e); !command.empty()) did(command);
     }
 }
 
@@ -718,6 +763,10 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
                 runs.size(), cur.score, cur.passed, static_cast<long long>(cur.pickups),
                 static_cast<long long>(cur.rockets), static_cast<unsigned long long>(cur.frames),
                 complete ? "" : " (time up)");
+        // A finished daily run's proof, for --verify (and anyone) to replay.
+        if (const auto* daily = complete && !options.quiet ? e.findComponent<DailyRun>(true) : nullptr;
+            daily && !daily->proof().code().empty())
+            std::printf("proof %s\n", daily->proof().code().c_str());
         // A closed output (the reader went away: `| head`) stops the autopilot as a quit would.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputClosed = true;
         const double mb = residentMegabytes();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,9 @@ class AutopilotDriver {
     // while the shield lasts) and passes the most pickups.
     // `xNext`, when given, is where the coming frame takes the car whatever the input says.
     void plan(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    // plan() itself, compiled once for any x86-64 CPU and once for those with AVX2 (where built so).
+    void planLanes(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
+    void planLanesAvx2(float x0, float cy, Vec2 carHalf, Vec2 trigHalf, float shieldLeft, const float* xNext);
     void steerTilt(Engine& e, float carX, float dt);
     // Holds the arrow of the way to the planned lane with one thumb (a finger on the button's middle),
     // or neither when the car is there.
@@ -101,11 +105,20 @@ class AutopilotDriver {
 // panel has shown for `replayDelay` seconds. Ads are turned off: no one would close them.
 class AutopilotSeat {
   public:
-    explicit AutopilotSeat(float replayDelay = 1.5f) : replayDelay_(replayDelay) {}
+    // `reactionTime`: the driver's (see AutopilotDriver).
+    explicit AutopilotSeat(float replayDelay = 1.5f, float reactionTime = 0.2f)
+        : driver_(0, reactionTime), replayDelay_(replayDelay) {}
     // Before the engine's frame of `dt` seconds: sets the input for it, or presses a button.
     void beforeFrame(Engine& e, float dt);
+    // Told each thing beforeFrame does to the game other than through its input, as the scenario
+    // command that does exactly the same (a recording replays it).
+    std::function<void(const std::string&)> onAction;
 
   private:
+    void did(const std::string& command) {
+        if (onAction) onAction(command);
+    }
+
     AutopilotDriver driver_;
     float replayDelay_;
     double waited_ = 0;  // seconds in the menu, or since the run ended

@@ -9,6 +9,7 @@
 
 #include "app/autopilot.h"
 #include "app/player.h"
+#include "app/run_verify.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
 #include "services/quit_signal.h"
@@ -19,7 +20,7 @@ namespace vel {
 namespace {
 
 // Which way of running an option belongs to, for the checks after parsing.
-enum class Use { Any, Script, Autoplay, Player, Headless };
+enum class Use { Any, Script, Autoplay, Player, Headless, AutoplayOrPlayer };
 
 struct OptionInfo {
     const char* name;
@@ -36,7 +37,10 @@ constexpr OptionInfo kOptions[] = {
     {"--script", "FILE", "run a scenario file (- reads standard input); in the player it plays visibly",
      Use::Any},
     {"--autoplay", nullptr, "headless: the autopilot plays real runs", Use::Autoplay},
-    {"--seconds", "S", "autopilot: simulated seconds to play (default 60)", Use::Autoplay},
+    {"--seconds", "S",
+     "autopilot: simulated seconds to play (default 60); player: end the session (as a quit does) once "
+     "its frames took S seconds of game time",
+     Use::AutoplayOrPlayer},
     {"--runs", "K", "autopilot: stop after K runs (0: no limit)", Use::Autoplay},
     {"--seed", "N", "seed of the game's random generator", Use::Any},
     {"--daily", "YYYY-MM-DD",
@@ -59,9 +63,15 @@ constexpr OptionInfo kOptions[] = {
     {"--mute", nullptr, "player: no sound", Use::Player},
     {"--autopilot", nullptr, "player: the autopilot plays in the window (Play, every run, replay)",
      Use::Player},
-    {"--record", "FILE", "player: write the session's inputs as a scenario", Use::Player},
+    {"--record", "FILE", "player: write what the session's frames consumed as a scenario that replays it",
+     Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
+    {"--verify", "CODE|FILE|-",
+     "replay a daily run's code (the code, a share line or link holding it, a file, or - for standard input) "
+     "headless and print its verified score: exit 0 verified, 1 the replay departs from the code (the line "
+     "says at which tick and why), 2 a damaged code or one from a road this build cannot replay",
+     Use::Any},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -96,7 +106,7 @@ int badUsage(const std::string& message) {
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
     bool checkCounters = false, autopilot = false;
-    std::optional<std::string> script, dataDir, record, screenshotDir;
+    std::optional<std::string> script, dataDir, record, screenshotDir, verify;
     std::optional<uint64_t> seed;
     int32_t daily = 0;
     std::optional<double> seconds;
@@ -123,7 +133,10 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
     auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
-    if (name == "--script" || name == "--data-dir" || name == "--record" || name == "--screenshot-dir") {
+    if (name == "--verify") {
+        p.verify = v;
+    } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
+               name == "--screenshot-dir") {
         if (v.empty()) return name + " needs a non-empty " + o.value;
         if (name == "--script")
             p.script = v;
@@ -225,10 +238,17 @@ std::string checkUses(const Parsed& p) {
             case Use::Player:
                 if (p.headless) return n + " is for the desktop player, not with --headless";
                 break;
+            case Use::AutoplayOrPlayer:
+                if (p.headless && !p.autoplay) return n + " is only used with --autoplay or in the player";
+                break;
         }
     }
+    if (p.verify && (p.script || p.autoplay || p.autopilot || p.record))
+        return "--verify replays a run's code on its own, without --script, --autoplay, --autopilot or "
+               "--record";
     if (p.headless && p.script && p.autoplay) return "--script and --autoplay cannot be combined";
-    if (p.headless && !p.script && !p.autoplay) return "--headless needs --script FILE or --autoplay";
+    if (p.headless && !p.script && !p.autoplay && !p.verify)
+        return "--headless needs --script FILE or --autoplay";
     if (p.autopilot && p.script) return "--script and --autopilot cannot be combined";
     return {};
 }
@@ -265,6 +285,7 @@ int runMain(int argc, char** argv) {
     }
     if (std::string e = checkUses(p); !e.empty()) return badUsage(e);
 
+    if (p.verify) return runVerify(*p.verify, std::cout, std::cerr);
     if (p.headless && p.script) {
         ScenarioOptions o;
         takeShared(p, o);
@@ -288,6 +309,7 @@ int runMain(int argc, char** argv) {
     o.fullscreen = p.fullscreen;
     o.mute = p.mute;
     o.autopilot = p.autopilot;
+    if (p.seconds) o.seconds = *p.seconds;
     if (p.script) o.script = *p.script;
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;

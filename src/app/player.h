@@ -19,6 +19,7 @@ struct PlayerOptions : SessionOptions {
     std::filesystem::path script;  // a scenario played visibly in the window
     std::filesystem::path record;  // writes the session's inputs as a scenario
     bool autopilot = false;        // the autopilot plays instead of the person (for measuring)
+    double seconds = 0;            // > 0: the session ends once its frames took that much game time
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
 };

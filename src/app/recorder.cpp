@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/scenario.h"
+#include "app/scenario_command.h"
 #include "app/script_syntax.h"
 #include "engine/engine.h"
 #include "services/settings.h"
@@ -119,37 +121,58 @@ void Recorder::storeChanges(Engine& engine, bool emit) {
     }
 }
 
-void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, int count, bool backDown,
-                     bool backUp) {
+void Recorder::command(const Engine& engine, const std::string& line) {
+    if (!file_) return;
+    commands_.push_back(line);
+    commandLoad_ = commandLoad_ || engine.loadPending();
+}
+
+void Recorder::scriptStep(const Engine& engine, const Step& step) {
+    // What the recording follows by itself, and what changes nothing.
+    static constexpr std::string_view kFollowed[] = {"frames", "seconds", "dt",    "store", "load",
+                                                     "tilt",   "key",     "touch", "back",  "echo"};
+    const std::string_view name = commandName(step);
+    if (step.command->expectation || name.starts_with("dump") ||
+        std::find(std::begin(kFollowed), std::end(kFollowed), name) != std::end(kFollowed))
+        return;
+    std::string text(name);
+    for (const Token& t : step.args) appendAll(text, {" ", t.quoted ? quoteText(t.text) : t.text});
+    command(engine, text);
+}
+
+void Recorder::frame(Engine& engine, float dt) {
     if (!file_) return;
     frameLines_.clear();
     const bool viewer = !viewerAd_.empty();
+    // Between frames the viewer may Skip or Close an ad, someone (the autopilot) may press a button, and
+    // a script changes the store or loads a scene. The viewer's and the commands are replayed first;
+    // every value that then differs is written after them, so the replay holds the live values whichever
+    // changed them. A load the commands asked for is theirs; any other is a script's.
+    if (viewer) line(viewerAd_);
+    viewerAd_.clear();
+    for (const std::string& c : commands_) line(c);
+    const bool commandLoad = commandLoad_;
+    commands_.clear();
+    commandLoad_ = false;
     if (first_) {
         header(engine);
         loadsSeen_ = engine.sceneLoads();
     } else {
-        // Between frames a script changes the store or loads a scene, and the viewer may Skip or Close an
-        // ad. The viewer's command is replayed first; every value that then differs is written after it,
-        // so the replay holds the live values whichever of the two changed them.
-        if (viewer) {
-            line(viewerAd_);
-            viewerAd_.clear();
-        }
         storeChanges(engine, true);
-        outsideLoad_ = !viewer && engine.loadPending();
-    }
-    if (!viewerAd_.empty()) {
-        line(viewerAd_);
-        viewerAd_.clear();
+        outsideLoad_ = !viewer && !commandLoad && engine.loadPending();
     }
     if (dt != dt_) {
         line("dt " + exact(dt));
         dt_ = dt;
     }
-    if (!(tilt == tilt_)) {
-        line("tilt " + exact(tilt.x) + " " + exact(tilt.y) + " " + exact(tilt.z));
+    const Input& in = engine.input;
+    if (const float tilt = in.acceleration().x; tilt != tilt_) {
+        line("tilt " + exact(tilt));
         tilt_ = tilt;
     }
+    Touch touches[Input::kMaxTouches];
+    const int count = in.touchCount();
+    for (int i = 0; i < count; ++i) touches[i] = in.getTouch(i);
     // The replay holds each finger's touch: after began or moved it stays down as stationary where it
     // is, after ended or cancelled it is gone. Only what differs from that is written.
     std::array<bool, Input::kMaxTouches> seen{};
@@ -171,8 +194,8 @@ void Recorder::frame(Engine& engine, float dt, Vec3 tilt, const Touch* touches, 
         line(f == 0 ? std::string("touch none") : "touch " + std::to_string(f) + " none");
         held_[f] = false;
     }
-    if (backDown) line("back down");
-    if (backUp) line("back up");
+    if (in.backDown()) line("back down");
+    if (in.backUp()) line("back up");
 }
 
 void Recorder::afterFrame(Engine& engine) {
@@ -216,6 +239,7 @@ bool Recorder::finish(Engine& engine, std::string& error) {
     frameLines_.clear();
     if (!first_) {
         if (!viewerAd_.empty()) line(viewerAd_);
+        for (const std::string& c : commands_) line(c);
         storeChanges(engine, true);
         write(frameLines_);
     }

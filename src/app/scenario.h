@@ -81,10 +81,14 @@ struct ScenarioTally {
     bool stopped = false;
 };
 
+// Told of each step once it ran, and whether it did without failing (a recording writes down the steps
+// that act on the game).
+using StepObserver = std::function<void(const Step& step, bool ok)>;
+
 // Runs a usable script (one without errors) on an engine whose session is already open, from whatever
 // state it is in. Failures and dumps go to `out`, ending with "N passed, M failed".
 ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out,
-                        const FrameRunner& frame = {});
+                        const FrameRunner& frame = {}, const StepObserver& observer = {});
 
 // Parses and runs a script against a fresh game session; reports to `out` (failures as
 // "FILE:LINE: expected …, got …", then "N passed, M failed") and problems that stop it to `err`.

@@ -173,11 +173,14 @@ bool Runner::field(const Step& s, const std::string& word, Described& d, FieldPa
     return true;
 }
 
-ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out, const FrameRunner& frame) {
+ScenarioTally runScript(const Script& script, Engine& engine, std::ostream& out, const FrameRunner& frame,
+                        const StepObserver& observer) {
     Runner runner(engine, script, out, frame);
     for (const Step& step : script.steps) {
         if (runner.stopped) break;
+        const int failed = runner.failed;
         step.command->run(runner, step);
+        if (observer) observer(step, runner.failed == failed);
     }
     if (runner.stopped) out << script.name << ": stopped before the end of the script\n";
     out << runner.passed << " passed, " << runner.failed << " failed\n";

@@ -60,6 +60,7 @@ void DailyRun::Start() {
     if (Scene* s = engine().scene()) player_ = s->find("PlayerCar");
     day_ = DailyMode::runDate();
     track_.day = day_;
+    proof_.begin(day_);
     ghost_ = loadDailyGhost(day_);
     MoveGhost();
 }
@@ -67,6 +68,7 @@ void DailyRun::Start() {
 void DailyRun::Update() {
     const float dt = engine().time.deltaTime;
     if (!finished_) {
+        proof_.tick(engine());
         // The crash ends the run: its score is final from that moment on.
         if (!GameData::isPlayerAlive) {
             Finish();
@@ -113,6 +115,7 @@ void DailyRun::MoveGhost() {
 void DailyRun::Finish() {
     finished_ = true;
     track_.score = GameData::score;
+    proof_.finish(engine(), track_.score);
     const bool newBest = offerDailyBest(day_, track_.score);
     if (newBest) saveDailyGhost(track_);
     const int32_t best = dailyBest(day_);
@@ -128,7 +131,8 @@ void DailyRun::Finish() {
 
 void DailyRun::Share() {
     if (!finished_ || !ShareLineText) return;
-    engine().app.share(ShareLineText->text);
+    // The words as the panel shows them, then the link that carries the run.
+    engine().app.share(shareLineWithLink(engine(), ShareLineText->text, proof_.code()));
     confirmLeft_ = confirmTime;
     ShowConfirm();
 }

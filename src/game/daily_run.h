@@ -9,6 +9,7 @@
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/reflect.h"
+#include "game/run_proof_track.h"
 #include "services/render.h"
 #include "services/screen.h"
 #include "services/ui.h"
@@ -40,6 +41,10 @@ class DailyRun : public Behaviour {
     // The ghost shown in this run (the day's best before it), and the track this run is recording.
     const GhostTrack& ghost() const { return ghost_; }
     const GhostTrack& track() const { return track_; }
+    // What the run read tick by tick; its code once the run has ended (empty when it cannot be proven).
+    const RunProofTrack& proof() const { return proof_; }
+    // The run has ended (the crash): its score is final.
+    bool finished() const { return finished_; }
 
   private:
     void Record();
@@ -52,6 +57,7 @@ class DailyRun : public Behaviour {
     double nextSample_ = 0;  // run time of the next sample
     bool finished_ = false;
     GhostTrack ghost_, track_;
+    RunProofTrack proof_;
     float confirmLeft_ = 0;
     Handle<Entity> player_;
     ShareOutcome shownOutcome_ = ShareOutcome::kNone;

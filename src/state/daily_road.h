@@ -11,6 +11,11 @@
 
 namespace vel {
 
+// The rules that make a day's road: raised whenever a build drives a day differently (its generators,
+// the traffic's or the pickups' rules, the tick), so that a run's proof tells whether this build can
+// replay it.
+inline constexpr uint32_t kDailyRoadVersion = 1;
+
 // A calendar date as the integer YYYYMMDD (20261226); 0 is no date.
 using DayStamp = int32_t;
 

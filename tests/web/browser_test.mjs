@@ -1,9 +1,10 @@
 // Plays the browser build in Debian's Chromium as a phone (540x960, touch, tilt through DevTools sensor
 // overrides): the menu is drawn, a tap starts a run, tilting steers both ways, a crash ends the run, a
 // reload shows the same saved values, a second tab is refused (also without Web Locks), two thumbs on
-// the arrows steer by real multi-touch, a scenario plays in the page, storage that fails (full, cleared
-// under the game, a damaged save) is said in one line and healed where it can be, and a daily road is
-// driven twice (the second run with the first one's ghost) and its share line copied.
+// the arrows steer by real multi-touch, a scenario plays in the page, storage that fails (full, faked
+// and by a real quota, cleared under the game, deleted or upgraded by another page, a damaged save) is
+// said in one line and healed where it can be, and a daily road is driven twice (the second run with
+// the first one's ghost) and its share line copied.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -563,7 +564,89 @@ try {
   check((await store(tp)).stats_games_played === playedBefore, 'the run played while the storage was full is in the save',
         `${playedBefore} played, ${(await store(tp)).stats_games_played} saved`);
   await tp.close();
-  // 3. A damaged save and backup: the game starts afresh, and the player is told so in one line.
+  // 3. A real full storage, in a profile of its own: the origin's quota (DevTools) is less than it uses
+  // from before the game starts (the browser trusts the room it found for a while). Chromium aborts
+  // the write's transaction at its commit; the line says the storage is full, without waiting for a
+  // watchdog, and the save is written once there is room.
+  {
+    const full = await browser.createBrowserContext();
+    const fp = await phonePage(full);
+    await fp.cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    await fp.goto(origin + '/?sw=0', { waitUntil: 'load' });
+    await waitFor(fp, 'a game whose storage is full reaches the menu', async () => (await sceneName(fp)) === 'mainmenu', 60000);
+    await waitFor(fp, 'a save the real quota refuses is shown as full storage', () => fp.evaluate(() =>
+      /browser storage is full/.test(window.velmora.notice) && /^QuotaExceededError/.test(window.velmora.lastSyncError)), 10000);
+    await fp.touchscreen.tap(270, 568);  // PLAY: a game played while nothing can be saved
+    await waitFor(fp, 'the run starts', async () => (await store(fp)).stats_games_played === 1, 10000);
+    await fp.cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await waitFor(fp, 'once the quota has room the save is written and the line goes',
+      () => fp.evaluate(() => window.velmora.notice === '' && window.velmora.syncFailures === 0 &&
+        window.velmora.syncs === window.velmora.syncRequests), 30000);
+    await fp.reload({ waitUntil: 'load' });
+    await waitFor(fp, 'the page reloads after the full storage', async () => (await sceneName(fp)) === 'mainmenu', 60000);
+    check((await store(fp)).stats_games_played === 1, 'the run played while the quota was full is in the save',
+          `${(await store(fp)).stats_games_played} saved`);
+    await full.close();
+  }
+  // 4. Another page of this site deletes the game's database, or opens a newer version of it: the game
+  // lets it at once (its request is not left blocked), says so, and writes everything again, what it
+  // makes after that too.
+  const otherPage = await troubled.newPage();
+  await otherPage.goto(origin + '/manifest.webmanifest', { waitUntil: 'load' });
+  const takeOvers = [
+    { what: 'deletes', act: () => otherPage.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.deleteDatabase('/save');
+      const timer = setTimeout(() => resolve('no answer'), 5000);
+      req.onblocked = () => { clearTimeout(timer); resolve('blocked'); };
+      req.onsuccess = () => { clearTimeout(timer); resolve('done'); };
+      req.onerror = () => { clearTimeout(timer); resolve('failed: ' + req.error); };
+    })) },
+    { what: 'upgrades', act: () => otherPage.evaluate(() => indexedDB.databases().then((dbs) => new Promise((resolve) => {
+      const now = dbs.find((d) => d.name === '/save');
+      const req = indexedDB.open('/save', (now ? now.version : 1) + 1);
+      const timer = setTimeout(() => resolve('no answer'), 5000);
+      req.onblocked = () => { clearTimeout(timer); resolve('blocked'); };
+      req.onsuccess = () => { clearTimeout(timer); req.result.close(); resolve('done'); };
+      req.onerror = () => { clearTimeout(timer); resolve('failed: ' + req.error); };
+    }))) },
+  ];
+  for (const t of takeOvers) {
+    const game = await phonePage(troubled);
+    await game.goto(origin + '/?sw=0', { waitUntil: 'load' });
+    await waitFor(game, `the game runs before another page ${t.what} its database`, async () => (await sceneName(game)) === 'mainmenu', 60000);
+    await waitFor(game, `its saves reach IndexedDB before another page ${t.what} it`, () => allSynced(game), 10000);
+    const outcome = await t.act();
+    check(outcome === 'done', `another page ${t.what} the game's database without being kept waiting`, outcome);
+    await waitFor(game, `the game says that another page ${t.what} its database`, () => game.evaluate(() =>
+      window.velmora.handedOver > 0 && /^Another page of this site/.test(window.velmora.notice)), 5000);
+    check(game.logs.some((l) => /^velmora: another page of this site/.test(l)), 'and says it in the console');
+    await game.touchscreen.tap(270, 568);  // PLAY: progress made after the other page's change
+    await waitFor(game, `after another page ${t.what} the database the game saves everything again`, () => game.evaluate(() =>
+      window.velmora.syncFailures === 0 && window.velmora.syncs === window.velmora.syncRequests &&
+      /it is saved again/.test(window.velmora.notice)), 20000);
+    await shot(game, `save-${t.what === 'deletes' ? 'deleted' : 'upgraded'}`);
+    const played = (await store(game)).stats_games_played;
+    const stored = await otherPage.evaluate(() => new Promise((resolve) => {
+      setTimeout(() => resolve('no answer'), 5000);
+      const req = indexedDB.open('/save');
+      req.onsuccess = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve('no files'); return; }
+        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/save/save.dat');
+        get.onsuccess = () => { db.close(); resolve(get.result && get.result.contents ? 'saved' : 'no save'); };
+        get.onerror = () => { db.close(); resolve('unreadable'); };
+      };
+      req.onerror = () => resolve('cannot open');
+    }));
+    check(stored === 'saved', `the save is in the database that another page ${t.what}`, stored);
+    await game.reload({ waitUntil: 'load' });
+    await waitFor(game, 'the game reloads', async () => (await sceneName(game)) === 'mainmenu', 60000);
+    check((await store(game)).stats_games_played === played, `the run played after another page ${t.what} the database is in the save`,
+          `${played} played, ${(await store(game)).stats_games_played} saved`);
+    await game.close();
+  }
+  await otherPage.close();
+  // 5. A damaged save and backup: the game starts afresh, and the player is told so in one line.
   const editor = await troubled.newPage();
   await editor.goto(origin + '/manifest.webmanifest', { waitUntil: 'load' });
   const damaged = await editor.evaluate(() => new Promise((resolve) => {

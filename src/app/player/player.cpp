@@ -67,7 +67,9 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
 }
 
 // A person (or, with --autopilot, the autopilot) plays until the window closes or the game quits.
-int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot) {
+// `seconds` > 0: the session ends, as on a quit, once its frames have taken that much time.
+int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot,
+                    double seconds) {
     Engine& engine = session.engine();
     engine.app.linkOpener = [](const std::string& url) { return sdl::openLink(url); };
     connectPlatform(engine);
@@ -75,15 +77,22 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
     engine.loadScene(kFirstScene);
     int rc = kExitOk;
     AutopilotSeat seat;
+    // What the autopilot does other than through the input goes into the recording as its command.
+    seat.onAction = [&recorder, &engine](const std::string& command) { recorder.command(engine, command); };
+    double played = 0;
     host.run(
         engine,
-        [&recorder, &seat, autopilot](Engine& e, float dt, const sdl::FrameInput& in) {
-            if (autopilot) seat.beforeFrame(e, dt);
+        [&recorder, &seat, &played, autopilot, seconds](Engine& e, float dt, const sdl::FrameInput& in) {
+            // The input the window gave (applied to the engine, the viewer's Skip or Close of an ad
+            // worked) comes first; the autopilot then steers over it.
             if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
-            recorder.frame(e, dt, in.tilt, in.touches, in.touchCount, in.backDown, in.backUp);
+            if (autopilot) seat.beforeFrame(e, dt);
+            recorder.frame(e, dt);
             e.frame(dt);
             recorder.afterFrame(e);
             noteFinishedRun(e);
+            played += dt;
+            if (seconds > 0 && played >= seconds) e.app.quit();
         },
         [&] {
             sayQuitSignal();
@@ -104,10 +113,7 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
     recorder.begin(seed);
     auto frame = [&](Engine& e, float dt) {
         if (!host.poll(e) || quitSignalled()) return false;
-        Touch touches[Input::kMaxTouches];
-        const int n = e.input.touchCount();
-        for (int i = 0; i < n; ++i) touches[i] = e.input.getTouch(i);
-        recorder.frame(e, dt, e.input.acceleration(), touches, n, e.input.backDown(), e.input.backUp());
+        recorder.frame(e, dt);
         e.frame(dt);
         recorder.afterFrame(e);
         noteFinishedRun(e);
@@ -115,7 +121,10 @@ int playScript(sdl::Host& host, Session& session, Recorder& recorder, const Scri
         host.paceFixed(dt);
         return true;
     };
-    const ScenarioTally tally = runScript(script, engine, std::cout, frame);
+    // What the script does to the game other than through its input is in the recording as its steps.
+    const ScenarioTally tally = runScript(script, engine, std::cout, frame, [&](const Step& step, bool ok) {
+        if (ok) recorder.scriptStep(engine, step);
+    });
     const bool reported = static_cast<bool>(std::cout.flush());
     engine.store.flush();
     if (const int rc = finishRecording(recorder, engine); rc != kExitOk) return rc;
@@ -269,9 +278,9 @@ struct PlayerRun {
     int play() {
         sdl::stepStarts("play");
         const uint64_t seed = so.seed.value_or(kDefaultSeed);
-        const int rc = !options.script.empty()
-                           ? playScript(host, *session, recorder, script, seed)
-                           : playInteractive(host, *session, recorder, seed, options.autopilot);
+        const int rc = !options.script.empty() ? playScript(host, *session, recorder, script, seed)
+                                               : playInteractive(host, *session, recorder, seed,
+                                                                 options.autopilot, options.seconds);
         host.detach(session->engine());
         return session->finish(rc, std::cerr);
     }

@@ -25,6 +25,8 @@ class DecodeBudget {
     explicit DecodeBudget(size_t limit) : limit_(limit) {}
     // Takes `bytes` when they fit what is left; false with the reason in `why` when they do not.
     bool take(uint64_t bytes, std::string& why);
+    // Whether `bytes` would fit what is left, taking nothing; false with the reason in `why`.
+    bool fits(uint64_t bytes, std::string& why) const;
     void give(uint64_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
     size_t used() const { return used_; }
     size_t limit() const { return limit_; }
@@ -44,7 +46,17 @@ struct SoundFormat {
 // What the sound in `rw` (OGG Vorbis or WAV) decodes to in `out`, in bytes, read from its headers
 // (Vorbis: the sample rate and the last page's sample position; WAV: its format and data chunk). 0
 // with the reason in `why` when the headers cannot be read, are not of those formats, or claim a rate
-// or channel count no sound has. Leaves `rw` at its start.
-uint64_t decodedSoundBytes(SDL_RWops* rw, const SoundFormat& out, std::string& why);
+// or channel count no sound has. An Ogg file is read page by page, headers only: one holding more
+// than one stream (streams chained one after another, or interleaved) is refused, as is one whose
+// pages do not follow each other. `atMost`, when given, is what the file can decode to whatever its
+// length claims: for Vorbis every packet as a long block, for WAV the length itself. Leaves `rw` at
+// its start.
+uint64_t decodedSoundBytes(SDL_RWops* rw, const SoundFormat& out, std::string& why,
+                           uint64_t* atMost = nullptr);
+
+// Pays for the sound in `rw` out of `budget` before it is decoded: takes what its headers say it
+// decodes to, when that and the most it could decode to both fit what is left, and returns it; 0 with
+// the reason in `why` otherwise (taking nothing).
+uint64_t takeForSound(DecodeBudget& budget, SDL_RWops* rw, const SoundFormat& out, std::string& why);
 
 }  // namespace vel::sdl

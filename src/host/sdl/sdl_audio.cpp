@@ -67,9 +67,10 @@ Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     Mix_Chunk* c = nullptr;
     std::string why = "not found or unreadable";
     if (SDL_RWops* rw = openAsset(clip.file)) {
-        // Decoded whole, on the game's thread: what it decodes to is known, and paid for, first.
-        const uint64_t claimed = decodedSoundBytes(rw, outputFormat(), why);
-        if (claimed == 0 || !budget_.take(claimed, why)) {
+        // Decoded whole, on the game's thread: what it decodes to is known, and paid for, first (and
+        // the most it could decode to, whatever its header claims, fits what is left).
+        const uint64_t claimed = takeForSound(budget_, rw, outputFormat(), why);
+        if (claimed == 0) {
             SDL_RWclose(rw);
         } else {
             why.clear();
