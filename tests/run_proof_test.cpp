@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -93,9 +92,9 @@ RunProof drag(size_t ticks, uint64_t seed) {
 
 TEST(RunProofCode, EveryKindOfRunReadsBackAsItWasWritten) {
     RunProof odd = header(7);
-    odd.ticks[0].tiltX = 0.1f;                               // off the tilt grid: raw bits
-    odd.ticks[1].tiltX = -0.0f;                              // a zero of its own
-    odd.ticks[2].tiltX = std::bit_cast<float>(0x7FC00001u);  // a NaN keeps its bits
+    odd.ticks[0].tiltX = 0.1f;                    // off the tilt grid: raw bits
+    odd.ticks[1].tiltX = -0.0f;                   // a zero of its own
+    odd.ticks[2].tiltX = bitsFloat(0x7FC00001u);  // a NaN keeps its bits
     odd.ticks[3].touchCount = kProofTouches;
     for (int i = 0; i < kProofTouches; ++i)
         odd.ticks[3].touches[static_cast<size_t>(i)] = {static_cast<uint8_t>(200 + i), 4, 1e9f, -3.3f};
@@ -189,7 +188,7 @@ TEST(RunProofCode, CraftedCodesWithTheirChecksumsRightAreRefused) {
         const char* name;
         std::string bytes;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a billion ticks in a few bytes",
          withCrc(head(1000000000u, 833333u) + "\x05" + std::string(5, '\0'))},
         {"an hour claimed by ten bytes", withCrc(head(kMaxProofTicks, kMaxProofTicks / kProofChecksumEvery) +
@@ -200,8 +199,19 @@ TEST(RunProofCode, CraftedCodesWithTheirChecksumsRightAreRefused) {
          withCrc(std::string("VR\x01\x81\x00", 5) + std::string(40, '\0'))},
         {"format 0", withCrc(std::string("VR\x00\x01", 4))},
     };
+    {
+        // A real code of 300 ticks that claims 1000: the stream runs out part of the way.
+        RunProof p = drag(300, 11);
+        p.screenWidth = 540;
+        std::string b = encodeProof(p);
+        b.resize(b.size() - 4);
+        const size_t at = 2 + 1 + 1 + 4 + 1 + 1 + 2 + 2 + 16 + 2;  // the tick count, after the header's start
+        ASSERT_EQ(b.substr(at, 2), std::string("\xac\x02", 2));    // 300
+        b.replace(at, 2, std::string("\xe8\x07", 2));              // 1000
+        cases.push_back({"more ticks than its stream holds", withCrc(b)});
+    }
     for (const Case& c : cases) {
-        RunProof back;
+        RunProof back = header(5);  // what a refused code must not leave behind
         std::string why;
         EXPECT_EQ(decodeProof(c.bytes, back, why), ProofRefusal::kDamaged) << c.name;
         EXPECT_TRUE(back.ticks.empty()) << c.name;

@@ -240,6 +240,56 @@ TEST_P(DrawFixture, WorldSpritesGoThroughTheCameraInSortingOrder) {
     EXPECT_EQ(at(240 + 80, 360), (Rgb{0, 255, 0}));
 }
 
+// Between two ticks (a display faster than the game) the world is drawn part of the way from the
+// previous tick to the current one, the camera too; what was placed since is drawn where it is, and the
+// UI as it is.
+TEST_P(DrawFixture, BetweenTicksTheWorldIsDrawnPartOfTheWay) {
+    Entity* cam = scene().createEntity("Main Camera");
+    Camera* c = cam->addComponent<Camera>();
+    c->orthographicSize = 9.6f;  // 100 canvas units per world unit
+    c->background = Color{0, 1, 0, 1};
+    cam->position = {0, 0, -10};
+    auto sprite = [&](const char* name, Vec3 pos) {
+        Entity* e = scene().createEntity(name);
+        e->position = pos;
+        SpriteRenderer* sr = e->addComponent<SpriteRenderer>();
+        sr->sprite = vel::sprite(std::string("test_") + name);
+        drawer->textures().set(sr->sprite, pixels(1, 1, {0xffffffffu}), false);
+        sr->color = Color::red();
+        sr->size = {0.2f, 0.2f};
+        return e;
+    };
+    Entity* car = sprite("car", {0, 0, 0});
+    Entity* placed = sprite("placed", {-3, 0, 0});
+    Image* ui = box("ui", canvas, {900, 1700, 100, 100}, Color{0, 0, 1, 1});
+    const Vec2 centre{540, 960};
+    auto redAt = [&](float x, float y) { return at(centre.x + x, centre.y + y) == kRed; };
+    drawer->keepTick(engine);      // the previous tick
+    car->position = {0.8f, 0, 0};  // the current one: the car moved 0.8 units right
+    placed->place({-3, 4, 0});
+    drawer->setBlend(0.5f);
+    draw();
+    EXPECT_TRUE(redAt(40, 0));      // half way: 0.4 units
+    EXPECT_FALSE(redAt(0, 0));      // not where it was
+    EXPECT_FALSE(redAt(80, 0));     // nor yet where it is
+    EXPECT_TRUE(redAt(-300, 400));  // placed: where it is
+    EXPECT_FALSE(redAt(-300, 200));
+    // The camera is drawn part of the way too: it moved 0.8 units with the car, so the car is drawn
+    // 0.4 right of the centre at half way; the UI moved too and is drawn where it is.
+    drawer->keepTick(engine);
+    cam->position = {0.8f, 0, -10};
+    ui->entity().rect.anchoredPosition = {700, 1700};
+    draw();
+    EXPECT_TRUE(redAt(40, 0));
+    EXPECT_FALSE(redAt(0, 0));
+    EXPECT_EQ(at(750, 1750), (Rgb{0, 0, 255}));
+    EXPECT_EQ(at(950, 1750), (Rgb{0, 255, 0}));
+    // At the current tick: the world as it is.
+    drawer->setBlend(1);
+    draw();
+    EXPECT_TRUE(redAt(0, 0));
+}
+
 TEST_P(DrawFixture, TheTextureOffsetScrollsATiledTexture) {
     Entity* cam = scene().createEntity("Main Camera");
     cam->addComponent<Camera>()->orthographicSize = 9.6f;

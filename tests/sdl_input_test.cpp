@@ -159,23 +159,100 @@ TEST_F(InputFixture, OtherButtonsAndMouseEventsMadeFromTouchesAreNoFinger) {
 }
 
 TEST_F(InputFixture, EscapeAndBackspaceAreTheBackKey) {
+    bool down = false, up = false;
     for (SDL_Scancode sc : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_AC_BACK}) {
         SCOPED_TRACE(SDL_GetScancodeName(sc));
         key(sc, true);
-        EXPECT_TRUE(in.backDown);
-        EXPECT_FALSE(in.backUp);
-        in.endFrame();
-        EXPECT_FALSE(in.backDown);  // once per press
-        key(sc, true, true);        // the key's auto-repeat is no new press
-        EXPECT_FALSE(in.backDown);
+        EXPECT_TRUE(in.takeBack(down, up));
+        EXPECT_TRUE(down);
+        EXPECT_FALSE(up);
+        EXPECT_FALSE(in.takeBack(down, up));  // once per press
+        key(sc, true, true);                  // the key's auto-repeat is no new press
+        EXPECT_FALSE(in.takeBack(down, up));
         key(sc, false);
-        EXPECT_TRUE(in.backUp);
-        in.endFrame();
-        EXPECT_FALSE(in.backUp);
+        EXPECT_TRUE(in.takeBack(down, up));
+        EXPECT_TRUE(up);
+        EXPECT_FALSE(down);
+        EXPECT_FALSE(in.takeBack(down, up));
     }
     key(SDL_SCANCODE_SPACE, true);
     key(SDL_SCANCODE_SPACE, false);
-    EXPECT_FALSE(in.backDown || in.backUp);
+    EXPECT_FALSE(in.takeBack(down, up));
+}
+
+// What comes between ticks reaches the ticks after it: each tick takes the input that came since the
+// one before, a press shorter than a tick is never lost, and nothing is taken twice. A row is the
+// events before each tick ('D'/'U' the back key, 'd'/'u' the mouse button, 'l'/'L' the left arrow down
+// and up, '.' nothing: a displayed frame that ran no tick leaves its events for the next one), and what
+// each tick gets (back: D, U or -; touch phase: B began, M moved, S stationary, E ended, - none; left
+// arrow: < steering left, - not).
+TEST_F(InputFixture, EachTickTakesWhatCameSinceTheLastOne) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> events;  // per tick
+        std::vector<const char*> ticks;   // back, touch, steering per tick
+    };
+    const Case cases[] = {
+        {"a back press and release between two ticks: down in one, up in the next",
+         {"DU", "", ""},
+         {"D--", "U--", "---"}},
+        {"two presses between two ticks: each seen once, in order",
+         {"DUDU", "", "", ""},
+         {"D--", "U--", "D--", "U--"}},
+        {"a tap between two ticks: began, then ended", {"du", "", ""}, {"-B-", "-E-", "---"}},
+        {"a press held over ticks", {"d", "", "u", ""}, {"-B-", "-S-", "-E-", "---"}},
+        {"a steering tap shorter than a tick still steers (and eases back)",
+         {"lL", "", ""},
+         {"--<", "--<", "---"}},
+        {"nothing waiting", {"", ""}, {"---", "---"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.events.size(), c.ticks.size());
+        for (size_t t = 0; t < c.events.size(); ++t) {
+            for (const char* e = c.events[t]; *e; ++e) {
+                switch (*e) {
+                    case 'D':
+                        key(SDL_SCANCODE_ESCAPE, true);
+                        break;
+                    case 'U':
+                        key(SDL_SCANCODE_ESCAPE, false);
+                        break;
+                    case 'd':
+                        button(true, 100, 100);
+                        break;
+                    case 'u':
+                        button(false, 100, 100);
+                        break;
+                    case 'l':
+                        key(SDL_SCANCODE_LEFT, true);
+                        break;
+                    case 'L':
+                        key(SDL_SCANCODE_LEFT, false);
+                        break;
+                }
+            }
+            bool down = false, up = false;
+            in.takeBack(down, up);
+            const std::vector<Touch> touches = frame();
+            const float tilt = in.tilt(kFrame).x;
+            std::string got;
+            got += down ? 'D' : up ? 'U' : '-';
+            got += touches.empty() ? '-' : "BMSEC"[static_cast<int>(touches[0].phase)];
+            got += tilt < 0 ? '<' : '-';
+            EXPECT_EQ(got, c.ticks[t]) << "tick " << t;
+        }
+        // Everything let go and taken, for the next case.
+        key(SDL_SCANCODE_ESCAPE, false);
+        button(false, 100, 100);
+        key(SDL_SCANCODE_LEFT, false);
+        for (int i = 0; i < 60; ++i) {
+            bool down = false, up = false;
+            in.takeBack(down, up);
+            frame();
+            in.tilt(kFrame);
+        }
+    }
 }
 
 TEST_F(InputFixture, LosingFocusLetsGoOfTheMouseAndTheKeys) {

@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "engine/tick_clock.h"
 #include "game/daily_run.h"
 #include "game/enemy_car.h"
 #include "game/game_ui_manager.h"
@@ -694,10 +695,14 @@ void AutopilotSeat::beforeFrame(Engine& e, float dt) {
         waited_ += dt;
         if (waited_ < 1.0) return;  // the menu has settled
         waited_ = 0;
+        // A date given (--daily): the runs are that day's road, started with DAILY ROAD.
+        const bool daily = DailyMode::pinnedDate() != 0;
+        const char* component = daily ? "DailyRoadButton" : "MenuUIManager";
+        const char* action = daily ? "DailyRoad" : "Play";
         for (Entity* en : s->entities())
-            if (Component* menu = en->findComponent("MenuUIManager"); menu && hasAction(*menu, "Play")) {
-                invokeAction(*menu, "Play");
-                did("call MenuUIManager.Play");
+            if (Component* menu = en->findComponent(component); menu && hasAction(*menu, action)) {
+                invokeAction(*menu, action);
+                did(std::string("call ") + component + "." + action);
                 return;
             }
         return;
@@ -734,7 +739,11 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
     prefSet(keys::controlpreset, preset);
     AutopilotDriver driver(preset, options.reactionTime, options.lateralSpeed);
 
-    const float dt = options.dt > 0 ? options.dt : 1.0f / 60.0f;
+    const bool onDisplay = options.displayHz > 0;
+    const float dt = onDisplay ? TickClock::kTickSeconds : options.dt > 0 ? options.dt : 1.0f / 60.0f;
+    TickClock clock;
+    int owed = 0;  // ticks of the displayed frame not run yet
+    uint64_t displayed = 0;
     const auto wallStart = std::chrono::steady_clock::now();
     startFirstRun(e, dt);
 
@@ -785,6 +794,10 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
             finishRun(false);
             break;
         }
+        if (onDisplay) {
+            while (owed == 0) owed = clock.advance(1.0 / options.displayHz), ++displayed;
+            --owed;
+        }
         driver.drive(e, dt);
         e.frame(dt);
         simulated += dt;
@@ -825,6 +838,10 @@ int runAutopilot(const AutopilotOptions& options, AutopilotSummary* summary) {
         runs.size(), simulated, static_cast<unsigned long long>(totalFrames), wall,
         wall > 0 ? simulated / wall : 0.0, runs.empty() ? 0.0 : static_cast<double>(scoreSum) / runs.size(),
         bestScore, maxEntities, memoryAfterFirstRun, memoryMax);
+    if (onDisplay)
+        std::printf("autopilot: %llu displayed frames at %d Hz, %llu ticks let go after stalls\n",
+                    static_cast<unsigned long long>(displayed), options.displayHz,
+                    static_cast<unsigned long long>(clock.dropped()));
     if (summary) *summary = {runs.size(), simulated, wall, memoryAfterFirstRun, memoryMax};
     if (outputClosed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "velmora: the standard output is closed; the autopilot stopped after %zu runs\n",

@@ -19,6 +19,9 @@ struct AutopilotOptions : SessionOptions {
     double seconds = 60;  // simulated seconds to play
     int runs = 0;         // stop after this many runs (0: no limit)
     float dt = 1.0f / 60.0f;
+    // Frames from a display refreshing this many times a second, each running the ticks of 1/60 s the
+    // player's clock makes of it (0: one engine frame of `dt` per step, as before).
+    int displayHz = 0;
     int controlPreset = 0;      // 0 tilt, 1 on-screen buttons, 2 touch-drag (any other value: tilt)
     float replayDelay = 1.5f;   // seconds on the game-over panel before pressing replay
     bool quiet = false;         // no per-run lines

@@ -56,6 +56,10 @@ constexpr OptionInfo kOptions[] = {
     {"--check-counters", nullptr,
      "headless: fail (exit 1) when the game lowers a saved counter (statistics, ads watched, high score)",
      Use::Headless},
+    {"--display-hz", "N",
+     "autopilot and player: frames come from a display refreshing N times a second (1 to 1000) instead of "
+     "the real one; the game still advances in ticks of 1/60 s",
+     Use::Any},
     {"--preset", "N", "autopilot: steer by tilt (0, default), the on-screen buttons (1) or touch-drag (2)",
      Use::Autoplay},
     {"--windowed", "WxH", "player: window size in pixels, e.g. 540x960", Use::Player},
@@ -110,7 +114,7 @@ struct Parsed {
     std::optional<uint64_t> seed;
     int32_t daily = 0;
     std::optional<double> seconds;
-    std::optional<int> runs, screenshotEvery;
+    std::optional<int> runs, screenshotEvery, displayHz;
     int windowWidth = 0, windowHeight = 0;
     std::vector<std::pair<std::string, std::string>> settings;
     int preset = 0;
@@ -161,6 +165,10 @@ std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
         int64_t n = 0;
         if (!parseInteger(v, n, 0, 1'000'000'000)) return bad("a whole number (0 or more)");
         (name == "--runs" ? p.runs : p.screenshotEvery) = static_cast<int>(n);
+    } else if (name == "--display-hz") {
+        int64_t n = 0;
+        if (!parseInteger(v, n, 1, 1000)) return bad("a refresh rate in Hz (1 to 1000)");
+        p.displayHz = static_cast<int>(n);
     } else if (name == "--windowed") {
         const size_t x = v.find('x');
         int64_t w = 0, h = 0;
@@ -232,6 +240,7 @@ std::string checkUses(const Parsed& p) {
                 if (!(p.headless && p.script)) return n + " is only used with --headless --script";
                 break;
             case Use::Autoplay:
+                if (n == "--seconds" && !p.headless && p.autopilot) break;  // the player's autopilot
                 if (!p.headless) return n + " needs --headless";
                 if (!p.autoplay) return n + " is only used with --autoplay";
                 break;
@@ -250,6 +259,8 @@ std::string checkUses(const Parsed& p) {
     if (p.headless && !p.script && !p.autoplay && !p.verify)
         return "--headless needs --script FILE or --autoplay";
     if (p.autopilot && p.script) return "--script and --autopilot cannot be combined";
+    if (p.displayHz && p.script)
+        return "--display-hz is for the autopilot and the player; a script says display HZ itself";
     return {};
 }
 
@@ -298,6 +309,7 @@ int runMain(int argc, char** argv) {
         takeShared(p, o);
         if (p.seconds) o.seconds = *p.seconds;
         if (p.runs) o.runs = *p.runs;
+        if (p.displayHz) o.displayHz = *p.displayHz;
         o.controlPreset = p.preset;
         return runAutopilot(o);
     }
@@ -310,6 +322,7 @@ int runMain(int argc, char** argv) {
     o.mute = p.mute;
     o.autopilot = p.autopilot;
     if (p.seconds) o.seconds = *p.seconds;
+    if (p.displayHz) o.displayHz = *p.displayHz;
     if (p.script) o.script = *p.script;
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;

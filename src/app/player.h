@@ -22,6 +22,7 @@ struct PlayerOptions : SessionOptions {
     double seconds = 0;            // > 0: the session ends once its frames took that much game time
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
+    int displayHz = 0;  // a virtual display of this rate instead of the real one (0: the real one)
 };
 
 // The session the player opens. A person plays in `userFolder` unless a save folder is given, with a

@@ -13,6 +13,7 @@
 #include "app/reflection_access.h"
 #include "app/scenario.h"
 #include "engine/math.h"
+#include "engine/tick_clock.h"
 #include "services/input.h"
 #include "services/steering.h"
 
@@ -101,6 +102,17 @@ class Runner {
 
     // Runs one frame with the script's input.
     void frame();
+
+    // The display the script's frames are shown on (`display`): while `displayFrames` is empty there is
+    // none, and `frames`/`seconds` run engine frames of `dt` each. Otherwise each displayed frame takes
+    // the next of these frame times (over again from the first after the last) and runs the ticks the
+    // player's clock makes of it.
+    std::vector<double> displayFrames;
+    size_t displayNext = 0;
+    TickClock clock;
+    bool onDisplay() const { return !displayFrames.empty(); }
+    // One displayed frame: runs its ticks and returns its time.
+    double displayFrame();
     std::ostream& out() { return out_; }
     // "FILE:LINE: message".
     void say(const Step& s, const std::string& message);

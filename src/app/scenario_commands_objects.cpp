@@ -60,8 +60,7 @@ void runPlace(Runner& r, const Step& s) {
     Vec2 at;
     std::string err;
     if (!r.worldPoint(s.position, at, err)) return r.fail(s, err);
-    e->position.x = at.x;
-    e->position.y = at.y;
+    e->place({at.x, at.y, e->position.z});
 }
 
 void dumpObject(Runner& r, const Step& s) {

@@ -1,6 +1,11 @@
 // Scenario commands that drive the run and the simulated device: the store, scene loads, frames and
 // time, the seed, the screen and the simulated ad service.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
 #include "app/scenario_command.h"
+#include "app/script_source.h"
 #include "engine/engine.h"
 #include "services/ads.h"
 #include "state/daily_road.h"
@@ -29,6 +34,16 @@ void runLoad(Runner& r, const Step& s) {
 
 void runSeconds(Runner& r, const Step& s) {
     // Frame times add up in float steps: a thousandth of a frame's slack keeps 1 s at 60 frames.
+    if (r.onDisplay()) {
+        // Display time: the displayed frames' times add up to S (each frame runs the ticks it makes).
+        double shortest = r.displayFrames[0];
+        for (double t : r.displayFrames) shortest = std::min(shortest, t);
+        if (s.numbers[0] / shortest > kMaxFrames)
+            return r.fail(s, "on this display that is more than " + std::to_string(kMaxFrames) + " frames");
+        for (double passed = 0; passed < s.numbers[0] - shortest * 1e-3 && !r.stopped;)
+            passed += r.displayFrame();
+        return;
+    }
     const double dt = r.dt;
     if (s.numbers[0] / dt > kMaxFrames)
         return r.fail(s, "at a frame time of " + formatReal(r.dt) + " s that is more than " +
@@ -37,6 +52,62 @@ void runSeconds(Runner& r, const Step& s) {
     for (double passed = 0; passed < s.numbers[0] - dt * 1e-3 && n <= kMaxFrames && !r.stopped;
          passed += dt, ++n)
         r.frame();
+}
+
+// A frame time as a display gives it: above 0 and at most 10 seconds.
+bool frameTime(double t) {
+    return std::isfinite(t) && t > 0 && t <= 10;
+}
+
+// display HZ | display trace FILE | display off. The frame times go in numbers (none: off).
+bool parseDisplay(Step& s, const Args& a, std::string& e) {
+    if (!arg::count(s, a, 1, 2, e)) return false;
+    if (!a[0].quoted && a[0].text == "off") return arg::count(s, a, 1, 1, e);
+    if (!a[0].quoted && a[0].text == "trace") {
+        if (!arg::count(s, a, 2, 2, e)) return false;
+        if (a[1].text.empty()) return e = "trace needs a file of frame times", false;
+        std::string text;
+        switch (readScript(a[1].text, text, e)) {
+            case ScriptRead::kOk:
+                break;
+            case ScriptRead::kRefused:
+                return false;
+            case ScriptRead::kStopped:
+                return e = "stopped while reading " + scriptWord(a[1].text), false;
+        }
+        std::istringstream in(text);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const size_t hash = line.find('#');
+            std::istringstream words(line.substr(0, hash));
+            std::string word, extra;
+            if (!(words >> word)) continue;  // blank or only a comment
+            double t = 0;
+            if ((words >> extra) || !parseReal(word, t) || !frameTime(t)) {
+                e = scriptWord(a[1].text) + ":" + std::to_string(n) +
+                    ": needs one frame time in seconds (above 0, at most 10), got " + quoteText(line);
+                return false;
+            }
+            s.numbers.push_back(t);
+        }
+        if (!s.numbers.empty()) return true;
+        e = scriptWord(a[1].text) + " holds no frame times";
+        return false;
+    }
+    if (!arg::count(s, a, 1, 1, e)) return false;
+    int64_t hz = 0;
+    if (!arg::integer(a[0], 1, 1000, hz, e, "a refresh rate in Hz (1 to 1000), trace FILE or off"))
+        return false;
+    s.numbers = {1.0 / static_cast<double>(hz)};
+    return true;
+}
+
+void runDisplay(Runner& r, const Step& s) {
+    r.displayFrames = s.numbers;
+    r.displayNext = 0;
+    r.clock = TickClock{};
+    // The ticks are the player's: 1/60 s each.
+    if (r.onDisplay()) r.dt = TickClock::kTickSeconds;
 }
 
 bool parseDt(Step& s, const Args& a, std::string& e) {
@@ -73,19 +144,39 @@ const Command kControl[] = {
          return false;
      },
      runLoad, false},
-    {"frames", "N", "runs N frames",
+    {"frames", "N", "runs N frames (on a display: N displayed frames, each with the ticks it makes)",
      [](Step& s, const Args& a, std::string& e) {
          return arg::count(s, a, 1, 1, e) &&
                 arg::integer(a[0], 0, kMaxFrames, s.integer, e, "a frame count (0 or more)");
      },
      [](Runner& r, const Step& s) {
-         for (int64_t i = 0; i < s.integer && !r.stopped; ++i) r.frame();
+         for (int64_t i = 0; i < s.integer && !r.stopped; ++i)
+             r.onDisplay() ? void(r.displayFrame()) : r.frame();
      },
      false},
-    {"seconds", "S", "runs frames until S seconds of unscaled frame time have passed", arg::seconds,
-     runSeconds, false},
-    {"dt", "S", "sets the frame time of later frames (default 1/60 s)", parseDt,
-     [](Runner& r, const Step& s) { r.dt = static_cast<float>(s.numbers[0]); }, false},
+    {"seconds", "S",
+     "runs frames until S seconds of unscaled frame time have passed (on a display: S seconds of display "
+     "time)",
+     arg::seconds, runSeconds, false},
+    {"dt", "S",
+     "sets the engine's raw frame time of later frames (default 1/60 s); frames no longer go through a "
+     "display",
+     parseDt,
+     [](Runner& r, const Step& s) {
+         r.dt = static_cast<float>(s.numbers[0]);
+         r.displayFrames.clear();
+     },
+     false},
+    {"display", "HZ|trace FILE|off",
+     "later frames are a display's, refreshing HZ times a second or taking the frame times of FILE (one "
+     "a line, in seconds, # comments; over again after the last): each displayed frame runs the ticks of "
+     "1/60 s the player's clock makes of it; off: engine frames of 1/60 s again",
+     parseDisplay,
+     [](Runner& r, const Step& s) {
+         runDisplay(r, s);
+         if (!r.onDisplay()) r.dt = kDefaultDt;
+     },
+     false},
     {"seed", "N", "seeds the game's random generator",
      [](Step& s, const Args& a, std::string& e) {
          if (!arg::count(s, a, 1, 1, e)) return false;

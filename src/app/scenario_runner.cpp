@@ -51,6 +51,13 @@ void Runner::frame() {
     }
 }
 
+double Runner::displayFrame() {
+    const double t = displayFrames[displayNext];
+    displayNext = (displayNext + 1) % displayFrames.size();
+    for (int n = clock.advance(t); n > 0 && !stopped; --n) frame();
+    return t;
+}
+
 void Runner::say(const Step& s, const std::string& message) {
     out_ << script_.name << ':' << s.line << ": " << message << '\n';
 }

@@ -31,6 +31,13 @@ class Entity : public Object {
     // World position (world entities) and rotation about z in degrees.
     Vec3 position;
     float rotation = 0;
+    // Times the entity was put somewhere at once (place()): a display drawing between two ticks draws
+    // it where it is instead of sweeping it there.
+    uint32_t placements = 0;
+    void place(Vec3 p) {
+        position = p;
+        ++placements;
+    }
     // UI layout (used when the entity is part of a canvas).
     RectTransform rect;
     // Survives scene loads.

@@ -1,7 +1,5 @@
 #include "game/run_proof_track.h"
 
-#include <bit>
-
 #include "engine/engine.h"
 #include "services/store.h"
 #include "state/game_data.h"
@@ -27,8 +25,8 @@ uint32_t runStateChecksum(Engine& e) {
         for (const Entity* en : s->entities()) {
             if (en->tag.empty() || en->destroyPending()) continue;
             b += en->tag;
-            put(b, std::bit_cast<uint32_t>(en->position.x));
-            put(b, std::bit_cast<uint32_t>(en->position.y));
+            put(b, floatBits(en->position.x));
+            put(b, floatBits(en->position.y));
         }
     return crc32(b);
 }

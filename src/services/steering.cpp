@@ -9,14 +9,17 @@ void SteeringTilt::key(Side side, Key key, bool down) {
     unsigned& keys = side == Side::Left ? leftKeys_ : rightKeys_;
     const unsigned bit = key == Key::Arrow ? 1u : 2u;
     keys = down ? (keys | bit) : (keys & ~bit);
+    if (down) (side == Side::Left ? tappedLeft_ : tappedRight_) = true;
 }
 
 void SteeringTilt::pad(Side side, bool down) {
     (side == Side::Left ? padLeft_ : padRight_) = down;
+    if (down) (side == Side::Left ? tappedLeft_ : tappedRight_) = true;
 }
 
 void SteeringTilt::releaseKeys() {
     leftKeys_ = rightKeys_ = 0;
+    tappedLeft_ = tappedRight_ = false;
     padLeft_ = padRight_ = false;
 }
 
@@ -27,7 +30,10 @@ void SteeringTilt::releasePad() {
 
 bool SteeringTilt::tilt(float dt, Vec3& out) {
     dt = std::max(dt, 0.0f);
-    const bool l = leftKeys_ != 0 || padLeft_, r = rightKeys_ != 0 || padRight_;
+    // A key pressed since the last frame counts as held for this one, even if it is up again already.
+    const bool l = leftKeys_ != 0 || padLeft_ || tappedLeft_,
+               r = rightKeys_ != 0 || padRight_ || tappedRight_;
+    tappedLeft_ = tappedRight_ = false;
     float target = 0;
     bool steering = true;
     if (l != r)

@@ -21,8 +21,8 @@ class SteeringTilt {
     enum class Side { Left, Right };
     enum class Key { Arrow, Letter };
 
-    // A steering key goes down or up. A side steers while any of its keys is down; both sides at once
-    // hold the car level.
+    // A steering key goes down or up. A side steers while any of its keys is down, and in the next
+    // frame after a press however short; both sides at once hold the car level.
     void key(Side side, Key key, bool down);
     // The d-pad's left or right goes down or up (steers as a key does).
     void pad(Side side, bool down);
@@ -44,7 +44,8 @@ class SteeringTilt {
     unsigned leftKeys_ = 0, rightKeys_ = 0;  // one bit per key
     bool padLeft_ = false, padRight_ = false;
     float stickX_ = 0;
-    float eased_ = 0;  // the tilt as it eases towards what is held, in g
+    bool tappedLeft_ = false, tappedRight_ = false;  // went down since the last tilt()
+    float eased_ = 0;                                // the tilt as it eases towards what is held, in g
 };
 
 }  // namespace vel

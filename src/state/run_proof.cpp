@@ -1,6 +1,5 @@
 #include "state/run_proof.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,13 +8,12 @@
 namespace vel {
 
 bool ProofTick::operator==(const ProofTick& o) const {
-    if (std::bit_cast<uint32_t>(tiltX) != std::bit_cast<uint32_t>(o.tiltX)) return false;
+    if (floatBits(tiltX) != floatBits(o.tiltX)) return false;
     if (touchCount != o.touchCount || backDown != o.backDown || backUp != o.backUp) return false;
     for (int i = 0; i < touchCount && i < kProofTouches; ++i) {
         const Finger &a = touches[static_cast<size_t>(i)], &b = o.touches[static_cast<size_t>(i)];
-        if (a.id != b.id || a.phase != b.phase ||
-            std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
-            std::bit_cast<uint32_t>(a.y) != std::bit_cast<uint32_t>(b.y))
+        if (a.id != b.id || a.phase != b.phase || floatBits(a.x) != floatBits(b.x) ||
+            floatBits(a.y) != floatBits(b.y))
             return false;
     }
     return true;
@@ -160,7 +158,7 @@ struct NumberModel {
 void putNumber(Encoder& e, NumberModel& m, uint32_t v) {
     // v + 1 >= 1: its bit length n (1..33), as n - 1 ones and a zero (none after the 33rd).
     const uint64_t w = uint64_t{v} + 1;
-    const int n = 64 - std::countl_zero(w);
+    const int n = 64 - __builtin_clzll(w);  // w >= 1
     for (int i = 1; i < n; ++i) e.bit(m.length[static_cast<size_t>(i - 1)], true);
     if (n < 33) e.bit(m.length[static_cast<size_t>(n - 1)], false);
     for (int i = n - 2, k = 0; i >= 0; --i, ++k) {
@@ -236,7 +234,7 @@ struct ValueModel {
 };
 
 bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    return floatBits(a) == floatBits(b);
 }
 
 bool onGrid(float v, float steps, int32_t& n) {
@@ -302,7 +300,7 @@ void putValue(Encoder& e, ValueModel& m, float v, float steps) {
                   zigzag(static_cast<int32_t>(static_cast<uint32_t>(stepsOf(v, steps)) -
                                               static_cast<uint32_t>(base))));
     } else if (kind == kRaw) {
-        e.direct(std::bit_cast<uint32_t>(v), 32);
+        e.direct(floatBits(v), 32);
     }
     remember(m, v, kind);
 }
@@ -328,7 +326,7 @@ bool getValue(Decoder& d, ValueModel& m, float steps, float& v) {
             static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(unzigzag(z)));
         v = static_cast<float>(n) / steps;
     } else {
-        v = std::bit_cast<float>(d.direct(32));
+        v = bitsFloat(d.direct(32));
     }
     // One way to say each value: it must be what the encoder would have written it as.
     int index = 0;
@@ -556,6 +554,10 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 
 }  // namespace
 
+namespace {
+ProofRefusal decodeInto(std::string_view bytes, RunProof& proof, std::string& why);
+}  // namespace
+
 std::string encodeProof(const RunProof& proof) {
     std::string out = "VR";
     out.push_back(static_cast<char>(kProofFormat));
@@ -565,7 +567,7 @@ std::string encodeProof(const RunProof& proof) {
     out.push_back(static_cast<char>(proof.car));
     putVarint(out, proof.screenWidth);
     putVarint(out, proof.screenHeight);
-    for (float v : proof.safeArea) putU32(out, std::bit_cast<uint32_t>(v));
+    for (float v : proof.safeArea) putU32(out, floatBits(v));
     putVarint(out, zigzag(proof.score));
     const size_t ticks = proof.ticks.size() < kMaxProofTicks ? proof.ticks.size() : kMaxProofTicks;
     putVarint(out, static_cast<uint32_t>(ticks));
@@ -582,6 +584,14 @@ std::string encodeProof(const RunProof& proof) {
 }
 
 ProofRefusal decodeProof(std::string_view bytes, RunProof& proof, std::string& why) {
+    const ProofRefusal r = decodeInto(bytes, proof, why);
+    if (r != ProofRefusal::kNone) proof = RunProof{};  // nothing of a refused code is kept
+    return r;
+}
+
+namespace {
+
+ProofRefusal decodeInto(std::string_view bytes, RunProof& proof, std::string& why) {
     proof = RunProof{};
     if (bytes.size() < 2 + 1 + 4 || bytes.substr(0, 2) != "VR") return damaged(why, "not a run's code");
     const auto version = static_cast<uint8_t>(bytes[2]);
@@ -609,7 +619,7 @@ ProofRefusal decodeProof(std::string_view bytes, RunProof& proof, std::string& w
     for (float& v : proof.safeArea) {
         uint32_t b = 0;
         if (!r.u32(b)) return damaged(why, "header");
-        v = std::bit_cast<float>(b);
+        v = bitsFloat(b);
     }
     if (!r.varint(score) || !r.varint(ticks) || !r.varint(checks)) return damaged(why, "header");
     proof.score = unzigzag(score);
@@ -633,6 +643,8 @@ ProofRefusal decodeProof(std::string_view bytes, RunProof& proof, std::string& w
     why.clear();
     return ProofRefusal::kNone;
 }
+
+}  // namespace
 
 std::string base64url(std::string_view bytes) {
     std::string out;

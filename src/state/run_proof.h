@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,18 @@ ProofRefusal decodeProof(std::string_view bytes, RunProof& proof, std::string& w
 // Reads a code given as text: the bare code, or a link whose fragment holds "run=CODE"; blanks around it
 // are ignored.
 ProofRefusal readProofText(std::string_view text, RunProof& proof, std::string& why);
+
+// A float's bits and back (the browser build's library has no std::bit_cast).
+inline uint32_t floatBits(float v) {
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+inline float bitsFloat(uint32_t b) {
+    float v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
 
 // base64url without padding, and back (false on any other character or an impossible length).
 std::string base64url(std::string_view bytes);

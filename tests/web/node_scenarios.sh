@@ -24,9 +24,13 @@ run_one() {
 }
 export -f run_one node_run
 export native js work
-printf '%s\0' "$src"/tests/scenarios/*.scn | xargs -0 -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
+# With them, the runs of tests/display_rates.sh: a road fed as displays of several rates and an uneven
+# one (each must also equal its road at 60 Hz, below).
+bash "$src/tests/display_rates.sh" --write "$work/rates"
+scenarios=("$src"/tests/scenarios/*.scn "$work"/rates/*.scn)
+printf '%s\0' "${scenarios[@]}" | xargs -0 -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
 
-for scn in "$src"/tests/scenarios/*.scn; do
+for scn in "${scenarios[@]}"; do
   name="$(basename "$scn" .scn)"
   n_rc="$(cat "$work/$name.native.rc")" w_rc="$(cat "$work/$name.node.rc")"
   if [ "$n_rc" = "$w_rc" ] && cmp -s "$work/$name.native.out" "$work/$name.node.out" &&
@@ -37,6 +41,17 @@ for scn in "$src"/tests/scenarios/*.scn; do
     echo "FAIL $name: native exit $n_rc, node exit $w_rc"
     diff "$work/$name.native.out" "$work/$name.node.out" | head -n 20
     tail -n 5 "$work/$name.node.err"
+    fail=$((fail + 1))
+  fi
+done
+
+# Every display gives the browser build the same road as 60 Hz does, to the byte.
+for out in "$work"/display_*.node.out; do
+  name="$(basename "$out" .node.out)" road="$(basename "$out" .node.out | cut -d_ -f1-2)"
+  if cmp -s "$out" "$work/${road}_60.node.out"; then
+    pass=$((pass + 1))
+  else
+    echo "FAIL $name differs from ${road}_60 in the Node build"
     fail=$((fail + 1))
   fi
 done
@@ -59,5 +74,6 @@ autopilot_same() {
 }
 autopilot_same --seconds 120 --seed 7
 autopilot_same --seconds 120 --daily 2026-12-26
+autopilot_same --seconds 60 --daily 2026-12-26 --display-hz 144
 echo "web node: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]

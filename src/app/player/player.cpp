@@ -15,6 +15,7 @@
 #include "app/ui_mirror.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "engine/tick_clock.h"
 #include "host/sdl/display_loss.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/sdl_system.h"
@@ -63,11 +64,12 @@ sdl::HostOptions hostOptions(const PlayerOptions& o) {
     h.mute = o.mute;
     h.screenshotEvery = o.screenshotEvery;
     h.screenshotDir = o.screenshotDir.empty() ? std::filesystem::path("screenshots") : o.screenshotDir;
+    h.displayHz = o.displayHz;
     return h;
 }
 
 // A person (or, with --autopilot, the autopilot) plays until the window closes or the game quits.
-// `seconds` > 0: the session ends, as on a quit, once its frames have taken that much time.
+// `seconds` > 0: the session ends, as on a quit, once its ticks have taken that much game time.
 int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint64_t seed, bool autopilot,
                     double seconds) {
     Engine& engine = session.engine();
@@ -79,10 +81,10 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
     AutopilotSeat seat;
     // What the autopilot does other than through the input goes into the recording as its command.
     seat.onAction = [&recorder, &engine](const std::string& command) { recorder.command(engine, command); };
-    double played = 0;
+    uint64_t ticks = 0;
     host.run(
         engine,
-        [&recorder, &seat, &played, autopilot, seconds](Engine& e, float dt, const sdl::FrameInput& in) {
+        [&recorder, &seat, &ticks, autopilot, seconds](Engine& e, float dt, const sdl::FrameInput& in) {
             // The input the window gave (applied to the engine, the viewer's Skip or Close of an ad
             // worked) comes first; the autopilot then steers over it.
             if (in.adSkipped) recorder.adEndedByViewer(in.adClosed);
@@ -91,8 +93,8 @@ int playInteractive(sdl::Host& host, Session& session, Recorder& recorder, uint6
             e.frame(dt);
             recorder.afterFrame(e);
             noteFinishedRun(e);
-            played += dt;
-            if (seconds > 0 && played >= seconds) e.app.quit();
+            if (seconds > 0 && static_cast<double>(++ticks) * TickClock::kTick >= seconds - 1e-9)
+                e.app.quit();
         },
         [&] {
             sayQuitSignal();

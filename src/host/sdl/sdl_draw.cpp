@@ -171,7 +171,7 @@ void Drawer::drawTiled(const TexRef& ref, Color col, const SDL_FRect& dst, float
     blit_.geometry(ref, verts_, col);
 }
 
-void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) {
+void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu, const Pose& pose) {
     const Vec2 c = lb_.toPixels(canvasCentre);
     const float w = std::fabs(sr.size.x) * ppu * lb_.scale, h = std::fabs(sr.size.y) * ppu * lb_.scale;
     if (w < 0.01f || h < 0.01f || sr.color.a <= 0) return;
@@ -183,7 +183,7 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
         c.y - radius > v.y + v.height)
         return;
     const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-    const float rotation = sr.entity().rotation;
+    const float rotation = pose.rotation;
     const TextureCache::Entry& tex = textures_.get(sr.sprite);
     ++stats_.sprites;
     if (!tex.loaded()) {
@@ -192,11 +192,12 @@ void Drawer::drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float ppu) 
         return;
     }
     const Vec2 rep = sr.sprite->repeat;
-    if (sr.textureTiling != Vec2{1, 1} || sr.textureOffset != Vec2{0, 0} || rep != Vec2{1, 1}) {
+    const Vec2 offset = pose.textureOffset;
+    if (sr.textureTiling != Vec2{1, 1} || offset != Vec2{0, 0} || rep != Vec2{1, 1}) {
         // A small tile standing for a larger texture: count in copies of the tile.
         drawTiled(tex.ref(), sr.color, dst, rotation,
                   {sr.textureTiling.x * rep.x, sr.textureTiling.y * rep.y},
-                  {sr.textureOffset.x * rep.x, sr.textureOffset.y * rep.y});
+                  {offset.x * rep.x, offset.y * rep.y});
         return;
     }
     int flip = SDL_FLIP_NONE;
@@ -232,15 +233,44 @@ void Drawer::drawWorld(Engine& engine) {
     });
     // The camera shows 2 * orthographicSize world units over the canvas height.
     const float ppu = Letterbox::kCanvasH / (2.0f * std::max(cam->orthographicSize, 1e-3f));
-    const Vec3 cp = cam->entity().position + Vec3{cam->drawOffset.x, cam->drawOffset.y, 0};
+    const Vec3 cp = drawnPose(cam->entity(), {}).position + Vec3{cam->drawOffset.x, cam->drawOffset.y, 0};
     for (const Item& it : items_) {
-        const Vec3 p = it.sr->entity().position;
+        const Pose pose = drawnPose(it.sr->entity(), it.sr->textureOffset);
+        const Vec3 p = pose.position;
         drawSprite(*it.sr,
                    {(p.x - cp.x) * ppu + Letterbox::kCanvasW * 0.5f,
                     (p.y - cp.y) * ppu + Letterbox::kCanvasH * 0.5f},
-                   ppu);
+                   ppu, pose);
     }
     setClip({0, 0, Letterbox::kCanvasW, Letterbox::kCanvasH});
+}
+
+namespace {
+uint64_t objectKey(const Object& o) {
+    return (static_cast<uint64_t>(o.objectSlot()) << 32) | o.objectGeneration();
+}
+Pose poseOf(const Entity& e, Vec2 textureOffset) {
+    return {e.position, e.rotation, textureOffset, e.placements};
+}
+}  // namespace
+
+Pose Drawer::drawnPose(const Entity& e, Vec2 textureOffset) const {
+    const Pose now = poseOf(e, textureOffset);
+    if (alpha_ >= 1) return now;
+    const auto it = previous_.find(objectKey(e));
+    return blendPose(it == previous_.end() ? nullptr : &it->second, now, alpha_);
+}
+
+void Drawer::keepTick(Engine& engine) {
+    previous_.clear();
+    Scene* scene = engine.scene();
+    if (!scene) return;
+    if (const Camera* cam = Camera::main()) previous_[objectKey(cam->entity())] = poseOf(cam->entity(), {});
+    for (Component* c : scene->components()) {
+        const auto* sr = componentCast<const SpriteRenderer>(c);
+        if (!sr || sr->destroyed() || !sr->isActiveAndEnabled() || canvasOf(sr->entity())) continue;
+        previous_[objectKey(sr->entity())] = poseOf(sr->entity(), sr->textureOffset);
+    }
 }
 
 void Drawer::clipToWindow() {

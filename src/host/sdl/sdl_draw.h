@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math.h"
@@ -13,6 +14,7 @@
 #include "host/sdl/sdl_blit.h"
 #include "host/sdl/sdl_text.h"
 #include "host/sdl/sdl_textures.h"
+#include "host/sdl/tick_blend.h"
 #include "services/ui_pointer.h"
 
 namespace vel {
@@ -46,6 +48,11 @@ class Drawer {
     // draw per call, each a long piece of work of its own; true once every kind was drawn. Only before
     // anything was shown: the back buffer is left cleared.
     bool warmUp();
+    // Keeps the world as it is now as the previous tick's (call before each tick the frame runs), and
+    // sets how far the frames drawn from now on are from it towards the world as it then is (1, the
+    // default: the world as it is). The UI is always drawn as it is.
+    void keepTick(Engine& engine);
+    void setBlend(float alpha) { alpha_ = alpha; }
     // Where the canvas sits in the output of the last frame.
     const Letterbox& letterbox() const { return lb_; }
 
@@ -78,7 +85,8 @@ class Drawer {
     // reaches into them (drawWorld), and so does a backdrop image that fills a root canvas.
     void drawBackdrop(const Scene& scene);
     void clipToWindow();
-    void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit);
+    // `pose`: where and how the sprite's entity is drawn (see drawnPose).
+    void drawSprite(const SpriteRenderer& sr, Vec2 canvasCentre, float pixelsPerUnit, const Pose& pose);
     void drawTiled(const TexRef& tex, Color c, const SDL_FRect& dst, float rotation, Vec2 tiling,
                    Vec2 offset);
     // Draws `img` in `r` with the final colour `c` (its own colour already applied).
@@ -118,7 +126,11 @@ class Drawer {
         int order;
         size_t index;
     };
-    std::vector<Item> items_;        // reused every frame
+    std::vector<Item> items_;  // reused every frame
+    // The previous tick's poses of the world's drawn entities and camera, by object (slot, generation).
+    std::unordered_map<uint64_t, Pose> previous_;
+    float alpha_ = 1;
+    Pose drawnPose(const Entity& e, Vec2 textureOffset) const;
     std::vector<SDL_Vertex> verts_;  // reused for geometry
 };
 

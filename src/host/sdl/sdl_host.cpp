@@ -118,7 +118,7 @@ bool Host::openWindow(const HostOptions& options, std::string& error) {
             return false;
         }
     }
-    displayHz_ = window_->refreshRate();
+    displayHz_ = options.displayHz > 0 ? options.displayHz : window_->refreshRate();
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;
 }
@@ -242,7 +242,7 @@ void Host::handle(const SDL_Event& ev, const Letterbox& lb) {
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 pacer_.restart();  // another display, or another size to fill: watch the presents again
-                displayHz_ = window_->refreshRate();
+                if (options_.displayHz <= 0) displayHz_ = window_->refreshRate();
                 redraw_ = true;
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
@@ -306,6 +306,7 @@ void Host::waitWhileHidden() {
     lastCounter_ = SDL_GetPerformanceCounter();
     fixedDue_ = 0;
     pacer_.restart();
+    clock_.reset();  // the time in the background is not the game's
     redraw_ = true;
 }
 
@@ -330,9 +331,9 @@ FrameInput Host::takeInput(Engine& engine, float dt) {
         overlay_.reset();
     }
     in.tilt = input_->tilt(dt);
-    in.backDown = input_->backDown;
+    input_->takeBack(in.backDown, in.backUp);
     // Losing focus pauses a running game as the back key's release does (and does nothing in the menu).
-    in.backUp = input_->backUp || input_->focusLost;
+    in.backUp = in.backUp || input_->focusLost;
     if (input_->focusLost) engine.store.flush();
     if (input_->wheelX != 0) engine.pointer.scroll(input_->wheelAt, input_->wheelX);
     input_->endFrame();
@@ -354,8 +355,10 @@ bool Host::present(Engine& engine) {
     if (w <= 0 || h <= 0 || hidden()) return false;
     saveNotice_.update(engine.store.lastWriteError(), seconds());
     drawer_->setNotice(saveNotice_.text());
-    const bool shotDue = options_.screenshotEvery > 0 &&
-                         engine.time.frameCount % static_cast<uint64_t>(options_.screenshotEvery) == 0;
+    // Due when the ticks since the last present passed a multiple of screenshotEvery (named by it).
+    const uint64_t every = static_cast<uint64_t>(std::max(options_.screenshotEvery, 0));
+    const uint64_t shotAt = every ? engine.time.frameCount / every * every : 0;
+    const bool shotDue = every && shotAt > 0 && shotAt > shotTick_;
     // The same picture as on the screen: leave it there.
     const uint64_t signature = drawer_->signature(engine, w, h);
     // Sprites still loading: the screen keeps its picture until the frame can be shown whole.
@@ -371,8 +374,8 @@ bool Host::present(Engine& engine) {
     drawer_->draw(engine, w, h);
     if (shotDue) {
         char name[64];
-        std::snprintf(name, sizeof name, "frame-%06llu.png",
-                      static_cast<unsigned long long>(engine.time.frameCount));
+        shotTick_ = shotAt;
+        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(shotAt));
         std::string why;
         if (saveScreenshot(window_->renderer(), drawer_->letterbox(),
                            (options_.screenshotDir / name).string(), why)) {
@@ -415,12 +418,13 @@ void Host::preloadSprites() {
 #endif
 }
 
-float Host::frameTime() {
+double Host::frameTime() {
     const uint64_t now = SDL_GetPerformanceCounter();
     const double dt =
         static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
-    return static_cast<float>(std::clamp(dt, 0.0, maxFrameTime()));
+    if (options_.displayHz > 0) return 1.0 / options_.displayHz;
+    return std::max(dt, 0.0);
 }
 
 double Host::period(const Engine& engine) const {
@@ -464,13 +468,19 @@ void Host::paceFixed(double frameSeconds) {
     sleepUntil(fixedDue_);
 }
 
-bool Host::step(Engine& engine, float dt, const FrameFn& frame) {
+bool Host::step(Engine& engine, double displaySeconds, const FrameFn& frame) {
     lastStep_ = seconds();
     // A renderer the start did not make (see prepareGraphics): making it is this step's work.
     if (!drawer_) return ensureRenderer();
     if (!poll(engine) || quitRequested()) return false;
-    const FrameInput in = takeInput(engine, dt);
-    frame(engine, dt, in);
+    // Each tick takes the input that came since the one before; with no tick due it waits for the next.
+    for (int n = clock_.advance(displaySeconds, maxTicks()); n > 0 && !quitRequested(); --n) {
+        if (n == 1) drawer_->keepTick(engine);  // the world before the frame's last tick
+        const FrameInput in = takeInput(engine, TickClock::kTickSeconds);
+        frame(engine, TickClock::kTickSeconds, in);
+    }
+    // Drawn between the last two ticks, as far as the display's time is towards the next one.
+    drawer_->setBlend(static_cast<float>(clock_.alpha()));
     present(engine);
     return !quitRequested();
 }
@@ -504,10 +514,11 @@ void browserIteration(void* arg) {
     loop->host->preloadSprites();
     // Nothing on the screen would change and nothing has happened: this animation frame is left out.
     if (loop->host->mayskip(*loop->engine, Host::now())) return;
+    // The page's clock, or a virtual display's frame (see HostOptions::displayHz).
     const double now = emscripten_get_now() / 1000.0;
-    const float dt = loop->last == 0
-                         ? 1.0f / 60.0f
-                         : static_cast<float>(std::clamp(now - loop->last, 0.0, loop->host->maxFrameTime()));
+    const double dt = loop->host->virtualFrame() > 0 ? loop->host->virtualFrame()
+                      : loop->last == 0              ? TickClock::kTick
+                                                     : std::max(0.0, now - loop->last);
     loop->last = now;
     if (!loop->host->step(*loop->engine, dt, loop->frame)) {
         emscripten_cancel_main_loop();
@@ -527,7 +538,7 @@ void Host::run(Engine& engine, const FrameFn& frame, const std::function<void()>
     emscripten_set_main_loop_arg(browserIteration, new BrowserLoop{this, &engine, frame, finish}, 0, true);
 #else
     frameTime();
-    float dt = 1.0f / 60.0f;  // the first frame has nothing to measure
+    double dt = TickClock::kTick;  // the first frame has nothing to measure: it runs one tick
     bool first = true;
     for (;;) {
         if (!first) dt = frameTime();

@@ -1,7 +1,8 @@
 // The host around one engine: SDL started with the game's hints, the window, events in, input out, the
 // frame drawn and presented, screenshots, sound and pacing.
 //
-// The loop is one iteration, step(): events, input, the engine's frame, present. Everything that waits
+// The loop is one iteration, step(): events, then the ticks the display's time makes (each with its own
+// input and the engine's frame of one tick), present. Everything that waits
 // (pacing, a hidden window) is in wait(), outside the step, so that the desktop runs
 // `while (step()) wait();` and a browser calls step() from its animation-frame callback instead (it must
 // never block). Used by the interactive loop and, piece by piece, by visible scenario replays.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tick_clock.h"
 #include "host/sdl/ad_overlay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/letterbox.h"
@@ -41,6 +43,10 @@ struct HostOptions {
     bool mute = false;
     int screenshotEvery = 0;
     std::filesystem::path screenshotDir;
+    // A display of this many frames a second stands in for the real one (0: the real one): each step is
+    // one of its frames, 1/displayHz seconds of display time whatever the wall clock says, and the loop
+    // keeps its pace without idle sleeps. Runs then go tick for tick as on such a screen (for tests).
+    int displayHz = 0;
 };
 
 // The inputs one frame gets, as handed to the engine.
@@ -56,8 +62,8 @@ struct FrameInput {
 
 class Host {
   public:
-    // What one iteration runs once the inputs are applied: the engine's frame of `dt` seconds (and
-    // whatever the caller keeps around it, such as a recording).
+    // What one tick runs once its inputs are applied: the engine's frame of `dt` seconds (one tick,
+    // TickClock::kTickSeconds) and whatever the caller keeps around it, such as a recording.
     using FrameFn = std::function<void(Engine&, float dt, const FrameInput&)>;
 
     Host();
@@ -83,9 +89,11 @@ class Host {
     // Detaches from the engine (before either goes away).
     void detach(Engine& engine);
 
-    // One iteration of the loop: events, input, `frame`, present. False when the loop ends (the window
-    // closed, or the game or a signal asked to quit); nothing in it blocks.
-    bool step(Engine& engine, float dt, const FrameFn& frame);
+    // One iteration of the loop for a displayed frame of `displaySeconds`: events, then each tick the
+    // game's clock makes of that time (none when the display is ahead of the game) with its input and
+    // `frame`, then present. False when the loop ends (the window closed, or the game or a signal asked
+    // to quit); nothing in it blocks.
+    bool step(Engine& engine, double displaySeconds, const FrameFn& frame);
     // Blocks until the next step is due: paces to the engine's target frame rate, held to the display's
     // refresh (60 Hz where it cannot be known). Once frames stop changing in a scene with no simulated
     // bodies (a menu left alone), waits for an event or for the next routine's timer instead, looking
@@ -113,21 +121,27 @@ class Host {
     void paceFixed(double frameSeconds);
     // Minimized, hidden or in the background: nothing would be seen.
     bool hidden() const;
-    // Measured time since the previous call, clamped so a stall never teleports the world.
-    float frameTime();
-    // The most a frame's time may be now: kMaxFrameTime, or kIdleWait after idle steps.
-    double maxFrameTime() const { return idle() ? kIdleWait : kMaxFrameTime; }
+    // Display time since the previous call: measured (a virtual display's: one of its frames). The game's
+    // clock bounds what a stall can do (maxTicks()).
+    double frameTime();
+    // The most ticks a displayed frame may run now: TickClock::kMaxTicksPerFrame, or as many as fill
+    // kIdleWait after idle steps (the loop slept on purpose: the game's clock keeps its pace).
+    int maxTicks() const { return idle() ? kIdleTicks : TickClock::kMaxTicksPerFrame; }
+    // A virtual display's frame time (HostOptions::displayHz), 0 for the real display.
+    double virtualFrame() const { return options_.displayHz > 0 ? 1.0 / options_.displayHz : 0.0; }
+    // The game's clock (ticks run, ticks let go after stalls).
+    const TickClock& clock() const { return clock_; }
 
-    static constexpr float kMaxFrameTime = 1.0f / 20.0f;
     // Frames that came out unchanged in a row before the loop counts as idle.
     static constexpr int kIdleFrames = 3;
     // The longest an idle loop goes without a step. The step after it is given the whole time that
     // passed (up to this), so that idling never slows the game's clock; with nothing on the screen
     // changing, nothing moves far in it.
     static constexpr double kIdleWait = 0.25;
+    static constexpr int kIdleTicks = static_cast<int>(kIdleWait / TickClock::kTick) + 1;
     // Idle: the last kIdleFrames frames looked exactly like the one on the screen, with no bodies in
     // the world.
-    bool idle() const { return unchangedRun_ >= kIdleFrames; }
+    bool idle() const { return unchangedRun_ >= kIdleFrames && options_.displayHz <= 0; }
     // For a loop that may not block (the browser's animation frames): true when a step at `now` (the
     // host's clock) can be left out, the loop being idle, nothing due and no event waiting.
     bool mayskip(const Engine& engine, double now) const;
@@ -178,8 +192,10 @@ class Host {
     uint64_t lastCounter_ = 0;
     double fixedDue_ = 0;
     FramePacer pacer_;
-    uint64_t shown_ = 0;  // signature of the frame on the screen
-    bool redraw_ = true;  // the screen lost it, or shows nothing yet
+    TickClock clock_;
+    uint64_t shotTick_ = 0;  // the tick count at the last screenshot
+    uint64_t shown_ = 0;     // signature of the frame on the screen
+    bool redraw_ = true;     // the screen lost it, or shows nothing yet
     uint64_t presented_ = 0, unchanged_ = 0;
     int unchangedRun_ = 0;  // frames in a row that looked like the one on the screen
     int displayHz_ = 0;     // the window's display refresh (0: unknown)

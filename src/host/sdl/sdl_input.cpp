@@ -145,10 +145,7 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
             }
             if (sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_BACKSPACE || sc == SDL_SCANCODE_AC_BACK) {
                 if (ev.key.repeat) break;
-                if (down)
-                    backDown = true;
-                else
-                    backUp = true;
+                queueBack(down);
             }
             using Side = SteeringTilt::Side;
             using Key = SteeringTilt::Key;
@@ -184,10 +181,7 @@ void SdlInput::handle(const SDL_Event& ev, const Letterbox& lb, SDL_Window* wind
                 steering_.pad(SteeringTilt::Side::Right, down);
             if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
                 ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
-                if (down)
-                    backDown = true;
-                else
-                    backUp = true;
+                queueBack(down);
             }
             break;
         }
@@ -249,8 +243,24 @@ Vec3 SdlInput::tilt(float dt) {
     return {0, 0, 0};
 }
 
+void SdlInput::queueBack(bool down) {
+    if (backCount_ > 0 && back_[static_cast<size_t>(backCount_ - 1)] == down) return;  // no change
+    // Full: dropped. The queue alternates, so the opposite event that follows is dropped as no change,
+    // and the press goes with its release.
+    if (backCount_ == kBackQueue) return;
+    back_[static_cast<size_t>(backCount_++)] = down;
+}
+
+bool SdlInput::takeBack(bool& down, bool& up) {
+    down = up = false;
+    if (backCount_ == 0) return false;
+    (back_[0] ? down : up) = true;
+    for (int i = 1; i < backCount_; ++i) back_[static_cast<size_t>(i - 1)] = back_[static_cast<size_t>(i)];
+    --backCount_;
+    return true;
+}
+
 void SdlInput::endFrame() {
-    backDown = backUp = false;
     focusLost = false;
     toggleFullscreen = false;
     wheelX = 0;

@@ -46,8 +46,10 @@ class SdlInput {
         haveDeviceTilt_ = true;
     }
 
-    // Events of the back key since the last frame; cleared by takeFrameEvents().
-    bool backDown = false, backUp = false;
+    // The back key's next press or release for a tick, in the order they came: at most one of them
+    // per call, so that a press and its release between two ticks reach two ticks, each once. False
+    // when none is waiting.
+    bool takeBack(bool& down, bool& up);
     // The window lost focus or the app went to the background since the last frame.
     bool focusLost = false;
     bool background = false;  // in the background now (phones stop drawing)
@@ -56,7 +58,7 @@ class SdlInput {
     // Horizontal wheel scroll since the last frame, in canvas units, and where the pointer was.
     float wheelX = 0;
     Vec2 wheelAt;
-    // Clears the one-frame flags.
+    // Clears the one-frame flags (the back key's events wait in their queue).
     void endFrame();
     // Lets every finger go (Canceled next frame).
     void cancelAll();
@@ -77,6 +79,12 @@ class SdlInput {
     void openDevices();
 
     std::array<Finger, Input::kMaxTouches> fingers_{};
+    // Back key events not yet taken (true: a press), oldest first; more than a few between two ticks
+    // are dropped in pairs, never leaving a press without its release.
+    static constexpr int kBackQueue = 8;
+    std::array<bool, kBackQueue> back_{};
+    int backCount_ = 0;
+    void queueBack(bool down);
     SteeringTilt steering_;  // the steering keys, the d-pad and the stick
     std::vector<SDL_GameController*> pads_;
     SDL_Sensor* accel_ = nullptr;
