@@ -60,7 +60,7 @@ void buildGameEffects(Scene& s) {
     fx->countdown = count;
 
     for (int i = 0; i < RunEffects::kPops; ++i) {
-        Text* t = text(s, "ScorePop" + std::to_string(i), root, "", 76, kBottomLeft, {0, 0}, {360, 110});
+        Text* t = text(s, "ScorePop" + std::to_string(i), root, "", 76, kBottomLeft, {0, 0}, {520, 110});
         outline(t->entity());
         t->entity().setActive(false);
         fx->pops[static_cast<size_t>(i)] = t;

@@ -198,6 +198,10 @@ void buildGameHud(Scene& s) {
     worth->panel = over;
     worth->pointsText = lines.add("RunTotalityText", 44, Color{1, 0.86f, 0.3f, 1});
     worth->nextCarText = lines.add("NextCarText", 36, Color{0.8f, 0.85f, 1, 1});
+    Text* counting = text(s, "RunCountingText", over, "", 44, kCenter, {400, PanelLines::kFirstY}, {90, 60},
+                          Color{1, 0.86f, 0.3f, 0.8f}, TextAlign::Left);
+    counting->entity().setActive(false);
+    worth->countingText = counting;
     lines.fitCard();
     over->setActive(false);
 

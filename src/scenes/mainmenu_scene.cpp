@@ -13,6 +13,7 @@
 #include "frontend/game_ver.h"
 #include "frontend/garage_ui_manager.h"
 #include "frontend/menu_ui_manager.h"
+#include "frontend/message_fade.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
 #include "frontend/scroll_row.h"
@@ -133,6 +134,8 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     messagePlate->raycastTarget = false;
     messagePlate->entity().setActive(false);
     Text* message = text(s, "RewardedAdMessageText", safe, "", 38, kBottom, {0, 310}, {1000, 70});
+    // It says its piece and goes after a few seconds, the plate with it.
+    message->entity().addComponent<MessageFade>()->plate = messagePlate;
     message->entity().setActive(false);
     menu->RewardedAdMessageText = message;
     s.createEntity("RewardedAdMessageBacking")->addComponent<BackingPlates>()->plates = {
