@@ -88,6 +88,39 @@ TEST(CommandLine, BadOptionsNameTheOptionAndExitTwo) {
     fs::remove(script);
 }
 
+TEST(CommandLine, RefusedValuesAreEchoedShortAndEscaped) {
+    const fs::path script = writeScript("velmora-cli-long.scn", "expect scene none\n");
+    const std::string huge = "\x1b[31m" + std::string(100000, 'x');
+    // Its first 48 bytes, escaped, and its length.
+    const std::string shown = "\"\\x1b[31m" + std::string(43, 'x') + "...\" (100005 bytes)";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--headless", "--autoplay", "--daily", huge},
+         "--daily needs a date YYYY-MM-DD (1970 or later), got " + shown},
+        {{"--headless", "--autoplay", "--seconds", huge}, "got " + shown},
+        {{"--headless", "--script", script, "--set", huge}, "--set needs KEY=VALUE, got " + shown},
+        {{"--windowed", huge}, "got " + shown},
+        {{"--windowed=" + huge}, "got " + shown},
+        {{huge}, "unexpected argument " + shown},
+        {{"--" + huge}, "unknown option \"--\\x1b[31m" + std::string(41, 'x') + "...\" (100007 bytes)"},
+    };
+    for (const auto& [args, says] : cases) {
+        std::string err;
+        EXPECT_EQ(runArgs(args, &err), kExitUnusable) << says;
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+        EXPECT_LT(err.size(), 200u) << says;
+    }
+    // A path is shown whole up to the longest a path can be.
+    std::string err;
+    EXPECT_EQ(runArgs({"--headless", "--script", huge}, &err), kExitUnusable);
+    EXPECT_NE(err.find("...\" (100005 bytes)"), std::string::npos) << err.substr(0, 200);
+    EXPECT_LT(err.size(), 4300u);
+    // A value cut in the middle of a character keeps the character whole or leaves it out.
+    const std::string accented = std::string(47, 'x') + "\xC3\xA9" + std::string(100, 'x');
+    EXPECT_EQ(runArgs({"--headless", "--autoplay", "--daily", accented}, &err), kExitUnusable);
+    EXPECT_NE(err.find("got \"" + std::string(47, 'x') + "...\" (149 bytes)"), std::string::npos) << err;
+    fs::remove(script);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     std::string out;
     EXPECT_EQ(runArgs({"--help"}, nullptr, &out), kExitOk);

@@ -31,6 +31,19 @@ check 'x\x1b[2J' "--script that does not exist" "$velmora" --headless --script "
 mkdir -p "$work/dir${esc}]0;title"$'\a'
 check 'is a directory' "--script naming a directory" "$velmora" --headless --script "$work/dir${esc}]0;title"$'\a'
 
+# The daily road's ghost beside a save in such a folder: a damaged one, and one that cannot be written.
+ghostdir="$work/g${esc}[31m"
+mkdir -p "$ghostdir"
+printf 'daily 2026-12-26\nload game\nframes 2\n' >"$work/ghost-read.scn"
+printf 'not a ghost' >"$ghostdir/daily_ghost.dat"
+check 'is not usable' "a damaged ghost" "$velmora" --headless --data-dir "$ghostdir" --script "$work/ghost-read.scn"
+rm "$ghostdir/daily_ghost.dat"
+mkdir "$ghostdir/daily_ghost.dat.tmp"
+printf 'daily 2026-12-26\nads ready video no\nload game\nset CarSpawner.gameStarted 1000\nseconds 3\nspawn enemycar @PlayerCar 0 2.3\nframes 20\n' \
+    >"$work/ghost-write.scn"
+check 'beside the save file' "a ghost that cannot be written" \
+    "$velmora" --headless --data-dir "$ghostdir" --script "$work/ghost-write.scn"
+
 if "$velmora" --help | grep -q -- '--windowed' && command -v xvfb-run >/dev/null; then
     export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

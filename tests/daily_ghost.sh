@@ -56,6 +56,17 @@ expect active ghostTag no'
 out="$(printf '%s\n' "$second_run" | "$velmora" --headless --data-dir "$save" --script - 2>&1)"
 check '[ $? -eq 0 ]' "the ghost is read back and drives the best run: $out"
 
+# A ghost beside a best of another score is not that best's run (a kill between the two writes leaves
+# one a run ahead of the other): no ghost.
+other_best='daily 2026-12-26
+store daily_best_23 5
+load game
+frames 10
+expect active ghostCar no
+store daily_best_23 0'
+out="$(printf '%s\n' "$other_best" | "$velmora" --headless --data-dir "$save" --script - 2>&1)"
+check '[ $? -eq 0 ]' "a ghost of another best is not shown: $out"
+
 # Another day has no ghost of this one.
 out="$(printf 'daily 2026-12-27\nload game\nframes 10\nexpect active ghostCar no\n' |
        "$velmora" --headless --data-dir "$save" --script - 2>&1)"
@@ -95,6 +106,21 @@ check '[ $? -eq 0 ]' "a run with a planted link: $out"
 check 'grep -q "symbolic link" <<<"$out"' "the link is named as such: $out"
 check '[ "$(cat "$dir/elsewhere")" = "not yours" ]' "the link's target is untouched"
 check '[ -f "$ghost" ] && [ ! -L "$ghost" ] && [ "$(head -c 8 "$ghost")" = "VGHOST1" ]' "the new ghost replaced the link"
+
+# A ghost that cannot be written (a folder planted as its temporary file) is a save that failed: exit 6
+# and one line naming it, though the save itself, with the new best, is written; the old ghost, of a
+# worse run, is never shown beside that best.
+mkdir "$ghost.tmp"
+out="$(printf '%s\n' "$(sed -e "s/rocketscore 50/rocketscore 60/" -e "s/ghostCar no/ghostCar yes/" <<<"$better")" | "$velmora" --headless --data-dir "$save" --script - 2>&1)"
+rc=$?
+check '[ $rc -eq 6 ]' "a ghost that cannot be written exits 6 (got $rc): $out"
+check '[ "$(grep -c "not saved" <<<"$out")" -eq 1 ] && grep "not saved" <<<"$out" | grep -qF "\"$ghost\" beside the save file"' \
+    "one line names the ghost: $out"
+check 'grep -aq "^daily_best_23=60$" "$save/save.dat"' "the save holds the new best: $(cat "$save/save.dat")"
+rmdir "$ghost.tmp"
+out="$(printf 'daily 2026-12-26\nload game\nframes 10\nexpect active ghostCar no\n' |
+       "$velmora" --headless --data-dir "$save" --script - 2>&1)"
+check '[ $? -eq 0 ]' "the worse ghost is not shown beside the new best: $out"
 
 [ $fail -eq 0 ] && echo "daily ghost: all checks passed"
 exit $fail

@@ -3,9 +3,13 @@
 #include "state/daily_road.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -16,6 +20,7 @@
 #include "app/scenario.h"
 #include "app/session.h"
 #include "engine/entity.h"
+#include "game/daily_run.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
 #include "services/store.h"
@@ -291,6 +296,39 @@ TEST(DailyGhost, FilesRoundTripAndDamageIsNamed) {
     }
 }
 
+// The reader's limit on samples holds at its edge: a whole, intact file of the most samples a ghost
+// holds is read, one with a sample more (its length and checksum made to match) is refused.
+TEST(DailyGhost, TheLongestGhostIsReadAndOneSampleMoreIsRefused) {
+    GhostTrack full;
+    full.day = kDay;
+    full.samples.assign(kMaxGhostSamples, {12, -34});
+    const std::string bytes = encodeGhost(full);
+    ASSERT_EQ(bytes.size(), kMaxGhostFileBytes);
+    auto withSamples = [&bytes](uint32_t n) {
+        std::string b = bytes.substr(0, bytes.size() - 4);
+        b.resize(kGhostHeaderBytes + size_t{n} * 4, '\0');
+        for (int i = 0; i < 4; ++i) b[18 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        const uint32_t c = crc32(b);
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((c >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const auto most = static_cast<uint32_t>(kMaxGhostSamples);
+    for (uint32_t n : {most - 1, most, most + 1}) {
+        SCOPED_TRACE(n);
+        GhostTrack back;
+        std::string what;
+        const bool read = decodeGhost(withSamples(n), back, what);
+        EXPECT_EQ(read, n <= most) << what;
+        if (read) {
+            EXPECT_EQ(back.samples.size(), n);
+        } else {
+            EXPECT_NE(what.find("does not match its " + std::to_string(n) + " samples"), std::string::npos)
+                << what;
+            EXPECT_TRUE(back.samples.empty());
+        }
+    }
+}
+
 TEST(DailyGhost, PositionsBetweenSamplesAndAfterTheEnd) {
     GhostTrack g;
     g.add({0, -3});
@@ -307,13 +345,174 @@ TEST(DailyGhost, PositionsBetweenSamplesAndAfterTheEnd) {
         EXPECT_NEAR(p.x, x, 1e-4) << t;
     }
     Vec2 p;
-    EXPECT_FALSE(g.at(3.0 / kGhostRate, p));  // the run had ended there
-    EXPECT_FALSE(g.at(-0.01, p));
+    // Before the start, after the end, however far, and no time at all: no position.
+    for (const double t :
+         {3.0 / kGhostRate, -0.01, 1e10, 1e19, 1e300, std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(g.at(t, p)) << t;
     EXPECT_FALSE(GhostTrack{}.at(0, p));
     GhostTrack full;
     full.samples.resize(kMaxGhostSamples);
     EXPECT_FALSE(full.add({0, 0}));
     EXPECT_EQ(full.samples.size(), kMaxGhostSamples);
+}
+
+// The ghost beside a real save folder: it goes only where the save goes, a ghost that cannot be written is
+// a save that failed, and a ghost is shown only beside the best it was driven for.
+class DailyGhostFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / ("velmora-ghost-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    static SessionOptions on(const std::filesystem::path& dir) {
+        SessionOptions o;
+        o.quietLog = true;
+        o.dataDir = dir;
+        return o;
+    }
+    static GhostTrack ghostOf(DayStamp day, int32_t score) {
+        GhostTrack g;
+        g.day = day;
+        g.score = score;
+        for (int i = 0; i < 30; ++i) g.add({0.1f * static_cast<float>(i), -3.0f});
+        return g;
+    }
+    static std::string text(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(DailyGhostFolder, TheGhostGoesOnlyIntoTheFolderTheGameOwns) {
+    const std::filesystem::path dir = root_ / "save", away = root_ / "moved-away";
+    Session a;
+    std::string error;
+    ASSERT_TRUE(a.open(on(dir), error)) << error;
+    a.engine().store.flush();
+    std::filesystem::rename(dir, away);
+    // Another game starts on a new folder at the same path, with a best and a ghost of its own.
+    Store b(Store::Writes::kOnCaller);
+    ASSERT_TRUE(b.open(dir, error)) << error;
+    b.setInt(dailyDayKey(kDay), kDay);
+    b.setInt(dailyBestKey(kDay), 5103);
+    b.putFile(kGhostFileName, encodeGhost(ghostOf(kDay, 5103)));
+    b.flush();
+    const std::string bGhost = text(dir / kGhostFileName);
+
+    ASSERT_TRUE(offerDailyBest(kDay, 777));
+    saveDailyGhost(ghostOf(kDay, 777));
+    a.engine().store.flush();
+    std::ostringstream err;
+    EXPECT_EQ(a.finish(0, err), kExitNotSaved);
+    EXPECT_NE(err.str().find("another game uses it now"), std::string::npos) << err.str();
+    EXPECT_EQ(text(dir / kGhostFileName), bGhost);
+    EXPECT_FALSE(std::filesystem::exists(away / kGhostFileName));
+}
+
+TEST_F(DailyGhostFolder, TheGhostReachesTheDiskOnlyWithItsBest) {
+    const std::filesystem::path dir = root_ / "save";
+    Session s;
+    std::string error;
+    ASSERT_TRUE(s.open(on(dir), error)) << error;
+    Store& store = s.engine().store;
+    store.flush();
+    // A run ends with the day's best: what a kill at this moment leaves on the disk has neither.
+    ASSERT_TRUE(offerDailyBest(kDay, 777));
+    saveDailyGhost(ghostOf(kDay, 777));
+    EXPECT_FALSE(std::filesystem::exists(dir / kGhostFileName));
+    EXPECT_EQ(text(dir / "save.dat").find(dailyBestKey(kDay) + "=777\n"), std::string::npos);
+    // The next periodic write takes both.
+    store.tick(1e6);
+    store.waitForWrites();
+    EXPECT_NE(text(dir / "save.dat").find(dailyBestKey(kDay) + "=777\n"), std::string::npos);
+    GhostTrack back;
+    std::string what;
+    ASSERT_TRUE(decodeGhost(text(dir / kGhostFileName), back, what)) << what;
+    EXPECT_EQ(back.score, 777);
+}
+
+TEST_F(DailyGhostFolder, AGhostThatCannotBeWrittenIsASaveThatFailed) {
+    const std::pair<const char*, const char*> planted[] = {
+        {"daily_ghost.dat.tmp", "daily_ghost.dat.tmp\": Is a directory"},
+        {"daily_ghost.dat", "renaming"},
+    };
+    for (const auto& [name, says] : planted) {
+        const std::filesystem::path dir = root_ / name;
+        {
+            Session s;
+            std::string error;
+            ASSERT_TRUE(s.open(on(dir), error)) << error;
+            std::filesystem::create_directories(dir / name / "inside");
+            ASSERT_TRUE(offerDailyBest(kDay, 777));
+            saveDailyGhost(ghostOf(kDay, 777));
+            s.engine().store.flush();
+            // Shown on the screen as a save that failed; the save itself (the best) is on the disk.
+            const std::string shown = s.engine().store.lastWriteError();
+            EXPECT_NE(shown.find(says), std::string::npos) << name << ": " << shown;
+            EXPECT_NE(text(dir / "save.dat").find(dailyBestKey(kDay) + "=777\n"), std::string::npos) << name;
+            std::ostringstream err;
+            EXPECT_EQ(s.finish(0, err), kExitNotSaved) << name;
+            EXPECT_NE(
+                err.str().find("the game is not saved: cannot write \"" + (dir / kGhostFileName).string()),
+                std::string::npos)
+                << name << ": " << err.str();
+        }
+        // Once the folder is in order again, the next game writes the ghost the first one could not.
+        std::filesystem::remove_all(dir / name);
+        Session s;
+        std::string error;
+        ASSERT_TRUE(s.open(on(dir), error)) << error;
+        EXPECT_TRUE(loadDailyGhost(kDay).samples.empty()) << name;
+        ASSERT_TRUE(offerDailyBest(kDay, 800));
+        saveDailyGhost(ghostOf(kDay, 800));
+        std::ostringstream err;
+        EXPECT_EQ(s.finish(0, err), 0) << name << ": " << err.str();
+        GhostTrack back;
+        std::string what;
+        ASSERT_TRUE(decodeGhost(text(dir / kGhostFileName), back, what)) << name << ": " << what;
+        EXPECT_EQ(back.score, 800);
+    }
+}
+
+TEST_F(DailyGhostFolder, AGhostIsShownOnlyBesideTheBestItWasDrivenFor) {
+    // What a kill between the writes of the save and of the ghost can leave: a ghost a run ahead of the
+    // best kept, or a run behind it.
+    const std::filesystem::path dir = root_ / "save";
+    struct Case {
+        DayStamp ghostDay;
+        int32_t ghostScore, best;
+        bool shown;
+    };
+    const Case cases[] = {
+        {kDay, 777, 777, true},
+        {kDay, 777, 500, false},
+        {kDay, 500, 777, false},
+        {20261227, 777, 777, false},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        std::string error;
+        ASSERT_TRUE(s.open(on(dir), error)) << error;
+        prefSet(dailyDayKey(kDay).c_str(), kDay);
+        prefSet(dailyBestKey(kDay).c_str(), c.best);
+        {
+            std::ofstream(dir / kGhostFileName, std::ios::binary)
+                << encodeGhost(ghostOf(c.ghostDay, c.ghostScore));
+        }
+        const GhostTrack shown = loadDailyGhost(kDay);
+        EXPECT_EQ(!shown.samples.empty(), c.shown) << c.ghostScore << " beside a best of " << c.best;
+        if (c.shown) {
+            EXPECT_EQ(shown.score, c.best);
+        }
+    }
 }
 
 }  // namespace

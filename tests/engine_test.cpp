@@ -113,9 +113,13 @@ TEST_F(EngineTest, DestroyHappensAtTheEndOfTheFrame) {
     EXPECT_FALSE(h);
     EXPECT_FALSE(hc);
     EXPECT_EQ(events, (std::vector<std::string>{"a.Update", "a.OnDisable", "a.OnDestroy"}));
-    // A dead handle hands out a discard object instead of crashing.
-    h->setActive(false);
-    h->name = "ignored";
+    // A dead handle hands out a discard object instead of crashing (release builds take writes through
+    // it too; development builds stop at them, see lifetime_test).
+    EXPECT_EQ(h->name, "");
+    if (!detail::kDeadWritesStop) {
+        h->setActive(false);
+        h->name = "ignored";
+    }
     EXPECT_EQ(h.get(), nullptr);
 }
 
@@ -210,6 +214,61 @@ TEST_F(EngineTest, RoutinesResumeAtMostOncePerFrameOnScaledTime) {
     e.destroy(&t->entity());
     e.frame(1 / 60.0f);
     EXPECT_EQ(e.liveRoutines(), 0u);
+}
+
+// Waits once and notes the frame it woke in.
+class Sleeper : public Behaviour {
+    VEL_COMPONENT(Sleeper)
+  public:
+    float wait = 0;
+    uint64_t wokeIn = 0;
+    void Start() override { startCoroutine(run()); }
+    Routine run() {
+        co_await WaitSeconds{wait};
+        wokeIn = engine().time.frameCount;
+    }
+};
+
+// A wait is over in the first frame whose scaled time has reached its end, never earlier and never a
+// frame later; frames of 0.25 s are exact, so a wait can end exactly on a frame.
+TEST_F(EngineTest, AWaitEndsInTheFirstFrameThatReachesIt) {
+    struct Case {
+        const char* what;
+        float wait;
+        float timeScale;
+        int pausedFrames;  // frames at time scale 0 after the first
+        uint64_t wokeIn;
+    } cases[] = {
+        {"ends exactly on a frame", 0.5f, 1, 0, 3},
+        {"ends just before a frame", 0.49f, 1, 0, 3},
+        {"ends just after a frame", 0.51f, 1, 0, 4},
+        {"one frame long", 0.25f, 1, 0, 2},
+        {"no wait: the next frame", 0, 1, 0, 2},
+        {"at half speed", 0.5f, 0.5f, 0, 5},
+        {"paused: scaled time stands still", 0.5f, 1, 10, 13},
+        {"paused, no wait: still the next frame", 0, 1, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registerScene("test_sleeper",
+                      [&c](Scene& s) { s.createEntity("S")->addComponent<Sleeper>()->wait = c.wait; });
+        Engine e;
+        e.loadSceneNow("test_sleeper");
+        auto* sleeper = e.scene()->find("S")->getComponent<Sleeper>();
+        e.time.timeScale = c.timeScale;
+        e.frame(0.25f);  // starts: runs to the wait
+        ASSERT_EQ(sleeper->wokeIn, 0u);
+        for (int i = 0; i < c.pausedFrames; ++i) {
+            e.time.timeScale = 0;
+            e.frame(0.25f);
+            if (c.wait > 0) {
+                EXPECT_EQ(sleeper->wokeIn, 0u);
+            }
+        }
+        e.time.timeScale = c.timeScale;
+        while (sleeper->wokeIn == 0 && e.time.frameCount < 40) e.frame(0.25f);
+        EXPECT_EQ(sleeper->wokeIn, c.wokeIn);
+    }
 }
 
 // A routine that, after one wait, does something to its own component or entity from inside its body.
@@ -352,7 +411,7 @@ TEST_F(EngineTest, AComponentAddedThroughADeadHandleStaysALiveObject) {
     Probe* p = dead->addComponent<Probe>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->tagName, "probe");
-    for (int i = 0; i < 20; ++i) dead->name = "again";  // each use builds a fresh discard entity
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(dead->name, "");  // each use builds a fresh discard entity
     EXPECT_EQ(p->tagName, "probe");
     p->tagName = "written";
     EXPECT_FALSE(p->entity().scene());
@@ -363,7 +422,10 @@ TEST_F(EngineTest, AComponentAddedThroughADeadHandleStaysALiveObject) {
     EXPECT_TRUE(events.empty());
 }
 
+// Release builds: a write through a dead handle is taken and forgotten (development builds stop there:
+// lifetime_test, AWriteThroughADeadHandleStopsNamingItsType).
 TEST_F(EngineTest, DeadHandlesNeverShareWhatIsWrittenThroughThem) {
+    if (detail::kDeadWritesStop) GTEST_SKIP() << "this build stops at a write through a dead handle";
     Engine e;
     e.loadSceneNow("test_empty");
     Handle<Probe> a, b;
@@ -414,6 +476,7 @@ class Nester : public Component {
 };
 
 TEST_F(EngineTest, ADeadHandleObjectKeepsItsStateWhileItsOwnMethodRuns) {
+    if (detail::kDeadWritesStop) GTEST_SKIP() << "this build stops at a write through a dead handle";
     Engine e;
     e.loadSceneNow("test_empty");
     Handle<Nester> dead;

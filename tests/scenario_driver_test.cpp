@@ -707,6 +707,38 @@ TEST_F(ScenarioDriverTest, MismatchesAndUnfittingValuesAreReported) {
     EXPECT_EQ(lastLine(r.out), "0 passed, 8 failed");
 }
 
+// A list index from a script is checked where the list is read: the last element is there, one past it
+// is reported (setting it changes nothing), for reading and writing alike.
+TEST_F(ScenarioDriverTest, AListIndexIsCheckedAtTheListsEnd) {
+    struct Case {
+        const char* step;
+        const char* report;  // empty: the step passes
+    } cases[] = {
+        {"expect value DriverProbe.list[0] Crate", ""},
+        {"expect value DriverProbe.list[1] Barrel", ""},
+        {"expect value DriverProbe.list[2] Crate", "index 2 is past the end of list (2 elements)"},
+        {"set DriverProbe.list[2] Crate", "index 2 is past the end of list (2 elements)"},
+        {"set DriverProbe.list[1] Barrel", ""},
+        {"expect value DriverProbe.list[1000000] Crate",
+         "index 1000000 is past the end of list (2 elements)"},
+        {"expect value DriverProbe.count[0] 1", "count is not a list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const RunResult r = run(std::string("load driver_test_a\n") + c.step +
+                                "\nexpect value DriverProbe.list Crate Barrel\n");
+        if (*c.report == '\0') {
+            EXPECT_EQ(r.code, kExitOk) << r.out;
+            continue;
+        }
+        EXPECT_NE(r.out.find(std::string("t.scn:2: ") + (c.step + (c.step[0] == 's' ? 0 : 7)) + ": " +
+                             c.report + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(lastLine(r.out), "1 passed, 1 failed");  // and the list is as it was
+    }
+}
+
 TEST_F(ScenarioDriverTest, WidgetExpectations) {
     passes(
         "load driver_test_a\n"

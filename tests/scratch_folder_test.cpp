@@ -16,6 +16,7 @@
 
 #include "app/session.h"
 #include "services/store.h"
+#include "state/ghost_track.h"
 
 namespace fs = std::filesystem;
 
@@ -60,14 +61,16 @@ class ScratchFolderTest : public ::testing::Test {
         fs::remove_all(root_);
     }
 
-    // The folder a game killed outright leaves: made and marked, its store opened, written and closed.
-    fs::path killedGame(const fs::path& in) {
+    // The folder a game killed outright leaves: made and marked, its store opened, written and closed;
+    // a daily game's with the day's ghost beside the save.
+    fs::path killedGame(const fs::path& in, bool daily = false) {
         std::string err;
         const fs::path dir = makeScratchFolder(in, err);
         EXPECT_FALSE(dir.empty()) << err;
         Store s(Store::Writes::kOnCaller);
         EXPECT_TRUE(s.open(dir, err)) << err;
         s.setInt("highscore", 12);
+        if (daily) s.putFile(kGhostFileName, "the day's best run");
         s.flush();
         s.setInt("highscore", 13);  // a second write, so the backup is there too
         s.flush();
@@ -90,6 +93,13 @@ TEST_F(ScratchFolderTest, OnlyProvableLeftoversAreRemoved) {
     std::vector<fs::path> stay;  // filled by the cases
     const std::vector<Case> cases = {
         {"a killed game's folder", [&] { return killedGame(tmp_); }, true},
+        {"a killed daily game's folder, with the ghost and one half-written",
+         [&] {
+             const fs::path dir = killedGame(tmp_, true);
+             writeFile(dir / (std::string(kGhostFileName) + ".tmp"), "half a run");
+             return dir;
+         },
+         true},
         {"a running game's folder",
          [&] {
              std::string err;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "services/store_format.h"
 #include "services/store_keys.h"  // the key table, private to the store, tested on its own
 
 namespace fs = std::filesystem;
@@ -216,6 +217,30 @@ TEST_F(StoreTest, HandWrittenValidFileLoads) {
     EXPECT_EQ(s.getInt("alltotality"), 2500);
     EXPECT_EQ(s.getInt("neg"), -3);
     EXPECT_EQ(s.getInt("k=v"), 1);
+}
+
+// A key's %XX escapes are read only inside the key: an escape cut short at the key's end is refused even
+// when the bytes after the key (the rest of the line) would complete it.
+TEST(SaveFormat, EscapesAreReadOnlyInsideTheKey) {
+    struct Case {
+        const char* line;
+        size_t keyLength;  // the key: the line's first bytes, the rest lies beyond it in memory
+        bool ok;
+        const char* key;
+    } cases[] = {
+        {"%41", 3, true, "A"}, {"k%41", 4, true, "kA"}, {"%3D%0A", 6, true, "=\n"}, {"", 0, true, ""},
+        {"%41", 2, false, ""}, {"%41", 1, false, ""},   {"k%41", 3, false, ""},     {"k%41", 2, false, ""},
+        {"%4G", 3, false, ""}, {"%%41", 4, false, ""},  {"ab%", 3, false, ""},      {"%7e%", 4, false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string_view whole(c.line);
+        SCOPED_TRACE(std::string(whole.substr(0, c.keyLength)) + " of " + c.line);
+        std::string out;
+        EXPECT_EQ(vel::save_format::unescape(whole.substr(0, c.keyLength), out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out, c.key);
+        }
+    }
 }
 
 TEST(Crc32, KnownValue) {

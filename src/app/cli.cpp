@@ -136,7 +136,7 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
 // Reads one option's value into `p`; an empty result means it was fine.
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
-    auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteText(v); };
+    auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteStart(v); };
     if (name == "--verify") {
         p.verify = v;
     } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
@@ -204,8 +204,8 @@ std::string parseArgs(int argc, char** argv, Parsed& p) {
         }
         const OptionInfo* o = findOption(arg);
         if (!o)
-            return arg.starts_with("-") ? "unknown option " + quoteText(arg)
-                                        : "unexpected argument " + quoteText(arg);
+            return arg.starts_with("-") ? "unknown option " + quoteStart(arg)
+                                        : "unexpected argument " + quoteStart(arg);
         p.given.push_back(o);
         if (!o->value) {
             if (inlineValue) return arg + " takes no value";

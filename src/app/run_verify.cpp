@@ -8,7 +8,7 @@
 #include "app/session.h"
 #include "game/daily_run.h"
 #include "services/settings.h"
-#include "services/small_file.h"
+#include "services/store_files.h"
 #include "state/daily_road.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -54,7 +54,8 @@ bool readWhat(const std::string& what, std::string& text, std::string& why) {
     const std::filesystem::path path(what);
     if (what.size() < 4096 && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         std::string reason;
-        if (readSmallFile(path, kMaxProofText + 4096, text, reason) != SmallRead::kOk) {
+        if (store_files::readFile(path, text, reason, kMaxProofText + 4096, store_files::Links::kRefuse) !=
+            store_files::ReadResult::kOk) {
             why = "the file " + printablePath(what) + " cannot be read as a run's code (" + reason + ")";
             return false;
         }

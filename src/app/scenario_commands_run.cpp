@@ -202,6 +202,18 @@ const Command kControl[] = {
          DailyMode::setActive(s.flag);
      },
      false},
+    {"today", "YYYY-MM-DD|clock",
+     "the daily road takes that date as today's (UTC): what the day's bests count as later than tomorrow; "
+     "clock: the system clock's date again",
+     [](Step& s, const Args& a, std::string& e) {
+         if (!arg::count(s, a, 1, 1, e)) return false;
+         if (!a[0].quoted && a[0].text == "clock") return s.integer = 0, true;
+         s.integer = a[0].quoted ? 0 : parseDayStamp(a[0].text);
+         if (s.integer != 0) return true;
+         e = "needs a date YYYY-MM-DD (1970 or later) or clock, got " + quoteText(a[0].text);
+         return false;
+     },
+     [](Runner&, const Step& s) { DailyMode::pinToday(static_cast<DayStamp>(s.integer)); }, false},
 };
 
 const Command kDevice[] = {

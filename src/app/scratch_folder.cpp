@@ -15,6 +15,7 @@
 
 #include "services/settings.h"
 #include "services/store.h"
+#include "state/ghost_track.h"
 
 namespace vel {
 
@@ -60,11 +61,16 @@ bool hasOwnMarker(int dirFd, const struct stat& st) {
     return n == static_cast<ssize_t>(want.size()) && std::memcmp(buf.data(), want.data(), want.size()) == 0;
 }
 
-// The names a game puts in its save folder, and nothing else.
+// The names a game puts in its save folder, and nothing else: the files beside the save (the daily
+// road's ghost) too, each with its temporary file.
 bool isGameFileName(std::string_view name) {
-    const std::string save(Store::kSaveName), backup(Store::kBackupName);
-    return name == kScratchMarkerName || name == Store::kLockName || name == save || name == backup ||
-           name == save + ".tmp" || name == backup + ".tmp";
+    if (name == kScratchMarkerName || name == Store::kLockName) return true;
+    for (const std::string_view file : {Store::kSaveName, Store::kBackupName, kGhostFileName}) {
+        if (name == file ||
+            (name.size() == file.size() + 4 && name.starts_with(file) && name.ends_with(".tmp")))
+            return true;
+    }
+    return false;
 }
 
 // Removes the folder `name` in the folder open as `parentFd` when it is a leftover (see the header).

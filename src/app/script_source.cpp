@@ -53,7 +53,8 @@ ScriptRead readAll(int fd, const std::string& name, std::string& text, std::stri
 
 ScriptRead readScript(const std::string& path, std::string& text, std::string& error, size_t maxBytes) {
     if (path == "-") return readAll(STDIN_FILENO, "stdin", text, error, maxBytes);
-    const std::string name = scriptWord(path);
+    // No path is longer than the system allows: a longer one is shown by its start.
+    const std::string name = path.size() > 4096 ? quoteStart(path, 4096) : scriptWord(path);
     // Non-blocking: opening a FIFO would otherwise wait for a writer before anything could be checked.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {

@@ -157,6 +157,15 @@ std::string quoteText(std::string_view s) {
     return r + "\"";
 }
 
+std::string quoteStart(std::string_view s, size_t shown) {
+    if (s.size() <= shown) return quoteText(s);
+    size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+    std::string q = quoteText(s.substr(0, cut));
+    q.insert(q.size() - 1, "...");
+    return q + " (" + std::to_string(s.size()) + " bytes)";
+}
+
 std::string scriptWord(std::string_view s) {
     bool plain = !s.empty() && s[0] != '#';
     for (char c : s)

@@ -36,6 +36,9 @@ std::string formatReal(double v);
 // A text in double quotes as scripts write it: " and \ escaped, newline, return and tab as \n \r \t,
 // other control characters as \xHH; the tokenizer reads it back exactly.
 std::string quoteText(std::string_view s);
+// A value as a message echoes it: quoteText(), and when longer than `shown` bytes only its start (whole
+// characters) with "..." and its length in bytes, so that a value of any size makes a short line.
+std::string quoteStart(std::string_view s, size_t shown = 48);
 // The text as one script word: as it is when it needs no quotes, else quoteText.
 std::string scriptWord(std::string_view s);
 // A JSON string literal (quotes, backslashes and control characters escaped).

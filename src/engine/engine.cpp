@@ -33,16 +33,30 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-    closeScene();
+    dropScene();
     store.close();
     g_current = nullptr;
 }
 
 void Engine::closeScene() {
-    if (scene_) {
-        Scene* old = scene_.release();
-        delete old;
+    // Inside a frame or a load the scene would be freed under whoever asked (a routine's body, whose
+    // component the frame is still walking): refused, and the scene stays.
+    if (inFrame_ || loading_) {
+        log.line(std::string("velmora: closeScene() ") +
+                 (inFrame_ ? "inside a frame" : "during a scene load") +
+                 " is refused; loadScene replaces the scene at the end of the frame");
+        return;
     }
+    dropScene();
+}
+
+void Engine::dropScene() {
+    // The one place a scene is freed. It is unlisted first, so that its teardown (OnDestroy and the
+    // like) finds no scene to destroy in or create in; what the engine kept of it goes with it.
+    Scene* old = scene_.release();
+    destroyQueue_.clear();
+    delete old;
+    destroyQueue_.clear();
 }
 
 Engine& Engine::current() {
@@ -236,9 +250,7 @@ void Engine::doSceneLoad() {
             for (Entity* e : sub) survivors.push_back(scene_->release(e));
         }
         runDestroys();
-        destroyQueue_.clear();
-        Scene* old = scene_.release();  // the scene is gone for whatever its teardown calls
-        delete old;
+        dropScene();
     }
 
     scene_ = std::make_unique<Scene>(name);
@@ -247,9 +259,17 @@ void Engine::doSceneLoad() {
             if (auto* a = dynamic_cast<AudioSource*>(c.get())) a->playCount = 0;
         scene_->adopt(std::move(e));
     }
+    bool refused = false;
     {
         SceneAssembly assembly(*scene_);
         (*build)(*scene_);
+        refused = !scene_->refusal().empty();
+        if (refused) ++scene_->assembling_;  // it stays in assembly: nothing of it wakes
+    }
+    if (refused) {  // a mistake in the scene's code: no half-working scene
+        log.line("velmora: the scene \"" + name + "\" is refused: " + scene_->refusal());
+        dropScene();
+        return;
     }
     ++sceneLoads_;
 }

@@ -58,21 +58,25 @@ class Engine {
     void frame(float unscaledDt);
 
     // Requests a scene load at the end of this frame (or at once when no frame is running and no scene
-    // exists yet).
+    // exists yet). A scene its builder marks as refused (Scene::refuse: a button bound to an action
+    // nobody has) is torn down unwoken with a line in the log, and no scene is left.
     void loadScene(const std::string& name);
     // Loads a scene now. Only between frames: inside a frame or a scene load it is refused with a line in
     // the log (the scene stays; loadScene is the way from game code).
     void loadSceneNow(const std::string& name);
     Scene* scene() const { return scene_.get(); }
-    // Tears the scene down as the engine's end does (between frames), so that what it saves on the way
-    // out reaches the store before the last save.
+    // Tears the scene down as the engine's end does, so that what it saves on the way out reaches the
+    // store before the last save. Only between frames: inside a frame or a scene load it is refused with
+    // a line in the log (lifetime_test: ClosingTheSceneFromInsideAFrameIsRefusedWithOneLine).
     void closeScene();
     const std::string& sceneName() const;
     bool loadPending() const { return !pendingScene_.empty(); }
     // Number of scene loads so far.
     int sceneLoads() const { return sceneLoads_; }
 
-    // Destroys the entity at the end of the frame, with whatever is under it then (see Entity::setParent).
+    // Destroys the entity at the end of the frame, with whatever is under it then (see Entity::setParent);
+    // a living parent forgets it (lifetime_test: ADestroyedChildLeavesItsLivingParent). A destroy still
+    // waiting when the scene goes goes with it (ADestroyAskedBeforeTheSceneClosesDoesNotReachTheNextScene).
     void destroy(Entity* e);
     // Creates an entity in the current scene (awake at once unless the scene is being assembled).
     Entity* createEntity(const std::string& name);
@@ -124,6 +128,7 @@ class Engine {
     void runRoutines();
     void runDestroys();
     void doSceneLoad();
+    void dropScene();
 
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;

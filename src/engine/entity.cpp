@@ -112,6 +112,10 @@ void Entity::attach(std::unique_ptr<Component> c) {
     if (!scene_) return;
     scene_->components_.push_back(raw);
     if (raw->updates_) scene_->behaviours_.push_back(raw);
+    if (tearingDown_) {  // added by its own entity's teardown: it goes with the entity, never woken
+        raw->destroyed_ = true;
+        return;
+    }
     if (scene_->assembling()) {
         scene_->pendingAwake_.push_back(raw);
     } else if (activeInHierarchy()) {
@@ -122,12 +126,16 @@ void Entity::attach(std::unique_ptr<Component> c) {
 }
 
 void Entity::destroyComponents() {
+    // Index loops: OnDisable and OnDestroy may add components here (attach marks them destroyed).
+    tearingDown_ = true;
     const bool active = activeInHierarchy();
-    for (auto& c : components_) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
         if (c->destroyed_) continue;
         if (active && c->awoken_ && c->enabled) c->OnDisable();
     }
-    for (auto& c : components_) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
         c->stopAllCoroutines();
         if (c->awoken_ && !c->destroyed_) c->OnDestroy();
         c->destroyed_ = true;

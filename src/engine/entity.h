@@ -64,9 +64,12 @@ class Entity : public Object {
     // Moves by `d` along the entity's own axes (its rotation applied).
     void translate(Vec3 d);
 
-    // Adds a component and returns it. An entity in no scene (what a dead handle hands out) takes none:
-    // the answer is then a discard component, attached to nothing, that stays a live object of its type
-    // (a component owned by a discard entity would die with it when the entity is rebuilt).
+    // Adds a component and returns it. Added to an entity whose components are being torn down (from
+    // their OnDisable or OnDestroy), it is attached already destroyed and goes with the entity unwoken
+    // (lifetime_test: ComponentsAddedWhileTheirEntityIsTornDownGoWithItUnwoken). An entity in no scene (what
+    // a dead handle hands out) takes none: the answer is then a discard component, attached to nothing, that
+    // stays a live object of its type (a component owned by a discard entity would die with it when the
+    // entity is rebuilt).
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
         if (!scene_) [[unlikely]]
@@ -111,6 +114,7 @@ class Entity : public Object {
     friend class Engine;
     Scene* scene_ = nullptr;
     bool destroyRequested_ = false;  // destroyed itself (not only through an ancestor)
+    bool tearingDown_ = false;       // its components' OnDisable/OnDestroy have begun: it takes no live ones
     void attach(std::unique_ptr<Component> c);
     void destroyComponents();
     void collectSubtree(std::vector<Entity*>& out);

@@ -1,6 +1,7 @@
 // Engine objects (entities and components) and the non-owning handles that refer to them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <typeinfo>
@@ -27,6 +28,18 @@ class Object {
 namespace detail {
 // The live object in a slot, or null when the generation no longer matches.
 Object* lookupObject(uint32_t slot, uint32_t generation);
+
+// Development builds (debug and sanitizer ones) stop at a write through a dead handle; release builds
+// hand out a discard object that takes the write and forgets it.
+#ifdef VELMORA_DEAD_HANDLE_TRAP
+inline constexpr bool kDeadWritesStop = true;
+#else
+inline constexpr bool kDeadWritesStop = false;
+#endif
+// Page-aligned storage of `size` bytes for the dead targets of one type, read-only until opened. A write
+// into it stops the process with a line naming `typeName` and the stack of the write.
+unsigned char* guardedStorage(size_t size, const std::type_info& type);
+void openStorage(unsigned char* bytes, size_t size, bool writable);
 // A discard object of type T: what a dead handle hands out so that using it never crashes. It is built
 // afresh on every call, so it always reads as a default and nothing written through one dead handle is
 // seen through another. The objects live in static storage, a few per type taken in turn (the oldest is
@@ -49,6 +62,29 @@ T* discard() {
     s.built[i] = true;
     return t;
 }
+// What a dead handle hands out: a discard object (see discard) which, in development builds, lies in
+// read-only storage, so that reading it yields its defaults and writing it stops the process there.
+template <class T>
+T* deadTarget() {
+    if constexpr (!kDeadWritesStop) {
+        return discard<T>();
+    } else {
+        constexpr int kTurns = 8;
+        static unsigned char* const bytes = guardedStorage(sizeof(T) * kTurns, typeid(T));
+        static bool built[kTurns];
+        static int next;
+        const int i = next;
+        next = (i + 1) % kTurns;
+        openStorage(bytes, sizeof(T) * kTurns, true);
+        unsigned char* at = bytes + sizeof(T) * static_cast<size_t>(i);
+        if (built[i]) std::launder(reinterpret_cast<T*>(at))->~T();
+        T* t = ::new (static_cast<void*>(at)) T();
+        built[i] = true;
+        if constexpr (requires { t->kind(); }) t->kind();  // a cache it would otherwise fill on a read
+        openStorage(bytes, sizeof(T) * kTurns, false);
+        return t;
+    }
+}
 }  // namespace detail
 
 // Type-erased part of a handle, for reflection.
@@ -68,8 +104,9 @@ class HandleBase {
 };
 
 // A non-owning reference to an entity or component that knows when its target is gone. get() yields
-// null then; operator-> yields a fresh discard object, so a missing scene reference does nothing and
-// reads as a default.
+// null then; operator-> yields a fresh discard object (deadTarget), so a missing scene reference reads
+// as a default. Writing through it is a mistake: development builds stop there, naming the type
+// (lifetime_test: AWriteThroughADeadHandleStopsNamingItsType); release builds let it do nothing.
 template <class T>
 class Handle : public HandleBase {
   public:
@@ -85,7 +122,7 @@ class Handle : public HandleBase {
     // The target, or a discard object when empty or gone (never null).
     T* operator->() const {
         T* p = get();
-        return p ? p : detail::discard<T>();
+        return p ? p : detail::deadTarget<T>();
     }
     T& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }

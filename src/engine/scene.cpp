@@ -7,8 +7,11 @@ namespace vel {
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
-    // Children before parents is not required: components are torn down before any entity is freed.
-    for (auto& e : owned_) e->destroyComponents();
+    // Children before parents is not required: components are torn down before any entity is freed. The
+    // teardown runs game code that may create entities here: the scene stays in assembly, so what they
+    // get is never woken, and the index loop reaches them too.
+    ++assembling_;
+    for (size_t i = 0; i < owned_.size(); ++i) owned_[i]->destroyComponents();
     owned_.clear();
 }
 

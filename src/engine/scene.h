@@ -22,6 +22,9 @@ struct EntityTemplate {
 class Scene {
   public:
     explicit Scene(std::string name);
+    // Tears every component down (OnDisable, OnDestroy), then frees the entities. Entities its teardown
+    // creates in it are freed with it, their components never woken (lifetime_test:
+    // EntitiesCreatedInASceneDuringItsTeardownAreFreedWithItUnwoken).
     ~Scene();
 
     const std::string& name() const { return name_; }
@@ -46,6 +49,11 @@ class Scene {
 
     // Runs Awake/OnEnable of every component added since the last call (on active entities).
     void awakePending();
+    // Marks the scene as wrongly built (the first reason is kept): the engine refuses to load it.
+    void refuse(std::string why) {
+        if (refusal_.empty()) refusal_ = std::move(why);
+    }
+    const std::string& refusal() const { return refusal_; }
     bool assembling() const { return assembling_ > 0; }
     // Every component of the scene in creation order, destroyed ones included until the end of the frame.
     const std::vector<Component*>& components() const { return components_; }
@@ -65,6 +73,7 @@ class Scene {
     void adopt(std::unique_ptr<Entity> e);
     std::unique_ptr<Entity> release(Entity* e);
     std::string name_;
+    std::string refusal_;
     std::vector<std::unique_ptr<EntityTemplate>> templates_;
     std::map<std::string, TemplateRef> named_;
 };

@@ -86,7 +86,8 @@ void GarageUIManager::CheckUnlockedCars() {
 
 void GarageUIManager::pickCar(int slot) {
     const auto s = static_cast<size_t>(slot);
-    activeCarRenderer->sprite = GameAssets::Instance().spriteAt(slot);
+    if (Image* shown = activeCarRenderer.get())
+        shown->sprite = GameAssets::Instance().spriteAt(slot);  // set by InitGarage
     AudioManager::Instance().useCar->play();
     ResetButtonColortoWhite();
     ResetButtonLabelToUse();

@@ -1,59 +1,38 @@
 #include "game/daily_run.h"
 
-#include <filesystem>
-
 #include "engine/engine.h"
-#include "services/small_file.h"
+#include "services/settings.h"
+#include "services/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 
 namespace vel {
 
-namespace {
-
-// The ghost of a store without a save folder lives here, for the rest of the process.
-GhostTrack& memoryGhost() {
-    static GhostTrack g;
-    return g;
-}
-const bool kFreshStartRegistered = (registerFreshStart([] { memoryGhost() = {}; }), true);
-
-std::filesystem::path ghostPath() {
-    const std::filesystem::path& save = engine().store.path();
-    return save.empty() ? std::filesystem::path() : save.parent_path() / kGhostFileName;
-}
-
-}  // namespace
-
 std::string dailyShareLine(DayStamp day, int32_t score) {
     return "VELMORA DAILY " + formatDayStamp(day) + " \xC2\xB7 " + std::to_string(score);
 }
 
 GhostTrack loadDailyGhost(DayStamp day) {
-    const std::filesystem::path path = ghostPath();
-    if (path.empty()) return memoryGhost().day == day ? memoryGhost() : GhostTrack{};
+    Store& store = engine().store;
     std::string bytes, what;
-    const SmallRead r = readSmallFile(path, kMaxGhostFileBytes, bytes, what);
-    if (r == SmallRead::kMissing) return {};
+    const Store::FileRead r = store.readFile(kGhostFileName, kMaxGhostFileBytes, bytes, what);
+    if (r == Store::FileRead::kMissing) return {};
     GhostTrack g;
-    if (r == SmallRead::kFailed || !decodeGhost(bytes, g, what)) {
-        engine().log.line("velmora: the ghost file \"" + path.string() + "\" is not usable (" + what +
-                          "); the run has no ghost");
+    if (r == Store::FileRead::kFailed || !decodeGhost(bytes, g, what)) {
+        engine().log.line("velmora: the ghost file " + quotedPath(store.filePath(kGhostFileName)) + " " +
+                          (r == Store::FileRead::kFailed ? what : "is not usable (" + what + ")") +
+                          "; the run has no ghost");
         return {};
     }
-    return g.day == day ? g : GhostTrack{};
+    // The ghost is the best run's: one of another score is not (a kill between the writes of the save
+    // and of the ghost leaves the one a run ahead of the other).
+    if (g.day != day || g.score != dailyBest(day)) return {};
+    return g;
 }
 
 void saveDailyGhost(const GhostTrack& track) {
-    const std::filesystem::path path = ghostPath();
-    if (path.empty()) {
-        memoryGhost() = track;
-        return;
-    }
-    std::string error;
-    if (!writeFileAtomically(path, encodeGhost(track), error))
-        engine().log.line(error + "; the ghost is not kept");
+    engine().store.putFile(kGhostFileName, encodeGhost(track));
 }
 
 void DailyRun::Start() {

@@ -31,7 +31,7 @@ void PlayerControl::Start() {
     prefSet(keys::gamestarted, 0);
     PlayerRigid2D = entity().getComponent<Rigidbody2D>();
     PlayerSpriteRenderer = entity().getComponent<SpriteRenderer>();
-    PlayerSpriteRenderer->receiveShadows = true;
+    if (SpriteRenderer* r = PlayerSpriteRenderer.get()) r->receiveShadows = true;  // a stand-in car has none
     CheckCarActiveSprite();
     controlPreset = prefGet(keys::controlpreset, defaults::controlpreset);
     prefSet(keys::playeralive, 1);
@@ -66,12 +66,13 @@ void PlayerControl::Update() {
     position.x = std::clamp(position.x, kRoadLeft, kRoadRight);
     entity().position = position;
 
-    if (prefGet(keys::playeralive) == 0) PlayerRigid2D->releaseConstraints();
+    if (prefGet(keys::playeralive) == 0)
+        if (Rigidbody2D* body = PlayerRigid2D.get()) body->releaseConstraints();
 }
 
 void PlayerControl::CheckCarActiveSprite() {
     const int slot = carSlotForIndex(prefGet(keys::playercarpref));
-    if (slot >= 0) PlayerSpriteRenderer->sprite = spriteAt(slot);
+    if (SpriteRenderer* r = PlayerSpriteRenderer.get(); r && slot >= 0) r->sprite = spriteAt(slot);
 }
 
 void PlayerControl::AccelerometerMove() {
@@ -90,18 +91,22 @@ void PlayerControl::MoveWithNewTouchControls() {
     const Vec3 world = cam->screenToWorldPoint({touch.position.x, touch.position.y, 0});
     touchPosition = {world.x, world.y, 0};
     direction = touchPosition - entity().position;
-    PlayerRigid2D->setVelocity({direction.x * carSpeed, direction.y * carSpeed});
-    if (touch.phase == TouchPhase::Ended) PlayerRigid2D->setVelocity({0, 0});
+    drive({direction.x * carSpeed, direction.y * carSpeed});
+    if (touch.phase == TouchPhase::Ended) drive({0, 0});
+}
+
+void PlayerControl::drive(Vec2 velocity) {
+    if (Rigidbody2D* body = PlayerRigid2D.get()) body->setVelocity(velocity);  // a stand-in car has none
 }
 
 void PlayerControl::MoveLeft() {
-    PlayerRigid2D->setVelocity({-carSpeed, 0});
+    drive({-carSpeed, 0});
 }
 void PlayerControl::MoveRight() {
-    PlayerRigid2D->setVelocity({carSpeed, 0});
+    drive({carSpeed, 0});
 }
 void PlayerControl::SetVelocityZero() {
-    PlayerRigid2D->setVelocity({0, 0});
+    drive({0, 0});
 }
 
 void PlayerControl::OnCollisionEnter2D(Entity& other) {
@@ -146,78 +151,91 @@ void PlayerControl::pickupSounds() {
         audio.x3pickSound->play();
 }
 
-void PlayerControl::OnTriggerEnter2D(Entity& other) {
-    // Eight blocks in a fixed order, two per kind; the first of a pair sets the flag the second tests,
-    // so both run for every pickup. The pickup is destroyed at the end of the frame and keeps its tag
-    // until then.
-    GameUIManager& gui = GameUIManager::Instance();
-    AudioManager& audio = AudioManager::Instance();
-    Engine& eng = engine();
-    const std::string& tag = other.tag;
+// The pickups, two steps per kind in a fixed order: `take` raises the kind's flag, `again` runs while
+// the flag is up, so both run for every pickup and each counts it in the statistics. The pickup is
+// destroyed at the end of the frame and keeps its tag until then.
+struct PlayerControl::PickupKind {
+    std::string_view tag;
+    bool GameUIManager::*active;
+    const char* statistic;
+    void (PlayerControl::*take)(Entity&, GameUIManager&, const PickupKind&);
+    void (PlayerControl::*again)(Entity&, GameUIManager&, const PickupKind&);
+};
 
-    if (tag == tags::pick2x) {
-        pickupSounds();
-        gui.pickup2XActive = true;
-        gui.PickupTimerBar->setFillAmount(1);
-        gui.pickupTimer = 0;
-        eng.destroy(&other);
-        prefAdd(keys::stats_x2_get, 1);
+const PlayerControl::PickupKind PlayerControl::kPickupKinds[] = {
+    {tags::pick2x, &GameUIManager::pickup2XActive, keys::stats_x2_get, &PlayerControl::takeMultiplier,
+     &PlayerControl::renewMultiplier},
+    {tags::pick3x, &GameUIManager::pickup3XActive, keys::stats_x3_get, &PlayerControl::takeMultiplier,
+     &PlayerControl::renewMultiplier},
+    {tags::pickshield, &GameUIManager::pickupShieldActive, keys::stats_shield_get, &PlayerControl::takeShield,
+     &PlayerControl::renewShield},
+    {tags::pickrocket, &GameUIManager::pickupRocketActive, keys::stats_rocket_get,
+     &PlayerControl::takeRockets, &PlayerControl::addRockets},
+};
+
+void PlayerControl::OnTriggerEnter2D(Entity& other) {
+    // Both managers are looked up for every contact, pickup or not (a lookup finds or creates).
+    GameUIManager& gui = GameUIManager::Instance();
+    AudioManager::Instance();
+    for (const PickupKind& k : kPickupKinds) {
+        if (other.tag != k.tag) continue;
+        (this->*k.take)(other, gui, k);
+        if (gui.*k.active) (this->*k.again)(other, gui, k);
     }
-    if (tag == tags::pick2x && gui.pickup2XActive) {
-        pickupSounds();
-        gui.PickupTimerBar->setFillAmount(1);
-        gui.pickupTimer = 0;
-        eng.destroy(&other);
-        prefAdd(keys::stats_x2_get, 1);
-    }
-    if (tag == tags::pick3x) {
-        pickupSounds();
-        gui.pickup3XActive = true;
-        gui.PickupTimerBar->setFillAmount(1);
-        gui.pickupTimer = 0;
-        eng.destroy(&other);
-        prefAdd(keys::stats_x3_get, 1);
-    }
-    if (tag == tags::pick3x && gui.pickup3XActive) {
-        pickupSounds();
-        gui.PickupTimerBar->setFillAmount(1);
-        gui.pickupTimer = 0;
-        eng.destroy(&other);
-        prefAdd(keys::stats_x3_get, 1);
-    }
-    if (tag == tags::pickshield) {
-        gui.pickupShieldActive = true;
-        audio.shieldup->play();
-        Entity& bar = gui.ShieldTimerBar->entity();
-        bar.setAsFirstSibling();
-        gui.ShieldTimerBar->color = Color(kShieldBarColor);
-        bar.setActive(false);
-        bar.setActive(true);
-        gui.ShieldTimerBar->setFillAmount(1);
-        eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
-        prefAdd(keys::stats_shield_get, 1);
-    }
-    if (tag == tags::pickshield && gui.pickupShieldActive) {
-        audio.shieldup->play();
-        so->shieldTime = 0;
-        eng.destroy(&other);
-        if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
-        prefAdd(keys::stats_shield_get, 1);
-    }
-    if (tag == tags::pickrocket) {
-        audio.misslePick->play();
-        rocketSpawner->setActive(true);
-        gui.pickupRocketActive = true;
-        prefAdd(keys::stats_rocket_get, 1);
-        eng.destroy(&other);
-    }
-    if (tag == tags::pickrocket && gui.pickupRocketActive) {
-        audio.misslePick->play();
-        rs->rocketCount += 5;
-        prefAdd(keys::stats_rocket_get, 1);
-        eng.destroy(&other);
-    }
+}
+
+void PlayerControl::takeMultiplier(Entity& pickup, GameUIManager& gui, const PickupKind& k) {
+    pickupSounds();  // by the flags as they were: the kind's own is raised after
+    gui.*k.active = true;
+    gui.PickupTimerBar->setFillAmount(1);
+    gui.pickupTimer = 0;
+    engine().destroy(&pickup);
+    prefAdd(k.statistic, 1);
+}
+
+void PlayerControl::renewMultiplier(Entity& pickup, GameUIManager& gui, const PickupKind& k) {
+    pickupSounds();
+    gui.PickupTimerBar->setFillAmount(1);
+    gui.pickupTimer = 0;
+    engine().destroy(&pickup);
+    prefAdd(k.statistic, 1);
+}
+
+void PlayerControl::takeShield(Entity& pickup, GameUIManager& gui, const PickupKind& k) {
+    gui.pickupShieldActive = true;
+    AudioManager::Instance().shieldup->play();
+    Entity& bar = gui.ShieldTimerBar->entity();
+    bar.setAsFirstSibling();
+    gui.ShieldTimerBar->color = Color(kShieldBarColor);
+    bar.setActive(false);
+    bar.setActive(true);
+    gui.ShieldTimerBar->setFillAmount(1);
+    engine().destroy(&pickup);
+    if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+    prefAdd(k.statistic, 1);
+}
+
+void PlayerControl::renewShield(Entity& pickup, GameUIManager&, const PickupKind& k) {
+    AudioManager::Instance().shieldup->play();
+    so->shieldTime = 0;
+    engine().destroy(&pickup);
+    if (prefGet(keys::playeralive) == 1) shieldOrb->setActive(true);
+    prefAdd(k.statistic, 1);
+}
+
+void PlayerControl::takeRockets(Entity& pickup, GameUIManager& gui, const PickupKind& k) {
+    AudioManager::Instance().misslePick->play();
+    rocketSpawner->setActive(true);
+    gui.pickupRocketActive = true;
+    prefAdd(k.statistic, 1);
+    engine().destroy(&pickup);
+}
+
+void PlayerControl::addRockets(Entity& pickup, GameUIManager&, const PickupKind& k) {
+    AudioManager::Instance().misslePick->play();
+    rs->rocketCount += 5;
+    prefAdd(k.statistic, 1);
+    engine().destroy(&pickup);
 }
 
 void PlayerControl::describe(Describer& d) {

@@ -14,6 +14,7 @@
 
 namespace vel {
 
+class GameUIManager;
 class ShieldOrb;
 class RocketSpawner;
 
@@ -56,9 +57,18 @@ class PlayerControl : public Behaviour, public CarSprites {
 
   private:
     void CheckCarActiveSprite();
+    void drive(Vec2 velocity);
     void AccelerometerMove();
     void MoveWithNewTouchControls();
     void pickupSounds();
+    struct PickupKind;
+    static const PickupKind kPickupKinds[];
+    void takeMultiplier(Entity& pickup, GameUIManager& gui, const PickupKind& k);
+    void renewMultiplier(Entity& pickup, GameUIManager& gui, const PickupKind& k);
+    void takeShield(Entity& pickup, GameUIManager& gui, const PickupKind& k);
+    void renewShield(Entity& pickup, GameUIManager& gui, const PickupKind& k);
+    void takeRockets(Entity& pickup, GameUIManager& gui, const PickupKind& k);
+    void addRockets(Entity& pickup, GameUIManager& gui, const PickupKind& k);
 
     static inline Handle<PlayerControl> _instance;
     // The car's position as the per-frame step last wrote it.

@@ -34,13 +34,6 @@ size_t printableUtf8(std::string_view s) {
     return 0;
 }
 
-std::string quotedPath(const std::filesystem::path& p) {
-    std::string out = "\"";
-    out += printablePath(p.native());
-    out += '"';
-    return out;
-}
-
 }  // namespace
 
 std::string printable(std::string_view text, size_t maxBytes) {
@@ -73,6 +66,10 @@ std::string printable(std::string_view text, size_t maxBytes) {
 
 std::string printablePath(std::string_view path) {
     return printable(path, 4096);
+}
+
+std::string quotedPath(const std::filesystem::path& path) {
+    return '"' + printablePath(path.native()) + '"';
 }
 
 std::string Settings::get(const std::string& key, const std::string& def) const {

@@ -43,5 +43,7 @@ class Settings {
 std::string printable(std::string_view text, size_t maxBytes = 120);
 // A path as every message shows it: printable(), whole (a path is never longer than the system allows).
 std::string printablePath(std::string_view path);
+// A path in double quotes, as every message shows it (printablePath() inside).
+std::string quotedPath(const std::filesystem::path& path);
 
 }  // namespace vel

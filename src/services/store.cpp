@@ -52,7 +52,7 @@ fs::path prepareFolder(const fs::path& dirArg, std::string& error) {
     const fs::path dir = dirArg.empty() ? dirArg : fs::absolute(dirArg, ec);
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir, ec)) {
-        error = "velmora: cannot use the save folder " + quoted(dir.empty() ? dirArg : dir) + ": " +
+        error = "velmora: cannot use the save folder " + quotedPath(dir.empty() ? dirArg : dir) + ": " +
                 (ec ? ec.message() : std::string("it is not a folder"));
         return {};
     }
@@ -96,21 +96,21 @@ bool loadFolder(const fs::path& dir, Loaded& out, std::string& error) {
         std::string moveErr;
         const fs::path aside = keepAside(savePath, moveErr);
         if (aside.empty()) {
-            error = "velmora: save file " + quoted(savePath) + " is damaged (" + what +
+            error = "velmora: save file " + quotedPath(savePath) + " is damaged (" + what +
                     ") and cannot be moved aside (" + moveErr + ")";
             return false;
         }
-        line =
-            "velmora: save file " + quoted(savePath) + " is damaged (" + what + "); kept as " + quoted(aside);
+        line = "velmora: save file " + quotedPath(savePath) + " is damaged (" + what + "); kept as " +
+               quotedPath(aside);
     }
     if (readSave(backupPath, out.keys, br, bwhat)) {
         out.fromBackup = true;
-        if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
-        line += "; restored from backup " + quoted(backupPath);
+        if (line.empty()) line = "velmora: save file " + quotedPath(savePath) + " is missing";
+        line += "; restored from backup " + quotedPath(backupPath);
     } else if (br != ReadResult::kMissing) {
         out.keys = KeyTable();
-        if (line.empty()) line = "velmora: save file " + quoted(savePath) + " is missing";
-        line += "; backup " + quoted(backupPath) +
+        if (line.empty()) line = "velmora: save file " + quotedPath(savePath) + " is missing";
+        line += "; backup " + quotedPath(backupPath) +
                 (rr == ReadResult::kMissing ? " is damaged (" : " is damaged too (") + bwhat + ")";
         std::string moveErr;
         const fs::path aside = keepAside(backupPath, moveErr);
@@ -118,7 +118,7 @@ bool loadFolder(const fs::path& dir, Loaded& out, std::string& error) {
             error = line + " and cannot be moved aside (" + moveErr + ")";
             return false;
         }
-        line += ", kept as " + quoted(aside) + "; starting with an empty store";
+        line += ", kept as " + quotedPath(aside) + "; starting with an empty store";
     } else {
         out.keys = KeyTable();
         if (!line.empty()) line += "; no backup, starting with an empty store";
@@ -133,6 +133,8 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
     if (lock_) {
         close();
         *entries_ = KeyTable();
+        files_.clear();
+        filesChanged_.clear();
         ++revision_;
         logged_.clear();
         changed_.clear();
@@ -152,7 +154,7 @@ bool Store::open(const fs::path& dirArg, std::string& error) {
         report_ = loaded.report;
         std::fprintf(stderr, "%s\n", report_.c_str());
     }
-    const bool changed = takeLoaded(loaded.keys) || loaded.fromBackup;
+    const bool changed = takeLoaded(loaded.keys) || loaded.fromBackup || !files_.empty();
     lock_ = std::move(lock);
     startWriter(dir);
     path_ = dir / kSaveName;
@@ -194,6 +196,9 @@ void Store::startWriter(const fs::path& dir) {
         writer_->addSlot(slot.key(), slot.value);
     }
     changed_.clear();
+    // Files put while memory-only are newer than the folder's, as keys are.
+    filesChanged_.clear();
+    for (const auto& [name, bytes] : files_) filesChanged_.push_back(name);
     // Room for every key to change before a hand-over, so that queuing a change never allocates.
     const size_t room = std::max<size_t>(64, size_t{entries_->size()} * 2);
     changed_.reserve(room);
@@ -250,6 +255,12 @@ void Store::startWrite(bool durable) {
         slot.queued = false;
     }
     changed_.clear();
+    w.files.clear();
+    for (std::string& name : filesChanged_) {
+        const auto it = files_.find(name);
+        w.files.push_back({std::move(name), it->second});
+    }
+    filesChanged_.clear();
     w.reserveFor = changed_.capacity();
     w.job = Writer::Job::kWrite;
     w.durable = durable;
@@ -269,15 +280,12 @@ void Store::noteFinishedWrite() {
         dirty_ = true;  // the writer still holds every value: the next write sends them all
     } else {
         writeError_.clear();
-        if (w.job == Writer::Job::kWrite) {
-            ++diskWrites_;
-            durableOnDisk_ = w.durable;
-        } else {
-            durableOnDisk_ = true;
-        }
     }
+    // The save may be on the disk even when a file beside it is not.
+    if (w.wroteSave && w.job == Writer::Job::kWrite) ++diskWrites_;
+    if (w.ok) durableOnDisk_ = w.job == Writer::Job::kSync || w.durable;
     if (w.remadeFolder) noteRemadeFolder();
-    if (w.ok && onWritten_) onWritten_(durableOnDisk_);
+    if ((w.ok || w.wroteSave) && onWritten_) onWritten_(w.ok && durableOnDisk_);
 }
 
 void Store::tick(double wallSeconds) {
@@ -321,7 +329,7 @@ void Store::flush() {
 void Store::noteRemadeFolder() {
     writer_->remadeFolder = false;
     std::fprintf(stderr, "velmora: the save folder %s was removed while the game ran; made it again\n",
-                 quoted(path_.parent_path()).c_str());
+                 quotedPath(path_.parent_path()).c_str());
 }
 
 bool Store::save(std::string& error) {
@@ -330,7 +338,7 @@ bool Store::save(std::string& error) {
     flush();
     printWriteErrors_ = true;
     if (!dirty() && writeError_.empty()) return true;
-    std::string why = writeError_.empty() ? "cannot write the save file " + quoted(path_) : writeError_;
+    std::string why = writeError_.empty() ? "cannot write the save file " + quotedPath(path_) : writeError_;
     if (why.rfind("velmora: ", 0) == 0) why.erase(0, 9);
     error = "velmora: the game is not saved: " + why;
     return false;
@@ -386,6 +394,37 @@ std::string Store::lastReport() const {
 
 std::string Store::lastWriteError() const {
     return writeError_;
+}
+
+void Store::putFile(std::string_view name, std::string bytes) {
+    const auto [it, added] = files_.try_emplace(std::string(name));
+    it->second = std::move(bytes);
+    if (std::find(filesChanged_.begin(), filesChanged_.end(), name) == filesChanged_.end())
+        filesChanged_.emplace_back(name);
+    dirty_ = true;
+}
+
+Store::FileRead Store::readFile(std::string_view name, size_t maxBytes, std::string& out,
+                                std::string& what) const {
+    if (const auto it = files_.find(name); it != files_.end()) {
+        out = it->second;
+        return FileRead::kOk;
+    }
+    out.clear();
+    if (path_.empty()) return FileRead::kMissing;
+    switch (store_files::readFile(filePath(name), out, what, maxBytes, Links::kRefuse)) {
+        case ReadResult::kOk:
+            return FileRead::kOk;
+        case ReadResult::kMissing:
+            return FileRead::kMissing;
+        case ReadResult::kFailed:
+            break;
+    }
+    return FileRead::kFailed;
+}
+
+fs::path Store::filePath(std::string_view name) const {
+    return path_.empty() ? fs::path() : path_.parent_path() / name;
 }
 
 void Store::setMinFlushInterval(double seconds) {

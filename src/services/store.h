@@ -33,7 +33,8 @@ class KeyTable;
 
 // The store. Reads and writes touch memory only; tick() and flush() bring the save file up to date.
 // Save folder layout: `save.dat` (current save), `save.bak` (the save before the last write),
-// `velmora.lock` (held while a game owns the folder), and `save.dat.damaged-*` files kept aside.
+// `velmora.lock` (held while a game owns the folder), `save.dat.damaged-*` files kept aside, and the
+// small files the game keeps beside the save through putFile().
 //
 // The game uses the store from one thread. Behind it, the save file is written by a writer of its own:
 // tick() hands the changed values over and returns at once, the file is composed and written on a
@@ -137,6 +138,22 @@ class Store {
     }
     // Sets the shortest time between two writes begun by tick().
     void setMinFlushInterval(double seconds);
+    // Small files of the game's own beside the save (the daily road's ghost), by plain file name.
+    // putFile keeps `bytes` as the file `name`: the writer writes it with the next write, right after the
+    // save and by the save's rules (only into the folder this game owns; through a fresh temporary file
+    // `name.tmp`, created exclusively and never through a link; synced whenever the save is; renamed
+    // over the old one). One that cannot be written fails that write as the save does (lastWriteError(),
+    // save()), and is written again with the next one; none is written while the save itself fails. A
+    // memory-only store keeps it in memory, and writes it to the folder it opens.
+    void putFile(std::string_view name, std::string bytes);
+    enum class FileRead { kOk, kMissing, kFailed };
+    // The file `name` beside the save: the one put last since the folder was opened (or while
+    // memory-only), else the folder's own, a regular file of at most `maxBytes` and never read through a
+    // link. kFailed with `what` saying why (without the path).
+    FileRead readFile(std::string_view name, size_t maxBytes, std::string& out, std::string& what) const;
+    // Where the file `name` beside the save is (empty when memory-only).
+    std::filesystem::path filePath(std::string_view name) const;
+
     // Called on the game's thread after each save file write that succeeded, with whether it was a
     // durable one (flush()) or a periodic one (tick()). Lets a platform copy the save elsewhere.
     void setOnWritten(std::function<void(bool durable)> onWritten);
@@ -160,6 +177,8 @@ class Store {
 
     std::unique_ptr<KeyTable> entries_;
     std::vector<uint32_t> changed_;  // slots changed since the last hand-over, each once
+    std::map<std::string, std::string, std::less<>> files_;  // putFile()'s, the newest of each name
+    std::vector<std::string> filesChanged_;                  // names put since the last hand-over
     Writes writes_;
     std::unique_ptr<Writer> writer_;  // while open
     std::filesystem::path path_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -16,29 +17,25 @@ namespace vel::store_files {
 
 namespace fs = std::filesystem;
 
+static_assert(Store::kMaxSaveBytes == 16u * 1024u * 1024u, "readFile's default size is a save file's");
+
 namespace {
-constexpr size_t kMaxSaveBytes = Store::kMaxSaveBytes;
+std::atomic<SyncWatch> gSyncWatch{nullptr};
 }  // namespace
 
 std::string errnoText(int err) {
     return std::system_category().message(err);
 }
 
-std::string quoted(const fs::path& p) {
-    std::string out;
-    out += '"';
-    out += printablePath(p.native());  // a path's control characters never reach the terminal raw
-    out += '"';
-    return out;
-}
-
-ReadResult readFile(const fs::path& p, std::string& out, std::string& what) {
+ReadResult readFile(const fs::path& p, std::string& out, std::string& what, size_t maxBytes, Links links) {
     out.clear();
     // Non-blocking, so that a pipe planted under the name is refused below instead of waited on.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kRefuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::kMissing;
-        what = "cannot be read: " + errnoText(errno);
+        what = errno == ELOOP && links == Links::kRefuse ? std::string("is a symbolic link")
+                                                         : "cannot be read: " + errnoText(errno);
         return ReadResult::kFailed;
     }
     struct stat st {};
@@ -47,11 +44,12 @@ ReadResult readFile(const fs::path& p, std::string& out, std::string& what) {
         ::close(fd);
         return ReadResult::kFailed;
     }
-    if (static_cast<unsigned long long>(st.st_size) > kMaxSaveBytes) {
-        what = "is too large to be a save file (" + std::to_string(st.st_size) + " bytes)";
+    const auto tooLarge = [&](const std::string& size) {
+        what = "is too large (" + size + " bytes, at most " + std::to_string(maxBytes) + ")";
         ::close(fd);
         return ReadResult::kFailed;
-    }
+    };
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge(std::to_string(st.st_size));
     out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     char extra[4096];
@@ -69,11 +67,7 @@ ReadResult readFile(const fs::path& p, std::string& out, std::string& what) {
         if (n == 0) break;
         if (dst == extra) {
             out.append(extra, static_cast<size_t>(n));
-            if (out.size() > kMaxSaveBytes) {
-                what = "is too large to be a save file";
-                ::close(fd);
-                return ReadResult::kFailed;
-            }
+            if (out.size() > maxBytes) return tooLarge("more than " + std::to_string(maxBytes));
         }
         got += static_cast<size_t>(n);
     }
@@ -135,7 +129,7 @@ int openLockFile(const fs::path& p, std::string& what, std::string& note) {
             what = std::string("it is ") + kind + " and cannot be replaced: " + errnoText(errno);
             return -1;
         }
-        note = "velmora: the lock file " + quoted(p) + " was " + kind + "; replaced by a new lock file";
+        note = "velmora: the lock file " + quotedPath(p) + " was " + kind + "; replaced by a new lock file";
     }
     what = "it keeps being replaced while it is opened";
     return -1;
@@ -149,10 +143,23 @@ int flockNow(int fd) {
     return rc;
 }
 
+bool syncFd(int fd, const fs::path& p) {
+    if (const SyncWatch watch = gSyncWatch.load(std::memory_order_acquire)) watch(p);
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+void watchSyncs(SyncWatch watch) {
+    gSyncWatch.store(watch, std::memory_order_release);
+}
+
 bool fsyncDir(const fs::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = syncFd(fd, dir);
     ::close(fd);
     return ok;
 }
@@ -162,7 +169,7 @@ bool copyDurably(const fs::path& from, const fs::path& to) {
     if (readFile(from, content, what) != ReadResult::kOk) return false;
     const int fd = createExclusive(to);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, content) && syncFd(fd, to);
     ok = (::close(fd) == 0) && ok;
     return ok;
 }

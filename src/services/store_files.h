@@ -1,20 +1,33 @@
-// The file-safety helpers of the save folder: whole-file reads that refuse what is not a plain file,
-// creates that never go through a link, the lock file, durable copies, and damaged files kept aside.
+// The file-safety helpers of the save folder, for the save and every file beside it: whole-file reads
+// that refuse what is not a plain file (also used for the other small files the game reads by name),
+// creates that never go through a link, the syncs, the lock file, durable copies, and damaged files kept
+// aside.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "services/settings.h"  // quotedPath(): every message shows a path that way
+
 namespace vel::store_files {
 
 std::string errnoText(int err);
-// A path in double quotes, as every message shows it (its control characters escaped).
-std::string quoted(const std::filesystem::path& p);
 
 enum class ReadResult { kOk, kMissing, kFailed };
-// Reads a whole regular file of at most a save file's size; `what` is filled on kFailed.
-ReadResult readFile(const std::filesystem::path& p, std::string& out, std::string& what);
+enum class Links { kFollow, kRefuse };
+// Reads a whole regular file of at most `maxBytes` (a save file's size unless told); `what` is filled on
+// kFailed, without the path. With Links::kRefuse a symbolic link under the name is refused, not read.
+ReadResult readFile(const std::filesystem::path& p, std::string& out, std::string& what,
+                    size_t maxBytes = 16u * 1024u * 1024u, Links links = Links::kFollow);
+// Every sync of the save folder's files and of the folder itself goes through here: fsync(fd) of the
+// file or folder at `p`, again when interrupted; false with errno set when it fails.
+bool syncFd(int fd, const std::filesystem::path& p);
+// A test's view of the syncs: `watch` is called with the path of each one syncFd makes from now on (on
+// the thread that makes it); nullptr stops it.
+using SyncWatch = void (*)(const std::filesystem::path& p);
+void watchSyncs(SyncWatch watch);
 // Writes all of `data`; false with errno set when it cannot.
 bool writeAll(int fd, std::string_view data);
 // Creates `p` afresh for writing, never through a link: whatever sits under the name (a stale temporary,

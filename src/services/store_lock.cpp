@@ -30,7 +30,7 @@ bool Store::FolderLock::heldAt(const fs::path& dir) const {
 bool Store::FolderLock::take(const fs::path& dir, std::string& error, bool& busy) {
     release();
     busy = false;
-    const std::string folder = quoted(dir);
+    const std::string folder = quotedPath(dir);
     const fs::path lockPath = dir / kLockName;
     // A folder or lock file replaced between being opened and being locked is not the one at the
     // path: each is checked against the path after locking, and taken again when it was replaced.
@@ -51,7 +51,7 @@ bool Store::FolderLock::take(const fs::path& dir, std::string& error, bool& busy
         fileFd = openLockFile(lockPath, what, note);
         if (fileFd < 0) {
             error = "velmora: cannot use the save folder " + folder + ": cannot open its lock file " +
-                    quoted(lockPath) + ": " + what;
+                    quotedPath(lockPath) + ": " + what;
             release();
             return false;
         }

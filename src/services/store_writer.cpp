@@ -91,14 +91,17 @@ void Store::Writer::run() {
         keys_[c.slot] = c.key;
         values_[c.slot] = c.value;
     }
+    for (File& f : files) files_[std::move(f.name)] = Kept{std::move(f.bytes)};
+    files.clear();
     error.clear();
+    wroteSave = false;
     ok = job == Job::kSync ? syncSave() : writeSave();
     // Room for the next hand-over is made here, off the game's thread.
     if (changes.capacity() < reserveFor) changes.reserve(reserveFor);
 }
 
 bool Store::Writer::fail(const std::string& step, int err) {
-    error = "velmora: cannot write the save file " + quoted(save_) + ": " + step + ": " + errnoText(err);
+    error = "velmora: cannot write the save file " + quotedPath(save_) + ": " + step + ": " + errnoText(err);
     return false;
 }
 
@@ -127,24 +130,24 @@ bool Store::Writer::writeSave() {
     compose();
     if (image_.size() > kMaxSaveBytes) {
         // It could not be read back: keep the last save that can.
-        error = "velmora: cannot write the save file " + quoted(save_) + ": it would be " +
+        error = "velmora: cannot write the save file " + quotedPath(save_) + ": it would be " +
                 std::to_string(image_.size()) + " bytes, more than the " + std::to_string(kMaxSaveBytes) +
                 " a save file may have; the last save is kept";
         return false;
     }
     if (!ownFolder()) return false;
     const int fd = createExclusive(tmp_);
-    if (fd < 0) return fail("cannot create " + quoted(tmp_), errno);
-    if (!writeAll(fd, image_) || (durable && ::fsync(fd) != 0)) {
+    if (fd < 0) return fail("cannot create " + quotedPath(tmp_), errno);
+    if (!writeAll(fd, image_) || (durable && !syncFd(fd, tmp_))) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp_.c_str());
-        return fail("writing " + quoted(tmp_), err);
+        return fail("writing " + quotedPath(tmp_), err);
     }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp_.c_str());
-        return fail("writing " + quoted(tmp_), err);
+        return fail("writing " + quotedPath(tmp_), err);
     }
 
     // The current save becomes the backup: a hard link costs nothing; copy where links are unsupported.
@@ -162,10 +165,81 @@ bool Store::Writer::writeSave() {
     if (::rename(tmp_.c_str(), save_.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp_.c_str());
-        return fail("renaming " + quoted(tmp_), err);
+        return fail("renaming " + quotedPath(tmp_), err);
     }
+    wroteSave = true;
+    // The files beside the save come right after it, in the same job: a kill leaves them at most one
+    // rename apart, which their reader sees (the daily road's ghost names the best it belongs to).
+    const bool filesOk = writeFiles();
     if (durable) fsyncDir(dir_);
-    return true;
+    return filesOk;
+}
+
+bool Store::Writer::writeFiles() {
+    bool allOk = true;
+    for (auto& [name, kept] : files_) {
+        if (kept.written) continue;
+        const fs::path path = dir_ / name, tmp = dir_ / (name + ".tmp");
+        const auto fileFail = [&](const std::string& step, int err) {
+            if (error.empty())
+                error = "velmora: cannot write " + quotedPath(path) + " beside the save file: " + step +
+                        ": " + errnoText(err);
+            allOk = false;
+        };
+        const int fd = createExclusive(tmp);
+        if (fd < 0) {
+            fileFail("cannot create " + quotedPath(tmp), errno);
+            continue;
+        }
+        if (!writeAll(fd, kept.bytes) || (durable && !syncFd(fd, tmp))) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            fileFail("writing " + quotedPath(tmp), err);
+            continue;
+        }
+        if (::close(fd) != 0) {
+            const int err = errno;
+            ::unlink(tmp.c_str());
+            fileFail("writing " + quotedPath(tmp), err);
+            continue;
+        }
+        // The rename replaces the name itself: a link planted under it is replaced, never followed.
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(tmp.c_str());
+            fileFail("renaming " + quotedPath(tmp), err);
+            continue;
+        }
+        kept.written = true;
+        kept.synced = durable;
+    }
+    return allOk;
+}
+
+bool Store::Writer::syncFiles() {
+    bool allOk = true;
+    for (auto& [name, kept] : files_) {
+        if (!kept.written || kept.synced) continue;
+        const fs::path path = dir_ / name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            kept.written = false;  // gone meanwhile: written again
+            continue;
+        }
+        const bool synced = fd >= 0 && syncFd(fd, path);
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!synced) {
+            if (error.empty())
+                error = "velmora: cannot write " + quotedPath(path) +
+                        " beside the save file: syncing it: " + errnoText(err);
+            allOk = false;
+            continue;
+        }
+        kept.synced = true;
+    }
+    return allOk;
 }
 
 bool Store::Writer::ownFolder() {
@@ -175,13 +249,14 @@ bool Store::Writer::ownFolder() {
     std::string why;
     bool busy = false;
     if (!lock_.take(dir_, why, busy)) {
-        error = "velmora: cannot write the save file " + quoted(save_) +
+        error = "velmora: cannot write the save file " + quotedPath(save_) +
                 (busy ? ": the save folder was replaced while the game ran, and another game uses it now"
                       : ": the save folder was removed while the game ran and cannot be made again (" +
                             (ec ? ec.message() : why) + ")");
         return false;
     }
     remadeFolder = true;
+    for (auto& [name, kept] : files_) kept.written = kept.synced = false;  // the folder has none of them
     return true;
 }
 
@@ -190,12 +265,14 @@ bool Store::Writer::syncSave() {
     const int fd = ::open(save_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) return writeSave();
     if (fd < 0) return fail("cannot open it to sync it", errno);
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = syncFd(fd, save_);
     const int err = errno;
     ::close(fd);
     if (!synced) return fail("syncing it", err);
+    const bool filesSynced = syncFiles();
+    const bool filesOk = writeFiles() && filesSynced;
     fsyncDir(dir_);
-    return true;
+    return filesOk;
 }
 
 }  // namespace vel

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,8 +49,15 @@ class Store::Writer {
         values_.push_back(value);
     }
 
+    // A file beside the save (Store::putFile), handed over whole.
+    struct File {
+        std::string name;
+        std::string bytes;
+    };
+
     // The next job: filled while idle, then start().
     std::vector<Change> changes;
+    std::vector<File> files;
     Job job = Job::kWrite;
     bool durable = false;
     size_t reserveFor = 0;  // room `changes` should have for the next job
@@ -63,6 +72,7 @@ class Store::Writer {
 
     // Outcome of the last job (read while idle).
     bool ok = true;
+    bool wroteSave = false;     // the save file was written (a file beside it may still have failed)
     bool remadeFolder = false;  // the job made the save folder again (reset by the store)
     std::string error;          // the line to print when !ok
 
@@ -83,8 +93,14 @@ class Store::Writer {
     // holds now is that game's, and nothing is written there.
     bool ownFolder();
 
-    // Makes the save written last by a periodic write durable.
+    // Makes the save written last by a periodic write durable, and the files beside it.
     bool syncSave();
+
+    // Writes each file beside the save the folder does not have yet, the way the save is written; the
+    // first fault is the job's error.
+    bool writeFiles();
+    // Syncs the files beside the save written by a periodic write.
+    bool syncFiles();
 
     FolderLock& lock_;  // the store's, used by the writer only while a job runs
     const std::filesystem::path dir_, save_, tmp_, backup_, backupTmp_;
@@ -94,6 +110,12 @@ class Store::Writer {
     std::vector<uint32_t> order_;         // slots in key order
     std::vector<uint32_t> merged_;        // room for merging new keys into order_
     std::string image_;
+    struct Kept {
+        std::string bytes;
+        bool written = false;  // the folder has it
+        bool synced = false;   // and it is on the disk
+    };
+    std::map<std::string, Kept, std::less<>> files_;  // every file put, by name
 
     // The hand-over: kJob is set by the game's thread once the job is filled, kIdle by the writer once it
     // is done (release, then acquire by the other side), kStop by the destructor while idle.

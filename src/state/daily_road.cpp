@@ -90,6 +90,10 @@ DayStamp todayUtc() {
     return dayStampOfUnixTime(static_cast<int64_t>(std::time(nullptr)));
 }
 
+bool isDayStamp(DayStamp day) {
+    return day > 0 && parseDayStamp(formatDayStamp(day)) == day;
+}
+
 uint64_t daySeed(DayStamp day, std::string_view purpose) {
     const std::string text = formatDayStamp(day) + "/" + std::string(purpose);
     uint64_t h = 0xcbf29ce484222325ull;
@@ -105,7 +109,11 @@ void DailyMode::setActive(bool on) {
 }
 
 DayStamp DailyMode::date() {
-    return pinned_ != 0 ? pinned_ : todayUtc();
+    return pinned_ != 0 ? pinned_ : today();
+}
+
+DayStamp DailyMode::today() {
+    return today_ != 0 ? today_ : todayUtc();
 }
 
 void DailyMode::beginRun() {
@@ -130,6 +138,7 @@ void DailyMode::reset() {
     active_ = false;
     pinned_ = 0;
     runDate_ = 0;
+    today_ = 0;
 }
 
 std::string dailyDayKey(DayStamp day) {
@@ -149,8 +158,15 @@ bool offerDailyBest(DayStamp day, int32_t score) {
     if (day == 0) return false;
     const std::string dayKey = dailyDayKey(day), bestKey = dailyBestKey(day);
     const int32_t held = prefGet(dayKey.c_str());
-    // A slot holding a later day keeps it: this day has left the window of that one.
-    if (held > day) return false;
+    if (held != day) {
+        // A slot holding a real day up to tomorrow keeps it from an older day (which has left the window
+        // of that one) and from one later than tomorrow; anything else in it is stale.
+        const DayStamp today = DailyMode::today();
+        const DayStamp tomorrow =
+            isDayStamp(today) ? dayStampOfUnixTime((int64_t{dayNumber(today)} + 1) * 86400) : 0;
+        const auto upToTomorrow = [tomorrow](DayStamp d) { return isDayStamp(d) && d <= tomorrow; };
+        if (upToTomorrow(held) && (held > day || !upToTomorrow(day))) return false;
+    }
     if (held == day && prefGet(bestKey.c_str()) >= score) return false;
     prefSet(bestKey.c_str(), score);
     prefSet(dayKey.c_str(), day);

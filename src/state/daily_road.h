@@ -29,6 +29,8 @@ int32_t dayNumber(DayStamp day);
 DayStamp dayStampOfUnixTime(int64_t unixSeconds);
 // Today's date in UTC by the system clock.
 DayStamp todayUtc();
+// True when `day` is a real calendar date (years 1970 to 9999).
+bool isDayStamp(DayStamp day);
 // The seed of one purpose's generator on a day: a 64-bit FNV-1a hash of "YYYY-MM-DD/purpose". Pure
 // integer arithmetic over the text, so every build and every platform derives the same seed.
 uint64_t daySeed(DayStamp day, std::string_view purpose);
@@ -45,6 +47,10 @@ class DailyMode {
     // Fixes the date of the daily runs (the command line's --daily, scripts); 0 follows the clock again.
     static void pinDate(DayStamp day) { pinned_ = day; }
     static DayStamp pinnedDate() { return pinned_; }
+    // Today's date as the daily road sees it: the system clock's (UTC), or the one fixed by
+    // `pinToday` (scripts); 0 follows the clock again.
+    static DayStamp today();
+    static void pinToday(DayStamp day) { today_ = day; }
 
     // A run of the scene "game" begins: a daily one takes its date now and seeds its generators, so a
     // run that goes on over midnight keeps the road it started on.
@@ -64,6 +70,7 @@ class DailyMode {
     static inline bool active_ = false;
     static inline DayStamp pinned_ = 0;
     static inline DayStamp runDate_ = 0;
+    static inline DayStamp today_ = 0;
     static inline Random traffic_{0}, pickups_{0};
 };
 
@@ -75,7 +82,10 @@ std::string dailyDayKey(DayStamp day);
 std::string dailyBestKey(DayStamp day);
 // The best score of `day`; -1 when none is kept (never driven, or older than the window).
 int32_t dailyBest(DayStamp day);
-// Keeps `score` as the best of `day` when it beats the one kept (or none is); true when it did.
+// Keeps `score` as the best of `day` when it beats the one kept (or none is); true when it did. A slot
+// holding a real day no later than tomorrow (`DailyMode::today()`) is that day's: an older day does not
+// take it, nor does a day later than tomorrow (a clock set ahead, a date pinned far ahead). A slot holding
+// anything else (no date, or one later than tomorrow) is stale and gives way to any day.
 bool offerDailyBest(DayStamp day, int32_t score);
 
 }  // namespace vel

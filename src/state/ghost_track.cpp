@@ -33,10 +33,11 @@ bool GhostTrack::add(Vec2 position) {
 }
 
 bool GhostTrack::at(double seconds, Vec2& position) const {
-    if (samples.empty() || seconds < 0) return false;
     const double f = seconds * kGhostRate;
-    const size_t i = static_cast<size_t>(f);
-    if (i >= samples.size()) return false;
+    // Range-checked before the cast: a time past the last sample, however far, or no number at all
+    // (which every comparison refuses) has no index.
+    if (!(f >= 0 && f < static_cast<double>(samples.size()))) return false;
+    const auto i = static_cast<size_t>(f);
     const auto& a = samples[i];
     const auto& b = i + 1 < samples.size() ? samples[i + 1] : a;
     const float t = static_cast<float>(f - static_cast<double>(i));
@@ -84,7 +85,7 @@ bool decodeGhost(std::string_view in, GhostTrack& track, std::string& what) {
         what = "its length does not match its " + std::to_string(n) + " samples";
         return false;
     }
-    if (parseDayStamp(formatDayStamp(day)) != day) {
+    if (!isDayStamp(day)) {
         what = "bad date " + std::to_string(day);
         return false;
     }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "services/small_file.h"
+#include "services/store_files.h"
 #include "state/ghost_track.h"
 
 using namespace vel;
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path file = fuzz::scratchFolder() / kGhostFileName;
     fuzz::writeFile(file, input);
     std::string bytes, what;
-    if (readSmallFile(file, kMaxGhostFileBytes, bytes, what) != SmallRead::kOk) return 0;
+    if (store_files::readFile(file, bytes, what, kMaxGhostFileBytes, store_files::Links::kRefuse) !=
+        store_files::ReadResult::kOk)
+        return 0;
     if (bytes != input) fuzz::fault("the file reads back differently");
     GhostTrack g;
     if (!decodeGhost(bytes, g, what)) {
