@@ -59,6 +59,19 @@ EOF
 grep -qx 'haptics.vibration=1' "$work/k/settings.ini"
 [ "$(grep -c '^haptics.vibration=' "$work/k/settings.ini")" = 1 ]
 
+echo "== a settings.ini that is a link is never written through"
+mkdir -p "$work/l"
+printf 'precious\n' >"$work/elsewhere.txt"
+ln -s "$work/elsewhere.txt" "$work/l/settings.ini"
+"$velmora" --headless --data-dir "$work/l" --script - <<'EOF'
+load mainmenu
+press SettingsButton
+press vibrationToggle
+expect visible vibrationToggleCheckmark no
+EOF
+[ "$(cat "$work/elsewhere.txt")" = precious ]
+[ -L "$work/l/settings.ini" ]
+
 echo "== a vibration setting that is neither 0 nor 1"
 "$velmora" --headless --set haptics.vibration=maybe --script - <<'EOF'
 expect log "velmora: setting haptics.vibration is \"maybe\", neither 0 nor 1; the game vibrates as usual"

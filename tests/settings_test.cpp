@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,7 +133,7 @@ TEST_F(SettingsFileTest, UnusableFileIsNamedAndIgnored) {
 
 // A setting changed in the game is kept in the file it came from: the key's line replaced (its repeats
 // dropped) or added, every other line and comment as it was, and the file read back gives the value.
-TEST_F(SettingsFileTest, AKeptSettingRewritesOnlyItsLine) {
+TEST_F(SettingsFileTest, AChangedSettingRewritesOnlyItsLine) {
     struct Case {
         const char* before;
         const char* after;
@@ -143,54 +142,18 @@ TEST_F(SettingsFileTest, AKeptSettingRewritesOnlyItsLine) {
         {"# mine\nads.gameId=7654321\n", "# mine\nads.gameId=7654321\nmotion.reduced=1\n"},
         {"motion.reduced = 0\n# motion.reduced=0\nsocial.link=https://a.example\n motion.reduced=0",
          "motion.reduced=1\n# motion.reduced=0\nsocial.link=https://a.example\n"},
-        {"a=1\nno equals here\n", "a=1\nno equals here\nmotion.reduced=1\n"},
+        {"a=1\nno equals here\nmotion.reducedx=0\n",
+         "a=1\nno equals here\nmotion.reducedx=0\nmotion.reduced=1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        write(c.before);
-        Settings s;
-        s.loadFile(file_);
-        std::string error;
-        ASSERT_TRUE(s.keep("motion.reduced", "1", error)) << error;
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(text.str(), c.after);
+        const std::string text = Settings::withValue(c.before, "motion.reduced", "1");
+        EXPECT_EQ(text, c.after);
+        write(text);
         Settings again;
         again.loadFile(file_);
         EXPECT_EQ(again.get("motion.reduced"), "1");
     }
-    // No file yet: it is made.
-    fs::remove(file_);
-    Settings fresh;
-    fresh.loadFile(file_);
-    std::string error;
-    EXPECT_TRUE(fresh.keep("haptics.vibration", "0", error)) << error;
-    Settings read;
-    read.loadFile(file_);
-    EXPECT_EQ(read.get("haptics.vibration"), "0");
-}
-
-// What is not a settings file of the game's is never written over; the value still holds in the game.
-TEST_F(SettingsFileTest, AKeptSettingNeverWritesOverWhatIsNotASettingsFile) {
-    const fs::path elsewhere = dir_ / "elsewhere.txt";
-    std::ofstream(elsewhere) << "precious\n";
-    fs::create_symlink(elsewhere, file_);
-    Settings s;
-    s.loadFile(file_);
-    std::string error;
-    EXPECT_FALSE(s.keep("motion.reduced", "1", error));
-    EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
-    EXPECT_EQ(s.get("motion.reduced"), "1");
-    std::ifstream in(elsewhere);
-    std::string text;
-    std::getline(in, text);
-    EXPECT_EQ(text, "precious");
-    EXPECT_TRUE(fs::is_symlink(file_));
-    // Nothing loaded: nowhere to keep it.
-    Settings none;
-    EXPECT_FALSE(none.keep("motion.reduced", "1", error));
-    EXPECT_EQ(none.get("motion.reduced"), "1");
 }
 
 TEST(Printable, EscapesWhatATerminalWouldActOn) {

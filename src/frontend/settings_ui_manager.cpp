@@ -4,6 +4,9 @@
 
 #include "engine/engine.h"
 #include "engine/entity.h"
+#include "services/haptics.h"
+#include "services/settings.h"
+#include "services/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -27,9 +30,21 @@ void showSwitch(const Handle<Toggle>& t, bool on) {
     if (Entity* c = toggle->checkmark.get()) c->setActive(on);
 }
 
+// The settings file beside the save, read and written the way the store keeps its small files.
+constexpr const char* kSettingsFile = "settings.ini";
+
 void keepSetting(const char* key, bool on) {
-    std::string error;
-    if (!engine().settings.keep(key, on ? "1" : "0", error)) engine().log.line(error);
+    const std::string value = on ? "1" : "0";
+    Engine& e = engine();
+    e.settings.set(key, value);
+    std::string text, what;
+    if (e.store.readFile(kSettingsFile, Settings::kMaxFileBytes, text, what) == Store::FileRead::kFailed) {
+        // Never written over: what is there is not a settings file the game can read (a link, a folder).
+        e.log.line("velmora: the settings file " + quotedPath(e.store.filePath(kSettingsFile)) + " " + what +
+                   "; " + key + " holds for this session");
+        return;
+    }
+    e.store.putFile(kSettingsFile, Settings::withValue(text, key, value));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "services/small_file.h"
-
 namespace vel {
 
 namespace {
@@ -79,7 +77,6 @@ std::string Settings::get(const std::string& key, const std::string& def) const 
 
 std::vector<std::string> Settings::loadFile(const std::filesystem::path& file) {
     std::vector<std::string> problems;
-    file_ = file;
     const std::string name = "velmora: settings file " + quotedPath(file);
     const std::string unused = "; using the default settings";
     auto systemError = [](int err) { return std::system_category().message(err); };
@@ -156,46 +153,33 @@ std::vector<std::string> Settings::loadFile(const std::filesystem::path& file) {
     return problems;
 }
 
-bool Settings::keep(const std::string& key, const std::string& value, std::string& error) {
-    values_[key] = value;
-    if (file_.empty()) {
-        error = "velmora: no settings file to keep " + key + " in; it holds for this session";
-        return false;
-    }
-    const std::string name = "velmora: settings file " + quotedPath(file_);
-    std::string text, what;
-    const SmallRead r = readSmallFile(file_, kMaxFileBytes, text, what);
-    if (r == SmallRead::kFailed) {
-        // Never overwrite what is not a settings file of the game's (a folder, a link, a huge file).
-        error = name + " is not written (" + what + "); " + key + " holds for this session";
-        return false;
-    }
-    // The key's lines give way to one new line at the first one's place; every other line stays.
+std::string Settings::withValue(std::string_view text, std::string_view key, std::string_view value) {
     std::string out;
     bool placed = false;
+    const auto line = [&] {
+        out.append(key);
+        out += '=';
+        out.append(value);
+        out += '\n';
+    };
     for (size_t pos = 0; pos < text.size();) {
         const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = std::string_view(text).substr(pos, end - pos);
+        const std::string_view l = text.substr(pos, end - pos);
         pos = end + 1;
-        const size_t eq = line.find('=');
-        std::string_view k = eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
+        const size_t eq = l.find('=');
+        std::string_view k = eq == std::string_view::npos ? std::string_view() : l.substr(0, eq);
         while (!k.empty() && (k.front() == ' ' || k.front() == '\t')) k.remove_prefix(1);
         while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.remove_suffix(1);
-        if (!k.empty() && k[0] != '#' && k == key) {
-            if (!placed) out += key + "=" + value + "\n";
+        if (!k.empty() && k == key) {
+            if (!placed) line();
             placed = true;
             continue;
         }
-        out.append(line);
+        out.append(l);
         out += '\n';
     }
-    if (!placed) out += key + "=" + value + "\n";
-    std::string failed;
-    if (!writeFileAtomically(file_, out, failed)) {
-        error = failed + "; " + key + " holds for this session";
-        return false;
-    }
-    return true;
+    if (!placed) line();
+    return out;
 }
 
 }  // namespace vel

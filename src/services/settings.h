@@ -26,16 +26,13 @@ class Settings {
     // setting keeps its default, and a file that is a folder, unreadable or too large is not used at all.
     // Returns one line per problem, naming the file (and the line), for the caller to print.
     std::vector<std::string> loadFile(const std::filesystem::path& file);
-    // Sets `key` and keeps it in the file last loaded (its other lines, comments included, stay as they
-    // are; a line of the key is replaced, or one is added). The file is written the way the save is
-    // (a fresh temporary file renamed over it). False with one line in `error` when it cannot be: no file
-    // was loaded, or the file is not one the game reads or writes; the value holds for this session.
-    bool keep(const std::string& key, const std::string& value, std::string& error);
+    // The text of a settings file `text` with `key` set to `value`: a line of the key replaced (its
+    // repeats dropped), or one added; every other line, comments included, as it was.
+    static std::string withValue(std::string_view text, std::string_view key, std::string_view value);
     const std::map<std::string, std::string>& values() const { return values_; }
 
   private:
     std::map<std::string, std::string> values_;
-    std::filesystem::path file_;
 };
 
 // `text` made safe to print on a terminal: control characters, backslashes, double quotes and bytes that
