@@ -6,6 +6,9 @@ set -u
 velmora="$1"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
+# The player's own save folder is one of this test's (--verify keeps verified runs on its board once it
+# holds a save).
+export XDG_DATA_HOME="$dir/xdg" HOME="$dir/home"
 # shellcheck source=tests/tools/script_checks.sh
 . "$(dirname "$0")/tools/script_checks.sh"
 
@@ -41,6 +44,26 @@ got="$("$velmora" --verify "$dir/code.txt" 2>&1)"
 check '[ $? -eq 0 ]' "a file holding the code verifies: ${got:0:200}"
 got="$(printf '%s' "$code" | "$velmora" --verify - 2>&1)"
 check '[ $? -eq 0 ]' "standard input verifies: ${got:0:200}"
+
+# A verified code joins the board of the save folder given (once), and one the player's own folder holds
+# a save in; a code that fails joins nothing.
+board="$dir/board"
+mkdir -p "$board"
+got="$("$velmora" --verify "$code" --data-dir "$board" 2>&1)"
+check '[ $? -eq 0 ] && [ "$(printf "%s\n" "$got" | tail -n1)" = "kept on the board of 2030-02-28 in $board" ] && [ -s "$board/daily_board.dat" ]' \
+    "a verified code joins the folder's board: ${got:0:300}"
+got="$("$velmora" --verify "VELMORA DAILY · https://x.example/#run=$code" --data-dir "$board" 2>&1)"
+check '[ $? -eq 0 ] && [ "$(printf "%s\n" "$got" | tail -n1)" = "already on the board of 2030-02-28 in $board" ]' \
+    "the same run in a link is on the board already: ${got:0:300}"
+before="$(cksum <"$board/daily_board.dat")"
+got="$("$velmora" --verify "${code:0:20}" --data-dir "$board" 2>&1)"
+check '[ $? -eq 2 ] && [ "$(cksum <"$board/daily_board.dat")" = "$before" ]' "a damaged code leaves the board as it was ($before): ${got:0:200}"
+own="$("$velmora" --headless --autoplay --seconds 1 --data-dir "$dir/own" 2>&1)"
+mkdir -p "$XDG_DATA_HOME/velmora/velmora"
+cp "$dir/own/save.dat" "$XDG_DATA_HOME/velmora/velmora/"
+got="$("$velmora" --verify "$code" 2>&1)"
+check '[ $? -eq 0 ] && [ -s "$XDG_DATA_HOME/velmora/velmora/daily_board.dat" ]' \
+    "the player's own folder, holding a save, keeps the run on its board: ${got:0:300} (${own:0:100})"
 
 # Any one character changed: damaged (2), one line, never a verified run.
 len=${#code}

@@ -89,7 +89,8 @@ TEST_F(UiMirror, EachScreenListsTheControlsAPlayerReaches) {
                                            "GarageButton=GARAGE",
                                            "StatsButton=STATISTICS",
                                            "CreditsButton=CREDITS",
-                                           "SettingsButton=SETTINGS"};
+                                           "SettingsButton=SETTINGS",
+                                           "DailyBoardButton=BOARD"};
     const Screen screens[] = {
         {"menu", "mainmenu", {}, menu, {"TOTALITY POINTS", "HIGH SCORE"}, {}},
         {"settings",

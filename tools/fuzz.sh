@@ -17,7 +17,7 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
 mkdir -p "$dir/logs"
 cmake --build "$dir" -j8 >"$dir/logs/build.log" 2>&1 || { tail -n 40 "$dir/logs/build.log"; exit 1; }
 bin="$dir/tests/fuzz"
-targets=(save_file save_pair store_ops settings command_line scenario_parse scenario_run recorder ghost_file run_proof)
+targets=(save_file save_pair store_ops settings command_line scenario_parse scenario_run recorder ghost_file run_proof board_file)
 mkdir -p "$dir/crashes" "$dir/logs"
 # The targets' scratch save folders: in memory when the machine has a tmpfs (no disk waits per input).
 scratch="$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$dir")/velmora-fuzz.XXXXXX")"

@@ -33,6 +33,8 @@
     lastShare: null,      // the last line shared: { text, how: 'share sheet' | 'clipboard' | 'failed' }
     keepStorage: 'not asked',  // navigator.storage.persist(): not asked, asked, granted, refused, unavailable
     startSteps: [],       // the game's start, step by step: { name, ownTask } (see velmoraStartStep below)
+    verifying: [],        // the percentages the start's replay of an opened run showed
+    verifiedAt: 0,        // performance.now() when that replay was done
   });
 
   function show(text, isError) {
@@ -53,7 +55,7 @@
   function notice(kind, text, seconds) {
     if (text) notices[kind] = text; else delete notices[kind];
     if (seconds) setTimeout(function () { if (notices[kind] === text) notice(kind, ''); }, seconds * 1000);
-    const shown = notices.save || notices.storage || notices.damaged || '';
+    const shown = notices.save || notices.storage || notices.damaged || notices.run || '';
     state.notice = shown;
     if (!noticeLine) {
       if (!shown) return;
@@ -105,6 +107,13 @@
   // The daily road of a given date (UTC) instead of today's.
   const daily = params.get('daily');
   if (daily !== null && /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(daily)) args.push('--daily', daily);
+  // A run's code in the fragment (#run=CODE, which no web host sees) is verified before the game starts
+  // and shown in its menu; only base64url of at most a code's length is passed on (the game checks the rest).
+  const maxCode = 600000;
+  const openRun = (/(?:^#|&)run=([A-Za-z0-9_-]+)/.exec(location.hash) || [])[1];
+  if (openRun && openRun.length <= maxCode) args.push('--open', openRun);
+  // The share line's link opens this very page.
+  if (/^https?:$/.test(location.protocol)) args.push('--set', 'share.page=' + location.origin + location.pathname);
   // A scenario from this site, played by the page's game (tests drive the real page this way). The page
   // cannot wait inside a call, so the script runs through in one go: the tally goes to the console and
   // the canvas keeps its last frame.
@@ -363,6 +372,52 @@
     return true;
   }
 
+  // --- opening a run's code anew (a run of the board, a paste) ----------------------------------------
+  // The game verifies a code before its session opens, so the page starts again with the code in its
+  // address once the save has reached the database. `text` null: the clipboard's text (the player's tap
+  // lets the page read it), or what the player types when the browser will not tell.
+  function whenSynced(next) {
+    sync();
+    const started = performance.now();
+    const wait = function () {
+      if ((!syncing && !syncAgain) || performance.now() - started > 5000) next();
+      else setTimeout(wait, 30);
+    };
+    wait();
+  }
+  let reopening = false;
+  function openCode(text) {
+    if (reopening) return;
+    const t = String(text || '').trim();
+    const code = (/(?:^|[#&\s])run=([A-Za-z0-9_-]+)/.exec(t) || [])[1] || (/^[A-Za-z0-9_-]+$/.test(t) ? t : '');
+    if (!code || code.length > maxCode) {
+      notice('run', 'That is not a run\'s code or link.', 5);
+      return;
+    }
+    reopening = true;
+    whenSynced(function () {
+      location.hash = 'run=' + code;
+      location.reload();
+    });
+  }
+  function openRunAnew(code) {
+    if (code !== null) { openCode(code); return; }
+    const ask = function () {
+      const typed = window.prompt('Paste a run\'s link or code');
+      if (typed) openCode(typed);
+    };
+    if (navigator.clipboard && navigator.clipboard.readText) {
+      navigator.clipboard.readText().then(function (t) { if (t) openCode(t); else ask(); }, ask);
+    } else {
+      ask();
+    }
+  }
+  // A run's link opened in this tab while the game runs (only the fragment changed): the same.
+  window.addEventListener('hashchange', function () {
+    const code = (/(?:^#|&)run=([A-Za-z0-9_-]+)/.exec(location.hash) || [])[1];
+    if (state.phase === 'running' && code && code !== openRun) openCode(code);
+  });
+
   // --- keeping the save -------------------------------------------------------------------------------
   // Once a run has been played the save is worth keeping: the browser is asked once not to clear the
   // game's storage by itself (Safari does after seven days without it). A refusal changes nothing.
@@ -470,6 +525,14 @@
       Module.velmoraInsets = insets;
       Module.velmoraSetWakeLock = setWakeLock;
       Module.velmoraShare = share;
+      Module.velmoraOpenRun = openRunAnew;
+      // The replay of an opened run, before the game's session: its progress in the loading line.
+      Module.velmoraVerifying = function (percent) {
+        if (percent < 0) { state.verifiedAt = performance.now(); show('Loading…', false); return; }
+        state.verifying.push(percent);
+        show('VERIFYING A RUN\u2026 ' + percent + ' %', false);
+        fill.style.width = percent + '%';
+      };
       Module.velmoraKeepStorage = keepStorage;
       Module.velmoraMirror = showMirror;
       Module.velmoraFirstFrame = function () {
@@ -491,7 +554,7 @@
       // only once that step's task is over.
       let taskOver = true;
       Module.velmoraStartStep = function (name) {
-        state.startSteps.push({ name: name, ownTask: taskOver });
+        state.startSteps.push({ name: name, ownTask: taskOver, at: performance.now() });
         taskOver = false;
         queueMicrotask(function () { taskOver = true; });
       };

@@ -1,10 +1,12 @@
 #include "app/cli.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/autopilot.h"
@@ -13,6 +15,7 @@
 #include "app/scenario.h"
 #include "app/script_syntax.h"
 #include "services/quit_signal.h"
+#include "services/store.h"
 #include "state/daily_road.h"
 
 namespace vel {
@@ -71,6 +74,10 @@ constexpr OptionInfo kOptions[] = {
      Use::Player},
     {"--screenshot-every", "N", "player: save a PNG screenshot every N frames", Use::Player},
     {"--screenshot-dir", "DIR", "player: folder for the screenshots", Use::Player},
+    {"--open", "CODE",
+     "player: verify a daily run's code (or a link or share line holding one) before the game starts, then "
+     "show it in the menu with its day's board and RACE THIS GHOST (a verified run joins the board)",
+     Use::Player},
     {"--verify", "CODE|FILE|-",
      "replay a daily run's code (the code, a share line or link holding it, a file, or - for standard input) "
      "headless and print its verified score: exit 0 verified, 1 the replay departs from the code (the line "
@@ -110,7 +117,7 @@ int badUsage(const std::string& message) {
 struct Parsed {
     bool help = false, version = false, headless = false, autoplay = false, fullscreen = false, mute = false;
     bool checkCounters = false, autopilot = false;
-    std::optional<std::string> script, dataDir, record, screenshotDir, verify;
+    std::optional<std::string> script, dataDir, record, screenshotDir, verify, open;
     std::optional<uint64_t> seed;
     int32_t daily = 0;
     std::optional<double> seconds;
@@ -137,7 +144,9 @@ constexpr std::pair<std::string_view, bool Parsed::*> kSwitches[] = {
 std::string takeValue(const OptionInfo& o, const std::string& v, Parsed& p) {
     const std::string name = o.name;
     auto bad = [&](const char* what) { return name + " needs " + what + ", got " + quoteStart(v); };
-    if (name == "--verify") {
+    if (name == "--open") {
+        p.open = v;
+    } else if (name == "--verify") {
         p.verify = v;
     } else if (name == "--script" || name == "--data-dir" || name == "--record" ||
                name == "--screenshot-dir") {
@@ -296,7 +305,19 @@ int runMain(int argc, char** argv) {
     }
     if (std::string e = checkUses(p); !e.empty()) return badUsage(e);
 
-    if (p.verify) return runVerify(*p.verify, std::cout, std::cerr);
+    if (p.verify) {
+        // A verified run joins the board of the save folder: the one given, else the player's own once
+        // it holds a save (a machine where the game was never played gets no folder from --verify).
+        std::filesystem::path board = p.dataDir ? std::filesystem::path(*p.dataDir) : std::filesystem::path();
+#ifdef VELMORA_HAVE_SDL
+        std::string noFolder;
+        std::error_code ec;
+        if (board.empty() && defaultSaveFolder(board, noFolder) &&
+            !std::filesystem::is_regular_file(board / Store::kSaveName, ec))
+            board.clear();
+#endif
+        return runVerify(*p.verify, std::cout, std::cerr, board);
+    }
     if (p.headless && p.script) {
         ScenarioOptions o;
         takeShared(p, o);
@@ -327,6 +348,7 @@ int runMain(int argc, char** argv) {
     if (p.record) o.record = *p.record;
     if (p.screenshotEvery) o.screenshotEvery = *p.screenshotEvery;
     if (p.screenshotDir) o.screenshotDir = *p.screenshotDir;
+    if (p.open) o.openRun = *p.open;
     return runPlayer(o);
 #else
     std::fprintf(stderr, "velmora: this build has no desktop player; use --headless (see velmora --help)\n");

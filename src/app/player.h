@@ -22,8 +22,13 @@ struct PlayerOptions : SessionOptions {
     double seconds = 0;            // > 0: the session ends once its frames took that much game time
     int screenshotEvery = 0;       // frames between PNG screenshots (0: none)
     std::filesystem::path screenshotDir;
-    int displayHz = 0;  // a virtual display of this rate instead of the real one (0: the real one)
+    int displayHz = 0;    // a virtual display of this rate instead of the real one (0: the real one)
+    std::string openRun;  // a run's code (or a link or share line holding one) verified before the session
 };
+
+// The save folder a person plays in by default (the platform's per-user data folder); false with why in
+// `error` when there is none.
+bool defaultSaveFolder(std::filesystem::path& folder, std::string& error);
 
 // The session the player opens. A person plays in `userFolder` unless a save folder is given, with a
 // seed from `clockSeed` unless one is given; a script played visibly never touches the player's own save

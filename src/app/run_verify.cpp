@@ -9,6 +9,7 @@
 #include "game/daily_run.h"
 #include "services/settings.h"
 #include "services/store_files.h"
+#include "state/daily_board.h"
 #include "state/daily_road.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -67,32 +68,51 @@ bool readWhat(const std::string& what, std::string& text, std::string& why) {
 
 }  // namespace
 
-Verdict verifyProof(const RunProof& proof, const std::function<void(size_t, size_t)>& progress) {
-    Verdict v;
+ProofReplay::ProofReplay() = default;
+
+ProofReplay::~ProofReplay() {
+    end();
+}
+
+void ProofReplay::end() {
+    if (!session_) return;
+    DailyMode::reset();
+    session_->finish(kExitOk, std::cerr);
+    session_.reset();
+    run_ = nullptr;
+}
+
+bool ProofReplay::begin(const RunProof& proof) {
+    end();
+    proof_ = proof;
+    done_ = 0;
+    verdict_ = {};
+    ghost_ = {};
     if (proof.roadVersion != kDailyRoadVersion) {
-        v.line = "the run was driven on road version " + std::to_string(proof.roadVersion) +
-                 ", and this build drives version " + std::to_string(kDailyRoadVersion) +
-                 ": it cannot replay it";
-        return v;
+        verdict_.line = "the run was driven on road version " + std::to_string(proof.roadVersion) +
+                        ", and this build drives version " + std::to_string(kDailyRoadVersion) +
+                        ": it cannot replay it";
+        return false;
     }
     if (formatDayStamp(proof.day).empty() || parseDayStamp(formatDayStamp(proof.day)) != proof.day) {
-        v.line = "the run's code names no real date";
-        return v;
+        verdict_.line = "the run's code names no real date";
+        return false;
     }
     if (proof.ticks.empty() || proof.screenWidth < 1 || proof.screenHeight < 1 ||
         proof.screenWidth > 100000 || proof.screenHeight > 100000 || proof.controlPreset > 2) {
-        v.line = "the run's code holds no run this game can drive";
-        return v;
+        verdict_.line = "the run's code holds no run this game can drive";
+        return false;
     }
-    Session session;
+    session_ = std::make_unique<Session>();
     SessionOptions so;
     so.quietLog = true;
     std::string error;
-    if (!session.open(so, error)) {
-        v.line = error;
-        return v;
+    if (!session_->open(so, error)) {
+        session_.reset();
+        verdict_.line = error;
+        return false;
     }
-    Engine& e = session.engine();
+    Engine& e = session_->engine();
     prefSet(keys::controlpreset, proof.controlPreset);
     prefSet(keys::playercarpref, proof.car);
     e.screen.width = static_cast<int>(proof.screenWidth);
@@ -101,47 +121,113 @@ Verdict verifyProof(const RunProof& proof, const std::function<void(size_t, size
     DailyMode::pinDate(proof.day);
     DailyMode::setActive(true);
     e.loadScene("game");
-    DailyRun* run = e.findComponent<DailyRun>(true);
-    if (!run) {
-        v.line = "this build has no daily road to replay the run on";
-        session.finish(kExitOk, std::cerr);
-        return v;
+    run_ = e.findComponent<DailyRun>(true);
+    if (!run_) {
+        verdict_.line = "this build has no daily road to replay the run on";
+        end();
+        return false;
     }
-    const size_t total = proof.ticks.size();
-    for (size_t i = 0; i < total; ++i) {
-        if (run->finished()) {
-            v = departs(i,
-                        "the car crashes at tick " + std::to_string(i - 1) + ", before the code's last tick");
-            break;
-        }
-        feed(e, proof.ticks[i]);
-        e.frame(kProofTick);
-        const auto& mine = run->proof().proof().checksums;
-        if (!mine.empty() && mine.size() <= proof.checksums.size() && (i + 1) % kProofChecksumEvery == 0 &&
-            mine.back() != proof.checksums[mine.size() - 1]) {
-            v = departs(i, "the game's state is not the one the code holds");
-            break;
-        }
-        if (progress && (i % 600 == 0 || i + 1 == total)) progress(i + 1, total);
-    }
-    if (v.kind != Verdict::Kind::kDeparted) {
-        if (!run->finished()) {
-            v = departs(total - 1, "the car has not crashed by the code's last tick");
-        } else if (run->track().score != proof.score) {
-            v = departs(total - 1, "the run scores " + std::to_string(run->track().score) + ", not " +
-                                       std::to_string(proof.score));
-        } else {
-            v.kind = Verdict::Kind::kVerified;
-            v.line = "verified: " + dailyShareLine(proof.day, proof.score) + " (" + std::to_string(total) +
-                     " ticks)";
-        }
-    }
-    DailyMode::reset();
-    session.finish(kExitOk, std::cerr);
-    return v;
+    return true;
 }
 
-int runVerify(const std::string& what, std::ostream& out, std::ostream& err) {
+bool ProofReplay::advance(size_t ticks) {
+    if (!session_) return false;
+    Engine& e = session_->engine();
+    const size_t total = proof_.ticks.size();
+    bool departed = false;
+    for (size_t n = 0; n < ticks && done_ < total; ++n) {
+        const size_t i = done_;
+        if (run_->finished()) {
+            verdict_ = departs(
+                i, "the car crashes at tick " + std::to_string(i - 1) + ", before the code's last tick");
+            departed = true;
+            break;
+        }
+        feed(e, proof_.ticks[i]);
+        e.frame(kProofTick);
+        ++done_;
+        const auto& mine = run_->proof().proof().checksums;
+        if (!mine.empty() && mine.size() <= proof_.checksums.size() && (i + 1) % kProofChecksumEvery == 0 &&
+            mine.back() != proof_.checksums[mine.size() - 1]) {
+            verdict_ = departs(i, "the game's state is not the one the code holds");
+            departed = true;
+            break;
+        }
+    }
+    if (!departed && done_ < total) return true;
+    if (!departed) {
+        if (!run_->finished()) {
+            verdict_ = departs(total - 1, "the car has not crashed by the code's last tick");
+        } else if (run_->track().score != proof_.score) {
+            verdict_ = departs(total - 1, "the run scores " + std::to_string(run_->track().score) + ", not " +
+                                              std::to_string(proof_.score));
+        } else {
+            verdict_.kind = Verdict::Kind::kVerified;
+            verdict_.line = "verified: " + dailyShareLine(proof_.day, proof_.score) + " (" +
+                            std::to_string(total) + " ticks)";
+            ghost_ = run_->track();
+        }
+    }
+    end();
+    return false;
+}
+
+Verdict verifyProof(const RunProof& proof, const std::function<void(size_t, size_t)>& progress) {
+    ProofReplay replay;
+    if (!replay.begin(proof)) return replay.verdict();
+    while (replay.advance(600))
+        if (progress) progress(replay.done(), replay.total());
+    if (progress) progress(replay.done(), replay.total());
+    return replay.verdict();
+}
+
+namespace {
+
+// Keeps a verified run on the board of `folder`, through a session of its own (which takes the folder's
+// lock, as any game does): one line says what became of it.
+void joinFolderBoard(const RunProof& proof, const std::filesystem::path& folder, std::ostream& out) {
+    Session session;
+    SessionOptions so;
+    so.dataDir = folder;
+    so.quietLog = true;
+    std::string error;
+    const std::string where = printablePath(folder.string());
+    if (!session.open(so, error)) {
+        out << "not kept on the board of " << where << ": " << error << "\n";
+        return;
+    }
+    const BoardEntry entry{proof.day, proof.score, static_cast<uint32_t>(proof.ticks.size()),
+                           proofText(proof)};
+    switch (joinBoard(entry, error)) {
+        case DailyBoard::Join::kJoined:
+            if (error.empty()) session.engine().store.save(error);
+            if (!error.empty())
+                out << "not kept on the board of " << where << ": " << error << "\n";
+            else
+                out << "kept on the board of " << formatDayStamp(proof.day) << " in " << where << "\n";
+            break;
+        case DailyBoard::Join::kAlreadyThere:
+            out << "already on the board of " << formatDayStamp(proof.day) << " in " << where << "\n";
+            break;
+        case DailyBoard::Join::kOutranked:
+            out << "not kept on the board of " << where << ": its day holds " << kBoardPerDay
+                << " better runs\n";
+            break;
+        case DailyBoard::Join::kTooOld:
+            out << "not kept on the board of " << where << ": the board keeps the last " << kBoardDays
+                << " days\n";
+            break;
+        case DailyBoard::Join::kUnfit:
+            out << "not kept on the board of " << where << ": its code is longer than a board keeps\n";
+            break;
+    }
+    session.finish(kExitOk, std::cerr);
+}
+
+}  // namespace
+
+int runVerify(const std::string& what, std::ostream& out, std::ostream& err,
+              const std::filesystem::path& boardFolder) {
     std::string text, why;
     if (!readWhat(what, text, why)) {
         err << "velmora: " << why << "\n";
@@ -156,6 +242,7 @@ int runVerify(const std::string& what, std::ostream& out, std::ostream& err) {
     switch (v.kind) {
         case Verdict::Kind::kVerified:
             out << v.line << "\n";
+            if (!boardFolder.empty()) joinFolderBoard(proof, boardFolder, out);
             return kExitOk;
         case Verdict::Kind::kDeparted:
             out << v.line << "\n";

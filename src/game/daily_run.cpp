@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "services/settings.h"
 #include "services/store.h"
+#include "state/daily_board.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -40,7 +41,9 @@ void DailyRun::Start() {
     day_ = DailyMode::runDate();
     track_.day = day_;
     proof_.begin(day_);
-    ghost_ = loadDailyGhost(day_);
+    // A race drives the ghost it was started with; any other daily run the day's best.
+    const GhostTrack* race = raceGhost(day_);
+    ghost_ = race ? *race : loadDailyGhost(day_);
     MoveGhost();
 }
 

@@ -6,6 +6,8 @@
 namespace vel {
 
 class AudioManager;
+class Entity;
+class MenuUIManager;
 
 // The scene's AudioManager with its 18 sound sources, each on a child entity named like its field.
 AudioManager* buildAudioManager(Scene& s);
@@ -28,5 +30,7 @@ void buildGameEffects(Scene& s);
 void linkGameWorld(Scene& s);
 // The daily road's ghost and game-over lines (only in a daily run; after the HUD).
 void buildDailyRun(Scene& s);
+// The menu's run screen and day's board (scenes/run_screen.cpp).
+void buildRunScreen(Scene& s, Entity* root, MenuUIManager* menu);
 
 }  // namespace vel

@@ -458,6 +458,7 @@ void buildMainMenuScene(Scene& s) {
     Entity* settingsPanel = buildSettings(s, root);
     menu->SettingsPanel = settingsPanel;
     buildMenuButtons(s, menu, garage, stats, settingsPanel);
+    buildRunScreen(s, root, menu);
     buildQuitDialog(s, root, menu);
 }
 

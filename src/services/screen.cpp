@@ -18,6 +18,11 @@ ShareOutcome Application::share(const std::string& text) {
     return shareOutcome;
 }
 
+bool Application::openRun(const std::string& code) {
+    lastOpenedRun = code;
+    return runOpener ? runOpener(code) : true;
+}
+
 bool Application::openURL(const std::string& url) {
     if (!isSafeHttpsLink(url)) return false;
     lastOpenedLink = url;

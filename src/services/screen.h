@@ -56,6 +56,15 @@ class Application {
     void settleShare(ShareOutcome outcome) {
         if (shareOutcome == ShareOutcome::kPending) shareOutcome = outcome;
     }
+    // Opens a run's code anew, as a link with it would open the game (the player starts its session again
+    // after replaying it; the page reloads itself with the code in its address); false when refused.
+    // Without one the code is kept in `lastOpenedRun`.
+    std::function<bool(const std::string&)> runOpener;
+    std::string lastOpenedRun;
+    bool openRun(const std::string& code);
+    // Reads a run's code from the clipboard and opens it; false when there is no clipboard to read.
+    std::function<bool()> runPaster;
+    bool pasteRun() { return runPaster && runPaster(); }
     // Set once the save is worth keeping (the player has finished a run): the browser is asked then not
     // to clear the game's storage on its own. Nothing else reads it.
     bool keepStorageWanted = false;

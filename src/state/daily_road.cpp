@@ -106,6 +106,7 @@ uint64_t daySeed(DayStamp day, std::string_view purpose) {
 
 void DailyMode::setActive(bool on) {
     active_ = on;
+    if (!on) raceDay_ = 0;
 }
 
 DayStamp DailyMode::date() {
@@ -121,7 +122,7 @@ void DailyMode::beginRun() {
         runDate_ = 0;
         return;
     }
-    runDate_ = date();
+    runDate_ = raceDay_ != 0 ? raceDay_ : date();
     traffic_.setSeed(daySeed(runDate_, "traffic"));
     pickups_.setSeed(daySeed(runDate_, "pickups"));
 }
@@ -139,6 +140,7 @@ void DailyMode::reset() {
     pinned_ = 0;
     runDate_ = 0;
     today_ = 0;
+    raceDay_ = 0;
 }
 
 std::string dailyDayKey(DayStamp day) {

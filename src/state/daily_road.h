@@ -39,8 +39,15 @@ class DailyMode {
   public:
     DailyMode() = delete;
 
-    // The runs from now on are daily runs (until `setActive(false)`), on `date()`.
+    // The runs from now on are daily runs (until `setActive(false)`, which also ends a race), on `date()`.
     static void setActive(bool on);
+    // The daily runs from now on race a ghost on `day`'s road (until `setActive(false)`): they take that
+    // date instead of `date()`.
+    static void race(DayStamp day) {
+        active_ = true;
+        raceDay_ = day;
+    }
+    static DayStamp raceDay() { return raceDay_; }
     static bool active() { return active_; }
     // The date a daily run starts on: the pinned one when set, else today's (UTC).
     static DayStamp date();
@@ -71,6 +78,7 @@ class DailyMode {
     static inline DayStamp pinned_ = 0;
     static inline DayStamp runDate_ = 0;
     static inline DayStamp today_ = 0;
+    static inline DayStamp raceDay_ = 0;
     static inline Random traffic_{0}, pickups_{0};
 };
 

@@ -426,7 +426,7 @@ try {
     await reader.keyboard.press(how);
   };
   const active = async (name) => (await inspect(reader, 'entity ' + name))?.active === true;
-  const menuControls = ['PLAY', 'DAILY ROAD', 'WATCH AD  +250 TOTALITY', 'FOLLOW US', 'GARAGE', 'STATISTICS', 'CREDITS', 'SETTINGS'];
+  const menuControls = ['PLAY', 'DAILY ROAD', 'WATCH AD  +250 TOTALITY', 'FOLLOW US', 'GARAGE', 'STATISTICS', 'CREDITS', 'SETTINGS', 'BOARD'];
   const inRun = ['PAUSE', 'SOUND'];
   // [screen, the copy's control activated to reach it (or a key of the game's own), how, the controls
   // the screen shows, what must be open then]
@@ -756,10 +756,13 @@ try {
   check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
   const shared = await waitFor(daily, 'SHARE hands the line to the page',
     () => daily.evaluate(() => window.velmora.lastShare), 5000);
-  check(shared && shared.text === shareLine && shared.how === 'clipboard', 'the line is copied to the clipboard',
+  // The words, then a link to this very page that carries the run in its fragment.
+  const linkStart = shareLine + ' ' + origin + '/#run=';
+  check(shared && shared.text.startsWith(linkStart) && /^[A-Za-z0-9_-]+$/.test(shared.text.slice(linkStart.length)) &&
+        shared.how === 'clipboard', 'the line with a link to the page itself is copied to the clipboard',
         JSON.stringify(shared));
   const clip = await daily.evaluate(() => navigator.clipboard.readText().catch((e) => 'unreadable: ' + e));
-  check(clip === shareLine, 'the clipboard holds the share line', clip);
+  check(clip === shared?.text, 'the clipboard holds the share line with its link', clip);
   await waitFor(daily, 'the copy is confirmed', async () => (await textOf('ShareConfirmText')) === 'COPIED TO THE CLIPBOARD', 3000);
   await shot(daily, 'daily-over');
   // REPLAY: the next run of the day shows the first one's ghost.
@@ -777,6 +780,76 @@ try {
   await shot(daily, 'daily-ghost');
   await daily.lean(0);
   await dailyContext.close();
+
+  // Links that carry runs (codes the native autopilot made on 2026-12-26), in a profile of their own, on a
+  // 4x slower CPU: the page verifies each before the game starts, showing how far it is, then shows the
+  // run; RACE THIS GHOST drives the run's road with its ghost, and the day's board ranks the links opened.
+  const proofs = (process.env.VELMORA_PROOFS || '').trim().split(/\s+/).filter(Boolean)
+    .map((p) => p.split(':')).map(([score, ticks, code]) => ({ score: Number(score), ticks: Number(ticks), code }));
+  check(proofs.length >= 2 && proofs[0].score !== proofs[1].score, 'two native runs of different scores to open', process.env.VELMORA_PROOFS?.slice(0, 100));
+  if (proofs.length >= 2) {
+    const linkContext = await browser.createBrowserContext();
+    const openLink = async (fragment) => {
+      const p = await phonePage(linkContext);
+      await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      await p.goto(origin + '/?sw=0&mute=1#run=' + fragment, { waitUntil: 'load' });
+      await waitFor(p, 'an opened link reaches the menu', async () => (await sceneName(p)) === 'mainmenu', 90000);
+      await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+      // The menu's first frame shows the run screen.
+      await waitFor(p, 'the opened run is shown', async () => (await inspect(p, 'entity RunScreen'))?.active === true, 10000);
+      p.textOf = async (name) => (await inspect(p, 'entity ' + name))?.components?.find((c) => c.type === 'Text')?.fields?.text;
+      p.shown = async (name) => (await inspect(p, 'entity ' + name))?.active === true;
+      p.tap = async (name) => {
+        const r = await inspect(p, 'rect ' + name);
+        const box = await p.evaluate(() => { const b = document.querySelector('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+        if (r) await p.touchscreen.tap(box[0] + (r[0] + r[2] / 2) * box[2] / 1080, box[1] + (1920 - (r[1] + r[3] / 2)) * box[3] / 1920);
+        return !!r;
+      };
+      return p;
+    };
+    const [a, b] = proofs;
+    let p = await openLink(a.code);
+    const v = await p.evaluate(() => ({ steps: window.velmora.startSteps, verifying: window.velmora.verifying, done: window.velmora.verifiedAt }));
+    const verify = v.steps.find((st) => st.name === 'verify');
+    check(!!verify && v.verifying.length > 0 && v.done > 0, 'the page shows "VERIFYING A RUN… N %" while it replays the run', JSON.stringify(v.verifying));
+    if (verify && v.done > 0) {
+      const secs = (v.done - verify.at) / 1000;
+      console.log(`figures: verifying a run in the page on a 4x slower CPU: ${secs.toFixed(2)} s for ${a.ticks} ticks ` +
+        `(${(a.ticks / 3600).toFixed(1)} minutes of driving): ${(secs * 10800 / a.ticks).toFixed(2)} s for 3 minutes (target ≤ 1 s)`);
+    }
+    check(await p.textOf('RunVerdictText') === 'VERIFIED', 'a sound link is VERIFIED', await p.textOf('RunVerdictText'));
+    check(await p.textOf('RunDateText') === '2026-12-26', 'with its date', await p.textOf('RunDateText'));
+    check(await p.textOf('RunScoreText') === String(a.score), 'and its score', await p.textOf('RunScoreText'));
+    await shot(p, 'run-verified');
+    check(await p.tap('RaceGhostButton'), 'RACE THIS GHOST is on the run screen');
+    await waitFor(p, 'RACE THIS GHOST starts the daily road of the run', async () => (await sceneName(p)) === 'game' &&
+      (await inspect(p, 'entity DailyRun')) !== null, 10000);
+    await waitFor(p, 'the run\'s ghost drives on the road', async () => (await inspect(p, 'entity ghostCar'))?.active === true, 10000);
+    await shot(p, 'run-race');
+    await p.close();
+
+    p = await openLink(b.code);
+    check(await p.textOf('RunVerdictText') === 'VERIFIED', 'a second link is VERIFIED too');
+    const [hi, lo] = a.score > b.score ? [a, b] : [b, a];
+    const rows = [await p.textOf('BoardRowText0'), await p.textOf('BoardRowText1')];
+    check(rows[0] === '1.  ' + hi.score && rows[1] === '2.  ' + lo.score && !(await p.shown('BoardRowText2')),
+      'the day\'s board ranks the two links opened', JSON.stringify(rows));
+    await shot(p, 'run-board');
+    await p.close();
+
+    // A damaged link: NOT VERIFIED, no score, nothing to race, the board unchanged.
+    p = await openLink(a.code.slice(0, 60) + (a.code[60] === 'A' ? 'B' : 'A') + a.code.slice(61));
+    check(await p.textOf('RunVerdictText') === 'NOT VERIFIED', 'a damaged link is NOT VERIFIED', await p.textOf('RunVerdictText'));
+    check(!(await p.shown('RunScoreText')) && !(await p.shown('RaceGhostButton')), 'and shows no score and nothing to race');
+    await shot(p, 'run-not-verified');
+    await p.close();
+    // The board is as it was, and a link opened again is on it once.
+    p = await openLink(b.code);
+    check(await p.textOf('BoardRowText0') === '1.  ' + hi.score && await p.textOf('BoardRowText1') === '2.  ' + lo.score &&
+      !(await p.shown('BoardRowText2')), 'the board is as it was, the link opened again on it once');
+    await p.close();
+    await linkContext.close();
+  }
 
   // A run played as a mid-range phone: figures, not checks (speed goals are held by benchmarks, and this
   // machine's load moves them), each from a page of its own without the WebGL counting above (it costs

@@ -75,5 +75,32 @@ autopilot_same() {
 autopilot_same --seconds 120 --seed 7
 autopilot_same --seconds 120 --daily 2026-12-26
 autopilot_same --seconds 60 --daily 2026-12-26 --display-hz 144
+
+# Proofs made natively verify under Node to the score the native run gave (the same verified line).
+proofs_verify() {
+  local day="$1" preset="$2" checked=0 score code native_says node_says
+  (cd "$work" && "$native" --headless --autoplay --daily "$day" --preset "$preset" --seconds 600 --runs 2 \
+    >"$work/proofs.native" 2>&1)
+  while read -r score code; do
+    native_says="$(cd "$work" && "$native" --verify "$code" 2>&1)"
+    node_says="$(cd "$work" && node_run --verify "$code" 2>&1)"
+    if [ "$node_says" = "$native_says" ] && [[ "$node_says" == "verified: VELMORA DAILY $day · $score ("* ]]; then
+      checked=$((checked + 1))
+    else
+      echo "FAIL a native proof of $day (preset $preset, score $score) under Node: ${node_says:0:200} (native: ${native_says:0:200})"
+      fail=$((fail + 1))
+      return
+    fi
+  done < <(awk '/^run [0-9]+: score/ {s=$4; sub(",", "", s)} /^proof / {print s, $2}' "$work/proofs.native")
+  if [ "$checked" -gt 0 ]; then
+    echo "ok   proofs of $day (preset $preset): $checked native runs verify under Node to their scores"
+    pass=$((pass + 1))
+  else
+    echo "FAIL no proof of $day (preset $preset) to verify: $(head -c 300 "$work/proofs.native")"
+    fail=$((fail + 1))
+  fi
+}
+proofs_verify 2026-12-26 0
+proofs_verify 2027-01-05 1
 echo "web node: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]

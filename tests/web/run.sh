@@ -53,6 +53,11 @@ if [ "$(cat "$mods/.velmora-lock" 2>/dev/null)" != "$lock_sum" ]; then
   echo "$lock_sum" >"$mods/.velmora-lock"
 fi
 mkdir -p "$shots"
+# Two runs' codes (SCORE:TICKS:CODE) made by the native autopilot on the page test's day, for its links.
+VELMORA_PROOFS="$("$native" --headless --autoplay --daily 2026-12-26 --preset 1 --seconds 900 --runs 2 2>/dev/null |
+    awk '/^run [0-9]+: score/ {s=$4; sub(",", "", s); for (i = 1; i < NF; i++) if ($i == "frames") f=$(i+1)} /^proof / {print s ":" f ":" $2}' |
+    tr '\n' ' ')"
+export VELMORA_PROOFS
 (cd "$root/tests/web" && node browser_test.mjs "$root/build/web" "$root/tests/scenarios" "$shots") || status=1
 
 # One Lighthouse run (about 15 s): accessibility, best practices, SEO and the first visit's bytes are

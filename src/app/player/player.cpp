@@ -5,9 +5,11 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "app/autopilot.h"
 #include "app/recorder.h"
+#include "app/run_opening.h"
 #include "app/scenario.h"
 #include "app/scene_dump.h"
 #include "app/script_source.h"
@@ -196,6 +198,9 @@ struct PlayerRun {
     SessionOptions so;
     std::unique_ptr<Session> session;
     Recorder recorder;
+    std::unique_ptr<RunOpening> opening;  // the run being verified before the session opens
+    OpenedRun opened;
+    std::string reopen;  // a code the game asked to open: the session starts again with it
 
     // The script (when one is played) read and checked, and the window opened.
     int openWindow() {
@@ -238,6 +243,8 @@ struct PlayerRun {
         }
         host.attach(session->engine());
         Engine& engine = session->engine();
+        if (opened.present) acceptOpenedRun(opened);
+        connectRunOpening(engine);
         // The display lost (the X server ended): the last save is made before the game ends.
         sdl::onDisplayLost(
             [&engine, this] {
@@ -275,6 +282,42 @@ struct PlayerRun {
         return sdl::kNextStep;
     }
 
+    // A run's code opened at the start: replayed in slices (each a task of its own in the page) before
+    // the session opens, with the page showing how far it is.
+    int verifyOpenedRun() {
+        if (options.openRun.empty()) return sdl::kNextStep;
+        if (!opening) {
+            sdl::stepStarts("verify");
+            opening = std::make_unique<RunOpening>(options.openRun);
+        }
+        const bool more = opening->work(0.03);
+        sdl::web::verifyProgress(more ? opening->percent() : -1);
+        if (more) return sdl::kStepAgain;
+        opened = opening->result();
+        opening.reset();
+        return sdl::kNextStep;
+    }
+
+    // A code the game opens (a paste, a board's run): natively the session ends (saved) and starts again
+    // after replaying it, as at a start with the code; the page reloads itself with the code in its address.
+    void connectRunOpening(Engine& engine) {
+#ifdef __EMSCRIPTEN__
+        engine.app.runOpener = [](const std::string& code) { return sdl::web::openRun(code); };
+        engine.app.runPaster = [] { return sdl::web::pasteRun(); };
+#else
+        engine.app.runOpener = [this, &engine](const std::string& code) {
+            if (!options.script.empty()) return false;
+            reopen = code;
+            engine.app.quit();
+            return true;
+        };
+        engine.app.runPaster = [&engine] {
+            std::string text;
+            return sdl::clipboardText(text) && engine.app.openRun(text);
+        };
+#endif
+    }
+
     // The first scene, then the game until the window closes (in the page this never returns: the
     // page's frames drive the game from here on).
     int play() {
@@ -289,6 +332,11 @@ struct PlayerRun {
 };
 
 }  // namespace
+
+bool defaultSaveFolder(std::filesystem::path& folder, std::string& error) {
+    folder = sdl::userDataFolder(error);
+    return !folder.empty();
+}
 
 int runPlayer(const PlayerOptions& options) {
     auto run = std::make_shared<PlayerRun>(options);
@@ -311,10 +359,24 @@ int runPlayer(const PlayerOptions& options) {
             run->host.openControllers();
             return sdl::kNextStep;
         },
+        [run] { return run->verifyOpenedRun(); },
         [run] { return run->openSession(); },
         [run] { return run->play(); },
     });
-    return rc == sdl::kNextStep ? kExitOk : rc;
+    // Natively, a code the game opened starts the session again, as a start with it would.
+    int end = rc == sdl::kNextStep ? kExitOk : rc;
+    while (end == kExitOk && !run->reopen.empty() && !quitSignalled()) {
+        run->options.openRun = std::exchange(run->reopen, {});
+        run->opened = {};
+        forgetGameQuit();
+        const int again = sdl::runSteps({
+            [run] { return run->verifyOpenedRun(); },
+            [run] { return run->openSession(); },
+            [run] { return run->play(); },
+        });
+        end = again == sdl::kNextStep ? kExitOk : again;
+    }
+    return end;
 }
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "host/sdl/web_page.h"
 
@@ -35,6 +36,21 @@ ShareOutcome shareText(const std::string& text) {
 #else
     return SDL_SetClipboardText(text.c_str()) == 0 ? ShareOutcome::kCopied : ShareOutcome::kFailed;
 #endif
+}
+
+namespace {
+// More than any text the game reads from the clipboard (a run's code) may be.
+constexpr size_t kMaxClipboardText = 1024 * 1024;
+}  // namespace
+
+bool clipboardText(std::string& text) {
+    text.clear();
+    if (!SDL_HasClipboardText()) return false;
+    char* t = SDL_GetClipboardText();
+    if (!t) return false;
+    text.assign(t, strnlen(t, kMaxClipboardText));
+    SDL_free(t);
+    return !text.empty();
 }
 
 }  // namespace vel::sdl

@@ -18,5 +18,7 @@ uint64_t clockSeed();
 bool openLink(const std::string& url);
 // Shares `text`: onto the system clipboard on the desktop, through the page in the browser.
 ShareOutcome shareText(const std::string& text);
+// The system clipboard's text (at most a run's code's worth); false when it holds none.
+bool clipboardText(std::string& text);
 
 }  // namespace vel::sdl

@@ -83,6 +83,14 @@ EM_JS(void, pageMirror, (const char* json), {
 EM_JS(void, pageKeepStorage, (), {
     if (Module.velmoraKeepStorage) Module.velmoraKeepStorage();
 });
+EM_JS(void, pageVerifying, (int percent), {
+    if (Module.velmoraVerifying) Module.velmoraVerifying(percent);
+});
+EM_JS(int, pageOpenRun, (const char* code), {
+    if (!Module.velmoraOpenRun) return 0;
+    Module.velmoraOpenRun(code ? UTF8ToString(code) : null);
+    return 1;
+});
 // 1 when the page took the text (it reports the outcome through velmora_web_share_settled), 0 when it
 // has no way to share it.
 EM_JS(int, pageShare, (const char* text),
@@ -367,9 +375,30 @@ void setInspector(std::function<std::string(const std::string&)> inspector) {
     g_inspector = std::move(inspector);
 }
 
+void verifyProgress(int percent) {
+    pageVerifying(percent);
+}
+
+bool openRun(const std::string& code) {
+    if (g_engine) g_engine->store.flush();
+    return pageOpenRun(code.c_str()) != 0;
+}
+
+bool pasteRun() {
+    if (g_engine) g_engine->store.flush();
+    return pageOpenRun(nullptr) != 0;
+}
+
 #else
 
 void setInspector(std::function<std::string(const std::string&)>) {}
+void verifyProgress(int) {}
+bool openRun(const std::string&) {
+    return false;
+}
+bool pasteRun() {
+    return false;
+}
 ShareOutcome share(const std::string&) {
     return ShareOutcome::kFailed;
 }

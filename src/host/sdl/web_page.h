@@ -61,6 +61,14 @@ void closed(Engine& engine);
 // Hands `text` to the page: the share sheet on a phone, the clipboard elsewhere. Pending until the page
 // settles it; kFailed when the page can do neither.
 ShareOutcome share(const std::string& text);
+// How far the replay of the run the page was opened with is (0 to 100; -1 once done): the page shows it
+// in its loading line.
+void verifyProgress(int percent);
+// Opens a run's code anew: the save is written, and the page reloads itself with the code in its address
+// (one engine runs at a time, and a code is verified before the game's session opens). pasteRun() asks the
+// browser for the clipboard's text first.
+bool openRun(const std::string& code);
+bool pasteRun();
 // What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
 // "safearea", "mirror"), as JSON; set by the player, which knows how the game describes itself. The
 // "mirror" (the screen's controls and texts) goes to the page by itself whenever it changes, and the page
