@@ -38,12 +38,21 @@ ads ready video no
 load game
 set CarSpawner.gameStarted 1000
 expect active ghostCar yes
+expect active ghostRing yes
+expect active ghostTag yes
 tilt 0.5
 seconds 5
 expect position ghostCar -2.15 -3.0025
 expect position PlayerCar 2.2 -3.0025
+# Its own look goes with it: the ring around it, the BEST tag just ahead of its nose.
+expect position ghostRing -2.15 -3.0025
+expect position ghostTag -2.15 -1.9305
+expect sprite ghostRing ghostRing
+expect sprite ghostTag ghostTag
 seconds 3
-expect active ghostCar no'
+expect active ghostCar no
+expect active ghostRing no
+expect active ghostTag no'
 out="$(printf '%s\n' "$second_run" | "$velmora" --headless --data-dir "$save" --script - 2>&1)"
 check '[ $? -eq 0 ]' "the ghost is read back and drives the best run: $out"
 

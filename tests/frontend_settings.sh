@@ -33,6 +33,53 @@ press SocialPageButton
 expect value Application.lastOpenedLink "https://example.com/page"
 EOF
 
+echo "== SETTINGS keeps reduced motion and vibration in settings.ini, beside the player's own lines"
+mkdir -p "$work/k"
+printf '# mine\nads.gameId=7654321\n' >"$work/k/settings.ini"
+"$velmora" --headless --data-dir "$work/k" --script - <<'EOF'
+load mainmenu
+press SettingsButton
+expect visible reducedMotionToggleCheckmark no
+expect visible vibrationToggleCheckmark yes
+press reducedMotionToggle
+press vibrationToggle
+EOF
+grep -qx '# mine' "$work/k/settings.ini"
+grep -qx 'ads.gameId=7654321' "$work/k/settings.ini"
+grep -qx 'motion.reduced=1' "$work/k/settings.ini"
+grep -qx 'haptics.vibration=0' "$work/k/settings.ini"
+"$velmora" --headless --data-dir "$work/k" --script - <<'EOF'
+load mainmenu
+expect value AdManager.gameId "7654321"
+press SettingsButton
+expect visible reducedMotionToggleCheckmark yes
+expect visible vibrationToggleCheckmark no
+press vibrationToggle
+EOF
+grep -qx 'haptics.vibration=1' "$work/k/settings.ini"
+[ "$(grep -c '^haptics.vibration=' "$work/k/settings.ini")" = 1 ]
+
+echo "== a settings.ini that is a link is never written through"
+mkdir -p "$work/l"
+printf 'precious\n' >"$work/elsewhere.txt"
+ln -s "$work/elsewhere.txt" "$work/l/settings.ini"
+"$velmora" --headless --data-dir "$work/l" --script - <<'EOF'
+load mainmenu
+press SettingsButton
+press vibrationToggle
+expect visible vibrationToggleCheckmark no
+EOF
+[ "$(cat "$work/elsewhere.txt")" = precious ]
+[ -L "$work/l/settings.ini" ]
+
+echo "== a vibration setting that is neither 0 nor 1"
+"$velmora" --headless --set haptics.vibration=maybe --script - <<'EOF'
+expect log "velmora: setting haptics.vibration is \"maybe\", neither 0 nor 1; the game vibrates as usual"
+load mainmenu
+press SettingsButton
+expect visible vibrationToggleCheckmark yes
+EOF
+
 echo "== wrong values"
 for link in "http://example.com/page" "file:///etc/passwd" "javascript:alert(1)" "https://example.com/a b" \
     "https://example.com/\`touch x\`" "; rm -rf /"; do

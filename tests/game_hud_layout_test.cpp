@@ -99,12 +99,13 @@ TEST_F(GameHud, PlatesStayBehindTheirReadouts) {
     }
 }
 
-// The crash's ring and spark play behind the game-over panel that comes up with the crash: drawn before
-// the panel and its buttons, so they never cover REPLAY or MAIN MENU.
+// The crash's ring, spark and flash (or glow) play behind the game-over panel that comes up after the
+// crash: drawn before the panel and its buttons, so they never cover REPLAY or MAIN MENU.
 TEST_F(GameHud, CrashEffectsStayUnderTheGameOverPanel) {
-    for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark"}) find(name)->setActive(true);
+    for (const char* name : {"GameOverPanel", "HitRing", "CrashSpark", "CrashFlash"})
+        find(name)->setActive(true);
     const auto at = drawOrder();
-    for (const char* effect : {"HitRing", "CrashSpark"}) {
+    for (const char* effect : {"HitRing", "CrashSpark", "CrashFlash"}) {
         ASSERT_GE(at(effect), 0) << effect;
         for (const char* panel : {"GameOverPanel", "ReplayButton", "GameOverMenuButton"}) {
             ASSERT_GE(at(panel), 0) << panel;
@@ -116,6 +117,41 @@ TEST_F(GameHud, CrashEffectsStayUnderTheGameOverPanel) {
     ASSERT_NE(spark, nullptr);
     ASSERT_NE(spark->sprite, nullptr);
     EXPECT_EQ(spark->sprite->name, "spark");
+}
+
+// On a screen with cut-outs every control of the HUD and its panels lies inside the safe area, while
+// the panels' dimmed backdrops still cover the whole screen, before and after the safe area changes.
+TEST_F(GameHud, ControlsKeepToTheSafeAreaAndBackdropsCoverTheScreen) {
+    engine().screen.width = 1000;
+    engine().screen.height = 2000;
+    for (const Rect safe : {Rect{0, 100, 1000, 1800}, Rect{60, 40, 880, 1900}}) {
+        SCOPED_TRACE("safe area " + std::to_string(safe.x) + " " + std::to_string(safe.y));
+        engine().screen.safeArea = safe;
+        frames(1);
+        for (const char* panel : {"PausedPanel", "GameOverPanel", "TouchControlsPanel", "GamePanel"})
+            find(panel)->setActive(true);
+        frames(90);  // the game-over panel has arrived
+        const Rect inCanvas{safe.x * 1.08f, safe.y * 0.96f, safe.width * 1.08f, safe.height * 0.96f};
+        const Rect whole{0, 0, 1080, 1920};
+        int controls = 0;
+        for (Entity* e : engine().scene()->entities()) {
+            if (!e->activeInHierarchy() || !e->getComponent<Button>()) continue;
+            ++controls;
+            const Rect r = uiRect(*e);
+            EXPECT_TRUE(r.x >= inCanvas.x - 0.01f && r.y >= inCanvas.y - 0.01f &&
+                        r.x + r.width <= inCanvas.x + inCanvas.width + 0.01f &&
+                        r.y + r.height <= inCanvas.y + inCanvas.height + 0.01f)
+                << e->name << " reaches out of the safe area";
+        }
+        EXPECT_GT(controls, 0);
+        for (const char* dim : {"PausedPanelDim", "GameOverPanelDim"}) {
+            const Rect r = uiRect(*find(dim));
+            EXPECT_NEAR(r.x, whole.x, 0.01f) << dim;
+            EXPECT_NEAR(r.y, whole.y, 0.01f) << dim;
+            EXPECT_NEAR(r.width, whole.width, 0.01f) << dim;
+            EXPECT_NEAR(r.height, whole.height, 0.01f) << dim;
+        }
+    }
 }
 
 TEST_F(GameHud, PlatesTakeNoTouch) {

@@ -35,6 +35,8 @@ class RunEffectsTest : public testing_support::GameSceneTest {
     }
     struct Trace {
         std::vector<float> flash, ring;
+        // The game-over panel's height under its place while it shows (from the crash frame on).
+        std::vector<float> panelBelow;
         float maxShake = 0;
         Color flashColour;
     };
@@ -52,6 +54,8 @@ class RunEffectsTest : public testing_support::GameSceneTest {
             t.flash.push_back(shown("CrashFlash"));
             t.ring.push_back(shown("HitRing"));
             if (t.flash.back() > 0) t.flashColour = get<Image>("CrashFlash")->color;
+            if (const Entity* over = find("GameOverPanel"); over->activeInHierarchy())
+                t.panelBelow.push_back(-over->rect.anchoredPosition.y);
             t.maxShake = std::max(t.maxShake, std::hypot(cam->drawOffset.x, cam->drawOffset.y));
         }
         return t;
@@ -105,6 +109,30 @@ TEST_F(RunEffectsTest, ReducedMotionGivesAGentleCueAndNoVibration) {
     EXPECT_LT(t.flashColour.g, 0.5f);
     EXPECT_EQ(mostPeaksInASecond(t.ring), 1);  // fades without pulsing
     EXPECT_EQ(engine().haptics.played, 0);
+}
+
+// The game-over panel leaves the crash in sight for a moment, then comes up: sliding from below the
+// screen, or with reduced motion, appearing in place at once.
+TEST_F(RunEffectsTest, TheGameOverPanelArrivesAfterTheCrashIsSeen) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        engine().loadSceneNow("game");
+        engine().haptics.reducedMotion = reduced;
+        const Trace t = crash(3);
+        ASSERT_GT(t.panelBelow.size(), 90u);
+        // Out of sight (its top under the bottom edge) for the first 0.65 s after the crash frame.
+        for (size_t i = 0; i < 39; ++i) EXPECT_GE(t.panelBelow[i], 1800.0f) << "frame " << i;
+        EXPECT_EQ(t.panelBelow.back(), 0.0f);
+        int between = 0;
+        for (size_t i = 1; i < t.panelBelow.size(); ++i) {
+            EXPECT_LE(t.panelBelow[i], t.panelBelow[i - 1]) << "frame " << i;  // never back down
+            if (t.panelBelow[i] > 1 && t.panelBelow[i] < 1800) ++between;
+        }
+        if (reduced)
+            EXPECT_EQ(between, 0);
+        else
+            EXPECT_GE(between, 10);  // a slide of a good few frames, not a jump
+    }
 }
 
 // The desktop has no system setting to ask, so a player asks for reduced motion in the settings.

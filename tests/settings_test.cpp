@@ -131,6 +131,31 @@ TEST_F(SettingsFileTest, UnusableFileIsNamedAndIgnored) {
     EXPECT_EQ(s.values().size(), 1u);
 }
 
+// A setting changed in the game is kept in the file it came from: the key's line replaced (its repeats
+// dropped) or added, every other line and comment as it was, and the file read back gives the value.
+TEST_F(SettingsFileTest, AChangedSettingRewritesOnlyItsLine) {
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", "motion.reduced=1\n"},
+        {"# mine\nads.gameId=7654321\n", "# mine\nads.gameId=7654321\nmotion.reduced=1\n"},
+        {"motion.reduced = 0\n# motion.reduced=0\nsocial.link=https://a.example\n motion.reduced=0",
+         "motion.reduced=1\n# motion.reduced=0\nsocial.link=https://a.example\n"},
+        {"a=1\nno equals here\nmotion.reducedx=0\n",
+         "a=1\nno equals here\nmotion.reducedx=0\nmotion.reduced=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        const std::string text = Settings::withValue(c.before, "motion.reduced", "1");
+        EXPECT_EQ(text, c.after);
+        write(text);
+        Settings again;
+        again.loadFile(file_);
+        EXPECT_EQ(again.get("motion.reduced"), "1");
+    }
+}
+
 TEST(Printable, EscapesWhatATerminalWouldActOn) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain text 123", "plain text 123"},

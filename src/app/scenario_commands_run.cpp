@@ -217,7 +217,9 @@ const Command kControl[] = {
 };
 
 const Command kDevice[] = {
-    {"screen", "W H", "the screen size in pixels the platform reports from the next frame on",
+    {"screen", "W H",
+     "the screen size in pixels the platform reports from the next frame on, with the whole of it as the "
+     "safe area (a safearea after it sets one with cut-outs)",
      [](Step& s, const Args& a, std::string& e) {
          if (!arg::count(s, a, 2, 2, e)) return false;
          int64_t w = 0, h = 0;
@@ -228,8 +230,12 @@ const Command kDevice[] = {
          return true;
      },
      [](Runner& r, const Step& s) {
+         // A platform reports its safe area inside its screen: a new screen without cut-outs is safe
+         // all over. Keeping the old screen's rectangle would fit the panels beyond the new edges.
          r.engine.screen.width = static_cast<int>(s.numbers[0]);
          r.engine.screen.height = static_cast<int>(s.numbers[1]);
+         r.engine.screen.safeArea =
+             Rect{0, 0, static_cast<float>(s.numbers[0]), static_cast<float>(s.numbers[1])};
      },
      false},
     {"safearea", "X Y W H", "the safe area in pixels (origin lower-left) from the next frame on",

@@ -71,10 +71,15 @@ bool Session::open(const SessionOptions& options, std::string& error) {
         engine_->log.line(line);
     for (const auto& [key, value] : options.settings) engine_->settings.set(key, value);
     const std::string motion = engine_->settings.get(kReducedMotionSetting, "0");
-    engine_->haptics.reducedMotion = motion == "1";
+    engine_->haptics.setReducedBySetting(motion == "1");
     if (motion != "0" && motion != "1")
         engine_->log.line(std::string("velmora: setting ") + kReducedMotionSetting + " is \"" +
                           printable(motion) + "\", neither 0 nor 1; the game moves as usual");
+    const std::string vibration = engine_->settings.get(kVibrationSetting, "1");
+    engine_->haptics.vibration = vibration != "0";
+    if (vibration != "0" && vibration != "1")
+        engine_->log.line(std::string("velmora: setting ") + kVibrationSetting + " is \"" +
+                          printable(vibration) + "\", neither 0 nor 1; the game vibrates as usual");
     return true;
 }
 

@@ -27,9 +27,11 @@ struct IconLabel {
     std::string_view label;
 };
 constexpr IconLabel kIconLabels[] = {
-    {"PauseButton", "PAUSE"},        {"soundToggleImage", "SOUND"},  {"soundImage", "SOUND"},
-    {"LeftButton", "STEER LEFT"},    {"RightButton", "STEER RIGHT"}, {"TutorialToggle", "SHOW TUTORIAL"},
-    {"dismissCloudButton", "CLOSE"},
+    {"PauseButton", "PAUSE"},         {"soundToggleImage", "SOUND"},
+    {"soundImage", "SOUND"},          {"LeftButton", "STEER LEFT"},
+    {"RightButton", "STEER RIGHT"},   {"TutorialToggle", "SHOW TUTORIAL"},
+    {"dismissCloudButton", "CLOSE"},  {"reducedMotionToggle", "REDUCE MOTION"},
+    {"vibrationToggle", "VIBRATION"},
 };
 
 // An icon control not in the table: the words of its name ("GarageBackButton": "GARAGE BACK").

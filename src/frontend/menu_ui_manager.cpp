@@ -62,11 +62,15 @@ void MenuUIManager::GetCarSprite() {
 
 void MenuUIManager::OnBackButtonPress() {
     if (!engine().input.backDown()) return;
-    if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf()) {
+    // The settings overlay is closed like the sub-panels (it lies over the main panel, which stays).
+    Entity* settings = SettingsPanel.get();
+    const bool settingsOpen = settings && settings->activeSelf();
+    if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf() || settingsOpen) {
         activeCarImage->setActive(true);
         GaragePanel->setActive(false);
         StatsPanel->setActive(false);
         CreditsPanel->setActive(false);
+        if (settings) settings->setActive(false);
         MainMenuPanel->setActive(true);
         return;
     }
@@ -113,6 +117,7 @@ void MenuUIManager::describe(Describer& d) {
     d.field("GaragePanel", GaragePanel);
     d.field("StatsPanel", StatsPanel);
     d.field("CreditsPanel", CreditsPanel);
+    d.field("SettingsPanel", SettingsPanel);
     d.field("quitDialog", quitDialog);
     d.field("gameMusic", gameMusic);
     d.action("Play", [this] { Play(); });

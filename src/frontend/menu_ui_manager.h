@@ -29,6 +29,8 @@ class MenuUIManager : public Behaviour {
     Handle<Entity> GaragePanel;
     Handle<Entity> StatsPanel;
     Handle<Entity> CreditsPanel;
+    // The settings overlay: the back key closes it as it closes the sub-panels.
+    Handle<Entity> SettingsPanel;
     Handle<Entity> quitDialog;
     Handle<Entity> gameMusic;  // declared for the scene; nothing reads it
 

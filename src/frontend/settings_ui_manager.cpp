@@ -4,6 +4,9 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
+#include "services/haptics.h"
+#include "services/settings.h"
+#include "services/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"
@@ -20,6 +23,30 @@ void shade(const Handle<Button>& button, Color shadow) {
     if (Shadow* sh = button->entity().getComponent<Shadow>()) sh->effectColor = shadow;
 }
 
+void showSwitch(const Handle<Toggle>& t, bool on) {
+    Toggle* toggle = t.get();
+    if (!toggle) return;
+    toggle->isOn = on;
+    if (Entity* c = toggle->checkmark.get()) c->setActive(on);
+}
+
+// The settings file beside the save, read and written the way the store keeps its small files.
+constexpr const char* kSettingsFile = "settings.ini";
+
+void keepSetting(const char* key, bool on) {
+    const std::string value = on ? "1" : "0";
+    Engine& e = engine();
+    e.settings.set(key, value);
+    std::string text, what;
+    if (e.store.readFile(kSettingsFile, Settings::kMaxFileBytes, text, what) == Store::FileRead::kFailed) {
+        // Never written over: what is there is not a settings file the game can read (a link, a folder).
+        e.log.line("velmora: the settings file " + quotedPath(e.store.filePath(kSettingsFile)) + " " + what +
+                   "; " + key + " holds for this session");
+        return;
+    }
+    e.store.putFile(kSettingsFile, Settings::withValue(text, key, value));
+}
+
 }  // namespace
 
 void SettingsUIManager::Start() {
@@ -34,6 +61,8 @@ void SettingsUIManager::InitSavedSettings() {
         soundImage->sprite = soundOff;
     else if (sound == 0)
         soundImage->sprite = soundOn;
+    showSwitch(reducedMotionToggle, engine().haptics.reducedBySetting);
+    showSwitch(vibrationToggle, engine().haptics.vibration);
 }
 
 void SettingsUIManager::AdjustControlButtonColors(int32_t preset) {
@@ -76,6 +105,16 @@ void SettingsUIManager::ToggleTutorialSequence() {
     engine().log.line(std::to_string(prefGet(keys::enableintroi)));
 }
 
+void SettingsUIManager::ReducedMotionChanged(bool on) {
+    engine().haptics.setReducedBySetting(on);
+    keepSetting(kReducedMotionSetting, on);
+}
+
+void SettingsUIManager::VibrationChanged(bool on) {
+    engine().haptics.vibration = on;
+    keepSetting(kVibrationSetting, on);
+}
+
 void SettingsUIManager::describe(Describer& d) {
     d.field("controlSensorButton", controlSensorButton);
     d.field("controlButtonsButton", controlButtonsButton);
@@ -83,6 +122,8 @@ void SettingsUIManager::describe(Describer& d) {
     d.field("soundImage", soundImage);
     d.field("soundOn", soundOn);
     d.field("soundOff", soundOff);
+    d.field("reducedMotionToggle", reducedMotionToggle);
+    d.field("vibrationToggle", vibrationToggle);
     d.field("controlPreset", controlPreset);
     d.field("enableTutorialSequence", enableTutorialSequence);
     d.action("InitSavedSettings", [this] { InitSavedSettings(); });

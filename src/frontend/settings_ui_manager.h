@@ -1,4 +1,5 @@
-// The settings screen: control preset, sound on/off and the tutorial flag, each stored at once.
+// The settings screen: control preset, sound on/off and the tutorial flag, each stored at once; and the
+// player's wishes for reduced motion and for vibration, kept in the settings file.
 #pragma once
 
 #include "engine/component.h"
@@ -18,6 +19,9 @@ class SettingsUIManager : public Behaviour {
     Handle<Image> soundImage;
     const Sprite* soundOn = nullptr;
     const Sprite* soundOff = nullptr;
+    // The two switches of the settings file: on for reduced motion, on for vibration.
+    Handle<Toggle> reducedMotionToggle;
+    Handle<Toggle> vibrationToggle;
 
     void Start() override;
 
@@ -29,6 +33,9 @@ class SettingsUIManager : public Behaviour {
     void ControlTouchTap();
     void SoundToggle();
     void ToggleTutorialSequence();
+    // The switches' actions: follow the switch's state, at once and in the settings file.
+    void ReducedMotionChanged(bool on);
+    void VibrationChanged(bool on);
 
     void describe(Describer& d) override;
 

@@ -85,8 +85,18 @@ void DailyRun::MoveGhost() {
     Vec2 p;
     const bool shown = ghost_.at(runTime_, p);
     if (g->activeSelf() != shown) g->setActive(shown);
+    for (const Handle<Entity>* mark : {&ghostRing, &ghostTag})
+        if (Entity* m = mark->get(); m && m->activeSelf() != shown) m->setActive(shown);
     if (!shown) return;
     g->position = {p.x, p.y, g->position.z};
+    if (Entity* ring = ghostRing.get()) ring->position = {p.x, p.y, ring->position.z};
+    if (Entity* tag = ghostTag.get()) {
+        // Ahead of the car's nose, by half the car and half the tag.
+        const auto* body = g->getComponent<SpriteRenderer>();
+        const auto* label = tag->getComponent<SpriteRenderer>();
+        const float ahead = (body ? body->size.y : 2) * 0.5f + (label ? label->size.y : 0.4f) * 0.5f + 0.05f;
+        tag->position = {p.x, p.y + ahead, tag->position.z};
+    }
     // The ghost wears the car the player drives now.
     const Entity* car = player_.get();
     const auto* from = car ? car->getComponent<SpriteRenderer>() : nullptr;
@@ -143,6 +153,8 @@ void DailyRun::ShowConfirm() {
 
 void DailyRun::describe(Describer& d) {
     d.field("ghostCar", ghostCar);
+    d.field("ghostRing", ghostRing);
+    d.field("ghostTag", ghostTag);
     d.field("DailyCard", DailyCard);
     d.field("DailyBestText", DailyBestText);
     d.field("ShareLineText", ShareLineText);

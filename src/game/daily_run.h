@@ -22,6 +22,9 @@ class DailyRun : public Behaviour {
   public:
     // The translucent car that drives the day's best run; no collider, hidden while there is none.
     Handle<Entity> ghostCar;
+    // What tells the ghost from traffic: a glowing dashed ring around it and a BEST tag ahead of it.
+    Handle<Entity> ghostRing;
+    Handle<Entity> ghostTag;
     // The daily lines under the game-over panel, shown once the run has ended.
     Handle<Entity> DailyCard;
     Handle<Text> DailyBestText;

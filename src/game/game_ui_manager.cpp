@@ -83,13 +83,17 @@ void GameUIManager::BackButtonHardware() {
     if (engine().input.backUp()) Pause();
 }
 
+int notificationWindowOf(int32_t totality) {
+    int i = 0;
+    for (const auto& w : kNotificationWindows) {
+        if (totality >= w.from && totality <= w.to) return i;
+        ++i;
+    }
+    return -1;
+}
+
 void GameUIManager::NotificationBoxMove() {
-    const int32_t totality = prefGet(frameKeys.alltotality);
-    for (const auto& w : kNotificationWindows)
-        if (totality >= w.from && totality <= w.to) {
-            NotificationBox->entity().setActive(true);
-            return;
-        }
+    if (notificationWindowOf(prefGet(frameKeys.alltotality)) >= 0) NotificationBox->entity().setActive(true);
 }
 
 void GameUIManager::AdsConditions() {

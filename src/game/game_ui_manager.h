@@ -14,6 +14,10 @@
 
 namespace vel {
 
+// Which of the unlock notification's windows of the stored Totality `totality` lies in (0 for the
+// first), or -1 for none.
+int notificationWindowOf(int32_t totality);
+
 class GameUIManager : public Behaviour {
     VEL_COMPONENT(GameUIManager)
   public:

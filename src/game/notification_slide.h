@@ -1,5 +1,7 @@
-// Slides the unlock notification in from the top when it is shown, holds it, then slides it out of view.
-// The box stays shown (active) afterwards; only a fresh show plays the slide again.
+// Slides the unlock notification in from the top when it is shown, holds it, then slides it out of view
+// and switches it off, so that the next unlock shows it again. While the Totality stays in the window it
+// was shown for, the run's controller keeps showing it: it then waits out of view, switched on, and
+// switches off once the Totality has left that window.
 #pragma once
 
 #include "engine/component.h"
@@ -21,6 +23,8 @@ class NotificationSlide : public Behaviour {
 
   private:
     float t_ = 0;
+    int window_ = -1;      // the Totality window the box was last shown for
+    bool parked_ = false;  // shown again for that window: waits out of view
 };
 
 }  // namespace vel

@@ -116,19 +116,23 @@ void RunEffects::Update() {
         alive_ = alive, passes_ = passes, bonus_ = bonus, kills_ = kills;
     }
 
-    // Points, each pop only what stays in the score: passes at the score line; the close-pass bonus
-    // beside our car, on its road side, and the same amount taken back there when the next pass drops
-    // it; wrecks where the explosion went up. The pops of a run add up to its score.
+    // Points, each pop what the score gained: passes at the score line; the close-pass bonus beside our
+    // car, on its road side, as "+2 CLOSE" (points paid early: the next pass takes them back); wrecks
+    // where the explosion went up. The pass that takes a bonus back pops only what it adds on top, and
+    // nothing when that is nothing, so no pop ever counts down. The pops of a run add up to its score.
     if (alive_) {
         const float lineY = lineEntity ? lineEntity->position.y : -5.0f;
         const float carX = car ? car->position.x : 0;
         const Vec2 beside{carX + (carX > 0 ? -1.2f : 1.2f), lineY + 1.6f};
-        if (passes > passes_) {
+        const int32_t taken = bonus < bonus_ ? bonus_ - bonus : 0;
+        const int32_t gained = passes - passes_ - taken;
+        if (gained > 0) {
             const Entity* passed = justPassed(lineY);
-            pop({passed ? passed->position.x : beside.x, beside.y}, passes - passes_, kLinePop);
+            pop({passed ? passed->position.x : beside.x, beside.y}, gained, kLinePop);
+        } else if (gained < 0) {
+            pop(beside + Vec2{0, 0.5f}, gained, kTakenPop);  // a bonus larger than the pass: what it cost
         }
-        if (bonus > bonus_) pop(beside, bonus - bonus_, kClosePop);
-        if (bonus < bonus_) pop(beside + Vec2{0, 0.5f}, bonus - bonus_, kTakenPop);
+        if (bonus > bonus_) pop(beside, bonus - bonus_, kClosePop, " CLOSE");
     }
     if (kills > kills_) {
         Entity* fresh = newestUnseenExplosion();
@@ -201,13 +205,14 @@ void RunEffects::crash(Entity& car) {
     }
 }
 
-void RunEffects::pop(Vec2 at, int points, Color color) {
+void RunEffects::pop(Vec2 at, int points, Color color, const char* label) {
     const int i = nextPop_;
     nextPop_ = (nextPop_ + 1) % kPops;
     Text* t = pops[static_cast<size_t>(i)].get();
     if (!t) return;
     t->text = std::to_string(points);
     if (points >= 0) t->text.insert(t->text.begin(), '+');
+    t->text += label;
     t->color = color;
     popState_[static_cast<size_t>(i)] = {0, at};
     show(&t->entity(), true);

@@ -1,8 +1,8 @@
 // How a run looks and feels beyond its rules: the screen shakes and flashes at the crash, a spark marks
 // where the cars met and a ring follows the car that hit, points earned float up as "+2" where they
-// were earned (and a close-pass bonus that the next pass drops floats up again as "-2"), and a countdown
-// fills the empty road before the first traffic. Nothing of the game reads anything here: it only watches the
-// run (store, spawner, entities) and moves its own entities.
+// were earned (a close-pass bonus as "+2 CLOSE", which the next pass's pop does not count again), and a
+// countdown fills the empty road before the first traffic. Nothing of the game reads anything here: it only
+// watches the run (store, spawner, entities) and moves its own entities.
 #pragma once
 
 #include <array>
@@ -57,7 +57,7 @@ class RunEffects : public Behaviour {
         Vec2 at;         // world position it started from
     };
     void crash(Entity& car);
-    void pop(Vec2 at, int points, Color color);
+    void pop(Vec2 at, int points, Color color, const char* label = "");
     void animate(float dt);
     void startCountdown();
     Entity* nearestTraffic(Vec2 to, float within) const;

@@ -35,8 +35,8 @@ void RunHaptics::Update() {
 
 void RunHaptics::feel(float strength, int milliseconds) {
     Haptics& h = engine().haptics;
-    // Muted means quiet in every way; reduced motion means nothing that jolts.
-    if (prefGet(frameKeys.soundenabled) == 1 || h.reducedMotion) return;
+    // Muted means quiet in every way; reduced motion means nothing that jolts; and vibration may be off.
+    if (prefGet(frameKeys.soundenabled) == 1 || h.reducedMotion || !h.vibration) return;
     ++pulses_;
     h.play({strength, milliseconds});
 }

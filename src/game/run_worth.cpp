@@ -1,5 +1,6 @@
 #include "game/run_worth.h"
 
+#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "state/car_catalogue.h"
 #include "state/totality.h"
@@ -65,17 +66,38 @@ void RunWorth::Update() {
     if (!p || !p->activeSelf()) return;
     // While the panel shows, whenever the Totality moves: the crash's own statistics and the high score
     // come in after the panel is up.
-    if (written_ && now == shown_) return;
-    written_ = true;
-    shown_ = now;
-    if (Text* t = pointsText.get()) t->text = pointsLine(before_, now);
-    if (Text* t = nextCarText.get()) t->text = nextCarLine(before_, now);
+    if (!written_ || now != shown_) {
+        written_ = true;
+        shown_ = now;
+        still_ = 0;
+        if (Text* t = pointsText.get()) t->text = pointsLine(before_, now);
+        if (Text* t = nextCarText.get()) t->text = nextCarLine(before_, now);
+    } else {
+        still_ += engine().time.unscaledDeltaTime;
+    }
+    if (Text* c = countingText.get()) {
+        const bool counting = still_ < settleSeconds;
+        if (c->entity().activeSelf() != counting) c->entity().setActive(counting);
+        // One, two, three dots, three times a second.
+        const int dots = 1 + static_cast<int>(engine().time.unscaledTime * 3) % 3;
+        if (counting) c->text.assign(static_cast<size_t>(dots), '.');
+        // Right after the points line's last letter (bold capitals and digits run at about 0.65 of
+        // the font size), its own box starting there.
+        if (const Text* line = pointsText.get()) {
+            const float half =
+                0.34f * static_cast<float>(line->fontSize) * static_cast<float>(line->text.size());
+            RectTransform& r = c->entity().rect;
+            r.anchoredPosition.x = line->entity().rect.anchoredPosition.x + half + 16 + r.sizeDelta.x * 0.5f;
+        }
+    }
 }
 
 void RunWorth::describe(Describer& d) {
     d.field("panel", panel);
     d.field("pointsText", pointsText);
     d.field("nextCarText", nextCarText);
+    d.field("countingText", countingText);
+    d.field("settleSeconds", settleSeconds);
     int32_t before = before_;
     d.field("totalityBefore", before);
 }

@@ -17,6 +17,10 @@ class RunWorth : public Behaviour {
     Handle<Entity> panel;      // the game-over panel: the lines are written while it shows
     Handle<Text> pointsText;   // "+340 TOTALITY POINTS"
     Handle<Text> nextCarText;  // "1,240 TO THE NEXT CAR", or the car just unlocked
+    // Beside the points: running dots while the points still move (wrecks behind the panel go on
+    // counting), gone once they have held still for `settleSeconds`.
+    Handle<Text> countingText;
+    float settleSeconds = 1.5f;
 
     void Update() override;
     void describe(Describer& d) override;
@@ -32,6 +36,7 @@ class RunWorth : public Behaviour {
     int32_t before_ = 0;  // the Totality when the run began
     bool written_ = false;
     int32_t shown_ = 0;  // the Totality the lines were last written for
+    float still_ = 0;    // real seconds the Totality has not moved while the panel shows
 };
 
 }  // namespace vel

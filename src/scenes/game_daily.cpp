@@ -14,20 +14,38 @@ void buildDailyRun(Scene& s) {
     if (DailyMode::runDate() == 0) return;
     auto* run = s.createEntity("DailyRun")->addComponent<DailyRun>();
 
-    // The ghost: the player car's look, see-through and a little cold, under the player car. It has no
-    // body and no collider, so nothing of the run can meet it.
+    // The ghost: the player car's look, see-through and tinted the ghost's magenta, under the player car,
+    // in a glowing dashed ring of that colour with a BEST tag ahead of it; no traffic car has a ring,
+    // a tag or that colour, and the bright ring reads in grey too. None of them has a body or a
+    // collider, so nothing of the run can meet the ghost.
+    constexpr Color kGhost{1.0f, 0.30f, 0.86f, 1};
     Entity* ghost = s.createEntity("ghostCar");
     auto* r = ghost->addComponent<SpriteRenderer>();
-    r->color = Color{0.75f, 0.92f, 1.0f, 0.5f};
+    r->color = Color{1.0f, 0.62f, 0.95f, 0.45f};
+    Entity* ring = s.createEntity("ghostRing");
+    auto* rr = ring->addComponent<SpriteRenderer>();
+    rr->sprite = sprite("ghostRing");
+    rr->color = Color{1.0f, 0.70f, 0.96f, 1.0f};
+    Entity* tag = s.createEntity("ghostTag");
+    auto* tr = tag->addComponent<SpriteRenderer>();
+    tr->sprite = sprite("ghostTag");
+    tr->color = kGhost;
     if (const Entity* car = s.find("PlayerCar"))
         if (const auto* pr = car->getComponent<SpriteRenderer>()) {
             r->sprite = pr->sprite;
             r->size = pr->size;
             r->sortingOrder = pr->sortingOrder - 1;
             ghost->position = car->position;
+            // The ring's sprite leaves an eighth of the car's width free on each side.
+            rr->size = {pr->size.x * 160.0f / 128.0f, pr->size.y * 288.0f / 256.0f};
+            rr->sortingOrder = pr->sortingOrder - 2;
+            tr->size = {pr->size.x * 0.62f, pr->size.x * 0.62f * 56.0f / 128.0f};
+            tr->sortingOrder = pr->sortingOrder - 1;
         }
-    ghost->setActive(false);
+    for (Entity* e : {ghost, ring, tag}) e->setActive(false);
     run->ghostCar = ghost;
+    run->ghostRing = ring;
+    run->ghostTag = tag;
 
     // Under the game-over panel's card, inside the panel (which is fitted to the safe area).
     Entity* over = s.find("GameOverPanel");

@@ -43,13 +43,6 @@ void buildGameEffects(Scene& s) {
     if (Entity* cam = s.find("Main Camera")) fx->camera = cam->getComponent<Camera>();
     fx->pausedPanel = s.find("PausedPanel");
     fx->gameOverPanel = s.find("GameOverPanel");
-    // The crash's flash washes over the whole screen, the game-over panel coming up in the same frame
-    // included.
-    Entity* impact = canvas(s, "ImpactCanvas", 10);
-    Image* flash = mark(s, "CrashFlash", impact, nullptr, {0, 0}, Color{1, 1, 1, 0});
-    layout(flash->entity(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    fx->flash = flash;
-
     // Below the HUD's canvas: the pause and game-over panels cover these. The ring on the car that hit
     // and the spark where the cars met play on behind the game-over panel, never over its buttons.
     Entity* root = canvas(s, "EffectsCanvas", -1);
@@ -67,11 +60,18 @@ void buildGameEffects(Scene& s) {
     fx->countdown = count;
 
     for (int i = 0; i < RunEffects::kPops; ++i) {
-        Text* t = text(s, "ScorePop" + std::to_string(i), root, "", 76, kBottomLeft, {0, 0}, {360, 110});
+        Text* t = text(s, "ScorePop" + std::to_string(i), root, "", 76, kBottomLeft, {0, 0}, {520, 110});
         outline(t->entity());
         t->entity().setActive(false);
         fx->pops[static_cast<size_t>(i)] = t;
     }
+
+    // The crash's flash (or, for less motion, its red glow) washes over the road and the crash's own
+    // pieces, but never over the HUD: the game-over panel arrives above it.
+    Entity* impact = canvas(s, "ImpactCanvas", -1);
+    Image* flash = mark(s, "CrashFlash", impact, nullptr, {0, 0}, Color{1, 1, 1, 0});
+    layout(flash->entity(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    fx->flash = flash;
 }
 
 }  // namespace vel

@@ -4,8 +4,12 @@
 
 #include "engine/actions.h"
 #include "engine/entity.h"
+#include "frontend/safe_area_detection.h"
+#include "frontend/safe_area_panel.h"
+#include "frontend/screen_cover.h"
 #include "game/game_ui_manager.h"
 #include "game/notification_slide.h"
+#include "game/panel_arrival.h"
 #include "game/run_worth.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
@@ -22,10 +26,13 @@ Component* findComponentNamed(Scene& s, const char* type) {
     return nullptr;
 }
 
-// A full-screen dimmed overlay with a rounded card in the middle.
+// An overlay over the fitted HUD with a rounded card in the middle: its content keeps to the safe area,
+// its dimmed backdrop (which also takes every touch that misses the content) covers the whole screen.
 Entity* overlay(Scene& s, const std::string& name, Entity* parent, float cardHeight) {
     using namespace ui;
-    Entity* p = panel(s, name, parent, Color{0, 0, 0, 0.55f}, 0, "");
+    Entity* p = panel(s, name, parent);
+    Entity* dim = panel(s, name + "Dim", p, Color{0, 0, 0, 0.55f}, 0, "");
+    dim->addComponent<ScreenCover>();
     Image* card = image(s, name + "Card", p, "panel", kCenter, {0, -60}, {900, cardHeight}, kPanelDark);
     card->entity().rect.pivot = {0.5f, 0.5f};
     return p;
@@ -74,15 +81,21 @@ void buildGameHud(Scene& s) {
     GameUIManager* gui = managerEntity->addComponent<GameUIManager>();
     Component* player = findComponentNamed(s, "PlayerControl");
 
+    // Watches the safe area for the fitted panels below; made first, so that a change refits them before
+    // anything else of the frame lays itself out over them.
+    s.createEntity("SafeAreaDetection")->addComponent<SafeAreaDetection>();
     Entity* root = canvas(s, "HUDCanvas", 0);
-    // Drawn before everything else of the HUD (see BackingPlates); its plates line up with the HUD below.
+    // Drawn before everything else of the HUD (see BackingPlates); its plates line up with the HUD below,
+    // both fitted to the safe area.
     Entity* plates = panel(s, "HUDPlates", root);
+    plates->addComponent<SafeAreaPanel>();
     Image* scorePlate = plate(s, "ScorePlate", plates, kTop, {0, -140}, {300, 150});
     Image* pickupPlate = plate(s, "PickupPlate", plates, kTop, {0, -252}, {200, 96});
     Image* barPlate = plate(s, "PickupTimerPlate", plates, kTop, {0, -330}, {500, 58});
     Image* shieldPlate = plate(s, "ShieldPlate", plates, kTopLeft, {215, -260}, {390, 118});
     Image* rocketPlate = plate(s, "RocketPlate", plates, kTopRight, {-165, -260}, {290, 118});
     Entity* safe = panel(s, "HUDSafeArea", root);
+    safe->addComponent<SafeAreaPanel>();
 
     // Multiplier bar: its place among its siblings is managed by the scoring step.
     Image* pickupBar = image(s, "PickupTimerBar", safe, "bar", kTop, {0, -330}, {460, 30}, Color::yellow());
@@ -163,6 +176,9 @@ void buildGameHud(Scene& s) {
     // Game-over panel. The title is PickupText, which stays visible above it.
     Entity* over = overlay(s, "GameOverPanel", safe, 1080);
     gui->GameOverPanel = over;
+    // Shown on the crash frame, it lets the crash be seen before it slides up over the road.
+    auto* arrival = over->addComponent<PanelArrival>();
+    if (Entity* dim = s.find("GameOverPanelDim")) arrival->backdrop = dim->getComponent<Image>();
     Image* trophy = image(s, "HighScoreTrophyImage", over, "trophy", kCenter, {0, 360}, {190, 190});
     trophy->entity().setActive(false);
     gui->HighScoreTrophyImage = trophy;
@@ -182,6 +198,10 @@ void buildGameHud(Scene& s) {
     worth->panel = over;
     worth->pointsText = lines.add("RunTotalityText", 44, Color{1, 0.86f, 0.3f, 1});
     worth->nextCarText = lines.add("NextCarText", 36, Color{0.8f, 0.85f, 1, 1});
+    Text* counting = text(s, "RunCountingText", over, "", 44, kCenter, {400, PanelLines::kFirstY}, {90, 60},
+                          Color{1, 0.86f, 0.3f, 0.8f}, TextAlign::Left);
+    counting->entity().setActive(false);
+    worth->countingText = counting;
     lines.fitCard();
     over->setActive(false);
 

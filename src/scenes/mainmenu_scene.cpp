@@ -13,6 +13,7 @@
 #include "frontend/game_ver.h"
 #include "frontend/garage_ui_manager.h"
 #include "frontend/menu_ui_manager.h"
+#include "frontend/message_fade.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
 #include "frontend/scroll_row.h"
@@ -118,7 +119,7 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     Button* daily =
         button(s, "DailyRoadButton", safe, "DAILY ROAD", kBottom, {0, 680}, {760, 110}, kDaily, 44);
     auto* dailyRoad = daily->entity().addComponent<DailyRoadButton>();
-    dailyRoad->DailyRoadButtonText = daily->entity().children().front()->getComponent<Text>();
+    dailyRoad->DailyRoadButtonText = s.find("DailyRoadButtonText")->getComponent<Text>();
     onClick(daily, dailyRoad, "DailyRoad");
 
     // Rewarded video: the button disables itself for a while after each use.
@@ -133,6 +134,8 @@ void buildMainPanel(Scene& s, Entity* root, MenuUIManager* menu, AdManager* ads)
     messagePlate->raycastTarget = false;
     messagePlate->entity().setActive(false);
     Text* message = text(s, "RewardedAdMessageText", safe, "", 38, kBottom, {0, 310}, {1000, 70});
+    // It says its piece and goes after a few seconds, the plate with it.
+    message->entity().addComponent<MessageFade>()->plate = messagePlate;
     message->entity().setActive(false);
     menu->RewardedAdMessageText = message;
     s.createEntity("RewardedAdMessageBacking")->addComponent<BackingPlates>()->plates = {
@@ -183,7 +186,7 @@ void buildCarPanel(Scene& s, Entity* content, MenuUIManager* menu, GarageUIManag
     onClick(equip, garage, car.pickAction);
     onClick(equip, menu, "GetCarSprite");  // the main panel shows the new car too
     garage->*f.equipButton = equip;
-    garage->*f.buttonText = equip->entity().children().front()->getComponent<Text>();
+    garage->*f.buttonText = s.find(car.buttonText)->getComponent<Text>();
     if (slot == 0) return;  // the stock car is always available
 
     // Locked until the Totality reaches the threshold: the bar fills up to it.
@@ -343,7 +346,7 @@ void buildCredits(Scene& s, Entity* root, MenuUIManager* menu) {
 }
 
 Entity* buildSettings(Scene& s, Entity* root) {
-    Entity* card = overlayCard(s, "SettingsPanel", root, {940, 1240});
+    Entity* card = overlayCard(s, "SettingsPanel", root, {940, 1480});
     Entity* settingsPanel = card->parent()->parent();
     Entity* settingsEntity = s.createEntity("SettingsUIManager");
     SettingsUIManager* settings = settingsEntity->addComponent<SettingsUIManager>();
@@ -379,17 +382,28 @@ Entity* buildSettings(Scene& s, Entity* root) {
     settings->soundOn = sprite("soundOn");
     settings->soundOff = sprite("soundOff");
 
-    // Tutorial switch: a box with a checkmark, the caption beside it.
-    Image* box = image(s, "TutorialToggle", card, "", kTop, {-250, -850}, {110, 110}, Color{1, 1, 1, 0.9f});
-    Toggle* toggle = box->entity().addComponent<Toggle>();
-    Image* check = image(s, "TutorialToggleCheckmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
-                         Color{0.1f, 0.8f, 0.2f, 1});
-    check->entity().setActive(false);
-    toggle->checkmark = &check->entity();
+    // Switches: a box with a checkmark, the caption beside it; the tutorial flag, reduced motion and
+    // vibration, one row each.
+    auto switchRow = [&](const std::string& name, const char* caption, float y) {
+        Image* box = image(s, name, card, "", kTop, {-250, y}, {110, 110}, Color{1, 1, 1, 0.9f});
+        Toggle* toggle = box->entity().addComponent<Toggle>();
+        thumbArea(s, box->entity());
+        Image* check = image(s, name + "Checkmark", &box->entity(), "", kCenter, {0, 0}, {70, 70},
+                             Color{0.1f, 0.8f, 0.2f, 1});
+        check->entity().setActive(false);
+        toggle->checkmark = &check->entity();
+        text(s, name + "Caption", card, caption, 44, kTop, {90, y}, {480, 80}, Color::white(),
+             TextAlign::Left);
+        return toggle;
+    };
     std::function<void()> flip = bindAction(settings, "ToggleTutorialSequence");
-    toggle->onValueChanged.push_back([flip](bool) { flip(); });
-    text(s, "TutorialCaption", card, "SHOW TUTORIAL", 44, kTop, {90, -850}, {480, 80}, Color::white(),
-         TextAlign::Left);
+    switchRow("TutorialToggle", "SHOW TUTORIAL", -850)->onValueChanged.push_back([flip](bool) { flip(); });
+    Toggle* motion = switchRow("reducedMotionToggle", "REDUCE MOTION", -990);
+    motion->onValueChanged.push_back([settings](bool on) { settings->ReducedMotionChanged(on); });
+    settings->reducedMotionToggle = motion;
+    Toggle* vibration = switchRow("vibrationToggle", "VIBRATION", -1130);
+    vibration->onValueChanged.push_back([settings](bool on) { settings->VibrationChanged(on); });
+    settings->vibrationToggle = vibration;
 
     Button* done = button(s, "SettingsCloseButton", card, "DONE", kBottom, {0, 110}, {500, 130}, kAccent, 50);
     onClickShow(done, settingsPanel, false);
@@ -442,6 +456,7 @@ void buildMainMenuScene(Scene& s) {
     buildStats(s, root, menu, stats);
     buildCredits(s, root, menu);
     Entity* settingsPanel = buildSettings(s, root);
+    menu->SettingsPanel = settingsPanel;
     buildMenuButtons(s, menu, garage, stats, settingsPanel);
     buildRunScreen(s, root, menu);
     buildQuitDialog(s, root, menu);

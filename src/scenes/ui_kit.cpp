@@ -1,5 +1,7 @@
 #include "scenes/ui_kit.h"
 
+#include <algorithm>
+
 #include "engine/actions.h"
 #include "engine/entity.h"
 #include "services/render.h"
@@ -61,13 +63,27 @@ Button* button(Scene& s, const std::string& name, Entity* parent, const std::str
         txt->text = label;
         txt->fontSize = fontSize;
     }
+    thumbArea(s, bg->entity());
     return b;
 }
 
 Button* iconButton(Scene& s, const std::string& name, Entity* parent, const std::string& spriteName,
                    Vec2 anchor, Vec2 pos, Vec2 size, Color color) {
     Image* img = image(s, name, parent, spriteName, anchor, pos, size, color);
-    return img->entity().addComponent<Button>();
+    Button* b = img->entity().addComponent<Button>();
+    thumbArea(s, img->entity());
+    return b;
+}
+
+void thumbArea(Scene& s, Entity& control) {
+    // Sized from the control's own size (its anchors are a point, as every control here has).
+    const Vec2 own = control.rect.sizeDelta;
+    if (control.rect.anchorMin != control.rect.anchorMax || (own.x >= kThumb && own.y >= kThumb)) return;
+    Entity* area = node(s, control.name + "Touch", &control, {0.5f, 0.5f}, {0, 0},
+                        {std::max(own.x, kThumb), std::max(own.y, kThumb)});
+    Image* img = area->addComponent<Image>();
+    img->sprite = nullptr;
+    img->color = Color::clear();  // never drawn: only touches find it
 }
 
 Slider* slider(Scene& s, const std::string& name, Entity* parent, float minValue, float maxValue, Vec2 anchor,

@@ -25,6 +25,10 @@ inline constexpr Color kPanelDark{0.06f, 0.07f, 0.12f, 0.92f};
 inline constexpr Color kAccent{0.10f, 0.75f, 1.0f, 1.0f};
 inline constexpr Color kButton{0.14f, 0.18f, 0.30f, 1.0f};
 
+// The least a touch must find of a control each way, in canvas units: 45 CSS pixels where the canvas
+// fills a phone 360 pixels wide, 34 on a 320x480 one.
+inline constexpr float kThumb = 136;
+
 // A root canvas (draws above the world, in `order`).
 Entity* canvas(Scene& s, const std::string& name, int order = 0);
 // A panel stretched over its parent (inset by `margin` units); transparent unless `color` is given.
@@ -46,6 +50,11 @@ Button* iconButton(Scene& s, const std::string& name, Entity* parent, const std:
                    Vec2 anchor, Vec2 pos, Vec2 size, Color color = Color::white());
 Slider* slider(Scene& s, const std::string& name, Entity* parent, float minValue, float maxValue, Vec2 anchor,
                Vec2 pos, Vec2 size);
+
+// Lets a touch find `control` at least kThumb each way around its middle: a clear child that takes the
+// touch where the control's picture is smaller (nothing changes where it is big enough). Buttons made
+// here have it already; a toggle made by hand needs it.
+void thumbArea(Scene& s, Entity& control);
 
 // Makes `b` run the public action `action` of `target` when clicked.
 void onClick(Button* b, Component* target, const std::string& action);

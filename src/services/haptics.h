@@ -9,6 +9,8 @@ namespace vel {
 
 // The setting (settings.ini or --set) by which a player asks for reduced motion: "1" on, "0" off.
 inline constexpr const char* kReducedMotionSetting = "motion.reduced";
+// The setting by which a player turns vibration off: "0" off, "1" on (the default).
+inline constexpr const char* kVibrationSetting = "haptics.vibration";
 
 // One vibration.
 struct HapticPulse {
@@ -22,6 +24,19 @@ class Haptics {
     // current by the host). The run then vibrates nothing and replaces its shake and flash with gentler
     // cues.
     bool reducedMotion = false;
+    // Its two sources: the player's own setting (SETTINGS, or the setting above) and the platform's.
+    bool reducedBySetting = false;
+    bool reducedByPlatform = false;
+    void setReducedBySetting(bool on) {
+        reducedBySetting = on;
+        reducedMotion = reducedBySetting || reducedByPlatform;
+    }
+    void setReducedByPlatform(bool on) {
+        reducedByPlatform = on;
+        reducedMotion = reducedBySetting || reducedByPlatform;
+    }
+    // The player lets the game vibrate (SETTINGS, or the vibration setting).
+    bool vibration = true;
     // Plays a pulse on the device; set by the host. Unset: nothing vibrates.
     std::function<void(const HapticPulse&)> motor;
 

@@ -153,4 +153,33 @@ std::vector<std::string> Settings::loadFile(const std::filesystem::path& file) {
     return problems;
 }
 
+std::string Settings::withValue(std::string_view text, std::string_view key, std::string_view value) {
+    std::string out;
+    bool placed = false;
+    const auto line = [&] {
+        out.append(key);
+        out += '=';
+        out.append(value);
+        out += '\n';
+    };
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view l = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = l.find('=');
+        std::string_view k = eq == std::string_view::npos ? std::string_view() : l.substr(0, eq);
+        while (!k.empty() && (k.front() == ' ' || k.front() == '\t')) k.remove_prefix(1);
+        while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.remove_suffix(1);
+        if (!k.empty() && k == key) {
+            if (!placed) line();
+            placed = true;
+            continue;
+        }
+        out.append(l);
+        out += '\n';
+    }
+    if (!placed) line();
+    return out;
+}
+
 }  // namespace vel

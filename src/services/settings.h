@@ -26,6 +26,9 @@ class Settings {
     // setting keeps its default, and a file that is a folder, unreadable or too large is not used at all.
     // Returns one line per problem, naming the file (and the line), for the caller to print.
     std::vector<std::string> loadFile(const std::filesystem::path& file);
+    // The text of a settings file `text` with `key` set to `value`: a line of the key replaced (its
+    // repeats dropped), or one added; every other line, comments included, as it was.
+    static std::string withValue(std::string_view text, std::string_view key, std::string_view value);
     const std::map<std::string, std::string>& values() const { return values_; }
 
   private:

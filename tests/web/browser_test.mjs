@@ -441,7 +441,8 @@ try {
     ['menu after the statistics', 'StatsBackButton', 'click', menuControls, 'MainMenuPanel'],
     ['credits', 'CreditsButton', 'Enter', ['BACK'], 'CreditsPanel'],
     ['menu after the credits', 'CreditsBackButton', 'Space', menuControls, 'MainMenuPanel'],
-    ['settings', 'SettingsButton', 'click', ['TILT', 'BUTTONS', 'TOUCH', 'SOUND', 'SHOW TUTORIAL', 'DONE'], 'SettingsPanel'],
+    ['settings', 'SettingsButton', 'click', ['TILT', 'BUTTONS', 'TOUCH', 'SOUND', 'SHOW TUTORIAL', 'REDUCE MOTION', 'VIBRATION', 'DONE'],
+      'SettingsPanel'],
     ['menu after the settings', 'SettingsCloseButton', 'Space', menuControls, 'MainMenuPanel'],
     ['quit dialog', 'Escape', 'key', ['YES', 'NO'], 'quitDialog'],
     ['menu after the quit dialog', 'QuitNoButton', 'Enter', menuControls, 'MainMenuPanel'],
@@ -751,6 +752,9 @@ try {
   check(await textOf('DailyBestText') === 'NEW DAILY BEST', 'the first run of the day is its best');
   await waitFor(daily, 'the page asks the browser to keep the save once a run has ended',
     () => daily.evaluate(() => window.velmora.keepStorage !== 'not asked'), 5000);
+  // The panel comes up a moment after the crash: tap once it is in place.
+  await waitFor(daily, 'the game-over panel comes up', async () => (await inspect(daily, 'entity GameOverPanel'))
+    ?.components?.find((c) => c.type === 'PanelArrival')?.fields?.offset === 0, 5000);
   check(await tapDaily('ShareButton'), 'SHARE is on the game-over panel');
   const shared = await waitFor(daily, 'SHARE hands the line to the page',
     () => daily.evaluate(() => window.velmora.lastShare), 5000);

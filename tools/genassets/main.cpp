@@ -2,7 +2,7 @@
 //
 // Usage:  genassets OUTDIR [PART...]    (normally: genassets assets)
 // Writes OUTDIR/sprites/*.png (RGBA) and OUTDIR/sounds/*.ogg (Ogg Vorbis, mono, 22050 Hz); the PARTs
-// (cars rocket pickups orb explosion road ui sounds) limit it to some of them while working on one.
+// (cars rocket pickups orb ghost explosion road ui sounds) limit it to some of them while working on one.
 //
 // Everything is deterministic: shapes are signed-distance functions rendered with supersampling,
 // noise comes from integer hashes with fixed seeds, sounds from fixed-seed synthesis and a fixed
@@ -37,6 +37,7 @@ const std::vector<Part>& parts() {
         {"rocket", [](Output& o, const Font&) { genRocket(o); }},
         {"pickups", [](Output& o, const Font& f) { genPickups(o, f); }},
         {"orb", [](Output& o, const Font&) { genShieldOrb(o); }},
+        {"ghost", [](Output& o, const Font& f) { genGhostMarks(o, f); }},
         {"explosion", [](Output& o, const Font&) { genExplosions(o); }},
         {"road",
          [](Output& o, const Font&) {

@@ -513,4 +513,40 @@ void genRoadside(Output& out) {
     }
 }
 
+// The daily road's ghost: a dashed glowing ring around a car (128 x 256 in its own sprite, so the ring's
+// 160 x 288 leaves 16 pixels all round) and a small BEST tag. Both white and grey, for the game to tint.
+void genGhostMarks(Output& out, const Font& font) {
+    std::printf("ghost\n");
+    {
+        Canvas cv(160, 288, 3);
+        const V2 c{80, 144};
+        auto edge = [c](V2 p) { return sdBox(p, c, {58, 128}, 36); };
+        auto ring = [edge](V2 p) { return std::fabs(edge(p)) - 5.5f; };
+        // Dashes: twenty around the ring, by the angle about the middle (the long sides stretched).
+        auto dash = [c](V2 p) {
+            const float a = std::atan2(p.y - c.y, (p.x - c.x) * 2.2f);
+            return (std::cos(a * 20) - 0.25f) * -6.0f;
+        };
+        paintAll(cv, [&](V2 p) {
+            const float d = std::max(std::fabs(edge(p)) - 2.0f, 0.0f);
+            return Col{1, 1, 1, 0.7f * rt::exp(-d / 5.0f)};
+        });
+        fillCol(
+            cv, [&](V2 p) { return std::max(ring(p), dash(p)); }, Col{1, 1, 1, 1});
+        save(out, cv, "ghostRing");
+    }
+    {
+        Canvas cv(128, 56, 3);
+        auto pill = [](V2 p) { return sdBox(p, {64, 28}, {60, 24}, 24); };
+        fillCol(cv, pill, Col{1, 1, 1, 1});
+        fillCol(
+            cv, [&](V2 p) { return std::fabs(pill(p)) - 1.2f; }, grey(0.7f, 1));
+        auto word = std::make_shared<Shape>(textShape(font, "BEST", 34, 34, 0, 1));
+        word->centreAt({64, 28});
+        fillCol(
+            cv, [word](V2 p) { return sdShape(*word, p); }, grey(0.08f, 1));
+        save(out, cv, "ghostTag");
+    }
+}
+
 }  // namespace gen

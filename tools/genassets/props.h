@@ -14,6 +14,7 @@ void genRocket(Output& out);
 Poly shieldPoly(V2 c, float s);
 void genPickups(Output& out, const Font& font);
 void genShieldOrb(Output& out);
+void genGhostMarks(Output& out, const Font& font);
 void genExplosions(Output& out);
 void genRoad(Output& out);
 void genRoadside(Output& out);

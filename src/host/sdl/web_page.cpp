@@ -55,7 +55,6 @@ bool g_wake = false;
 bool g_firstFrame = false;
 int g_stepsSinceInsets = 1000;
 bool g_iosSigns = false;
-bool g_reducedBySetting = false;
 bool g_keepAsked = false;
 std::function<std::string(const std::string&)> g_inspector;
 // The screen reader's copy of the UI: looked at a few times a second, handed to the page when it changed.
@@ -276,8 +275,7 @@ void attach(Engine& engine, SdlInput& input) {
     emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
     pageImagesInit();
     engine.haptics.motor = [](const HapticPulse& p) { pageVibrate(std::max(1, p.milliseconds)); };
-    g_reducedBySetting = engine.haptics.reducedMotion;
-    engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
+    engine.haptics.setReducedByPlatform(pagePrefersReducedMotion() != 0);
 }
 
 void afterStep(Engine& engine, bool shown) {
@@ -301,8 +299,8 @@ void afterStep(Engine& engine, bool shown) {
                 safeAreaFromInsets(static_cast<float>(w), static_cast<float>(h), in[0], in[1], in[2], in[3]);
             if (!(r == engine.screen.safeArea)) engine.screen.safeArea = r;
         }
-        // The user may change the setting while playing.
-        engine.haptics.reducedMotion = g_reducedBySetting || pagePrefersReducedMotion() != 0;
+        // The user may change the system's setting while playing (and the game's own, in SETTINGS).
+        engine.haptics.setReducedByPlatform(pagePrefersReducedMotion() != 0);
     }
     if (shown && !g_firstFrame) {
         g_firstFrame = true;
