@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/session.h"
-#include "runtime/engine.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
+#include "runtime/engine.h"
 #include "services/ui.h"
 #include "services/ui_pointer.h"
 #include "state/daily_road.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 
 namespace vel {
 

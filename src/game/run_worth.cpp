@@ -1,7 +1,7 @@
 #include "game/run_worth.h"
 
-#include "runtime/engine.h"
 #include "engine/entity.h"
+#include "runtime/engine.h"
 #include "state/car_catalogue.h"
 #include "state/totality.h"
 
