@@ -65,12 +65,16 @@ void MenuUIManager::OnBackButtonPress() {
     // The settings overlay is closed like the sub-panels (it lies over the main panel, which stays).
     Entity* settings = SettingsPanel.get();
     const bool settingsOpen = settings && settings->activeSelf();
-    if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf() || settingsOpen) {
+    Entity* run = RunScreen.get();
+    const bool runOpen = run && run->activeSelf();
+    if (GaragePanel->activeSelf() || StatsPanel->activeSelf() || CreditsPanel->activeSelf() || settingsOpen ||
+        runOpen) {
         activeCarImage->setActive(true);
         GaragePanel->setActive(false);
         StatsPanel->setActive(false);
         CreditsPanel->setActive(false);
         if (settings) settings->setActive(false);
+        if (run) run->setActive(false);
         MainMenuPanel->setActive(true);
         return;
     }
@@ -118,6 +122,7 @@ void MenuUIManager::describe(Describer& d) {
     d.field("StatsPanel", StatsPanel);
     d.field("CreditsPanel", CreditsPanel);
     d.field("SettingsPanel", SettingsPanel);
+    d.field("RunScreen", RunScreen);
     d.field("quitDialog", quitDialog);
     d.field("gameMusic", gameMusic);
     d.action("Play", [this] { Play(); });

@@ -31,6 +31,8 @@ class MenuUIManager : public Behaviour {
     Handle<Entity> CreditsPanel;
     // The settings overlay: the back key closes it as it closes the sub-panels.
     Handle<Entity> SettingsPanel;
+    // The screen of an opened run and the day's board: back closes it like the other panels.
+    Handle<Entity> RunScreen;
     Handle<Entity> quitDialog;
     Handle<Entity> gameMusic;  // declared for the scene; nothing reads it
 

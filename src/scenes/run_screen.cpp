@@ -26,6 +26,7 @@ void buildRunScreen(Scene& s, Entity* root, MenuUIManager* menu) {
 
     Entity* screen = panel(s, "RunScreen", root, kBackdrop, 0, "");
     run->RunScreen = screen;
+    menu->RunScreen = screen;
     Entity* safe = panel(s, "RunScreenSafeArea", screen);
     safe->addComponent<SafeAreaPanel>();
     Button* back =
