@@ -199,7 +199,7 @@ TEST_F(MainMenuScene, EveryReferenceIsWiredToItsNamesake) {
             ++total;
         }
     }
-    EXPECT_EQ(total, 12 + 3 + 88 + 19 + 6 + 1 + 18);  // gameMusic and the garage's renderer aside
+    EXPECT_EQ(total, 13 + 3 + 88 + 19 + 6 + 1 + 18);  // gameMusic and the garage's renderer aside
 }
 
 // The garage's per-car fields follow the catalogue: the panel of row i is named like kCars[i].panel.
