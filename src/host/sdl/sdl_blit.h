@@ -7,6 +7,7 @@
 // as the pixels go on) in the window's own framebuffer, or where that cannot be (no window, another
 // size or layout) in a streaming texture handed to the renderer in one copy. A fade or a
 // colour change therefore never bakes again. Baked images unused for a while are dropped (memory stays flat).
+// The baking is in sdl_blit_pixels.cpp, the cache of baked images in sdl_bake_cache.cpp.
 #pragma once
 
 #include <SDL.h>
