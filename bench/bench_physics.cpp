@@ -16,7 +16,7 @@
 #include "engine/entity.h"
 #include "game/collision_layers.h"
 #include "runtime/engine.h"
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 namespace {
 std::atomic<size_t> gBox2DAllocs{0};

@@ -16,7 +16,7 @@
 #include "engine/actions.h"
 #include "engine/entity.h"
 #include "host/sdl/sdl_draw.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 namespace {

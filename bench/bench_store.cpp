@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "alloc_counter.h"
-#include "services/store.h"
+#include "services/store/store.h"
 
 #ifndef WAIT_FOR_WRITES
 #define WAIT_FOR_WRITES(s) (s).waitForWrites()

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/keys.h"
 
 namespace vel {

@@ -1,5 +1,5 @@
 // The physics service replaces Box2D's profiling timer with one that reads no clock (see the end of
-// services/physics.cpp). Both kinds of caller must reach the replacement: code of ours that builds a
+// services/physics/physics.cpp). Both kinds of caller must reach the replacement: code of ours that builds a
 // b2Timer, and Box2D's own step, which times its phases for b2World::GetProfile.
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "game/tags.h"
 #include "game_scene_test.h"
 #include "must.h"
-#include "services/physics.h"
-#include "services/render.h"
+#include "services/physics/physics.h"
+#include "services/scene/render.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

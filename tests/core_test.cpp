@@ -9,7 +9,7 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/audio.h"
+#include "services/device/audio.h"
 
 namespace vel {
 namespace {

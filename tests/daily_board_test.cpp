@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/store_files.h"
+#include "services/store/store_files.h"
 
 namespace vel {
 namespace {

@@ -23,7 +23,7 @@
 #include "game/daily_run.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/ghost_track.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -54,9 +54,9 @@ struct Allowed {
 const Allowed kAllowed[] = {
     {"runtime/engine.cpp", "a standard clock",
      "the store's wall clock in the player: when coalesced writes go to the disk, never what they hold"},
-    {"services/store_keys.cpp", "a standard clock",
+    {"services/store/store_keys.cpp", "a standard clock",
      "the seed of the key table's hash: where keys sit in its index, never their values or their order"},
-    {"services/store_files.cpp", "a C clock",
+    {"services/store/store_files.cpp", "a C clock",
      "the time stamp in the name a damaged save is kept aside under"},
     {"state/daily_road.cpp", "a C clock",
      "today's date (UTC): which day's road DAILY ROAD drives, as a seed chooses a road; a run keeps its "

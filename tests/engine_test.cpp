@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/entity.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 #include "state/bg_music.h"
 #include "state/game_data.h"
 #include "state/singleton.h"

@@ -15,7 +15,7 @@
 #include "frontend/percent_text.h"
 #include "frontend/safe_area_detection.h"
 #include "frontend/safe_area_panel.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 

@@ -8,9 +8,9 @@
 #include "engine/entity.h"
 #include "game/player_control.h"
 #include "game_scene_test.h"
-#include "services/render.h"
-#include "services/ui.h"
-#include "services/ui_pointer.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
+#include "services/scene/ui_pointer.h"
 
 namespace vel {
 namespace {

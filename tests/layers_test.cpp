@@ -207,7 +207,7 @@ TEST(Layers, EveryKindOfWrongIncludeIsReported) {
     write("host/sdl/window.h", "#include <SDL.h>\n#include \"engine/entity.h\"\n");
     write("host/sdl/host.h", "#include \"engine/entity.h\"\nunion SDL_Event;\n");
     write("host/sdl/host.cpp", "#include \"host/sdl/host.h\"\n#include \"window.h\"\n");
-    write("services/physics.cpp", "#include \"services/world.h\"\n");
+    write("services/physics/physics.cpp", "#include \"services/world.h\"\n");
     write("runtime/engine.h", "#include \"engine/entity.h\"\n");
     write("state/data.h", "#include \"engine/entity.h\"\n");
     write("frontend/menu.h", "#include \"state/data.h\"\n");

@@ -1,5 +1,5 @@
 // Physics: bodies, fixed steps on scaled time, transform exchange, frozen axes and contact events.
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 #include <gtest/gtest.h>
 

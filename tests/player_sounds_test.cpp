@@ -12,7 +12,7 @@
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_audio.h"
 #include "runtime/engine.h"
-#include "services/audio.h"
+#include "services/device/audio.h"
 #include "state/game_data.h"
 
 namespace vel {

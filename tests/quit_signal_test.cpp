@@ -1,7 +1,7 @@
 // The one quit request: the game's own quit and a termination signal raise the same flag; a signal is
 // never forgotten nor overwritten by the game's quit, and a new game forgets only the game's quit.
 // Signals are raised in child processes (death tests): the request is for the whole process.
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "services/screen.h"
+#include "services/device/screen.h"
 
 namespace vel {
 namespace {

@@ -12,8 +12,8 @@
 #include "game_scene_test.h"
 #include "must.h"
 #include "runtime/engine.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

@@ -16,7 +16,7 @@
 #include "frontend/run_panel.h"
 #include "game/daily_run.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/daily_road.h"
 
 namespace vel {

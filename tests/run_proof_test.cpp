@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace vel {
 namespace {

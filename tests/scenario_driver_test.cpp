@@ -12,11 +12,11 @@
 #include "app/session.h"
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/audio.h"
-#include "services/physics.h"
-#include "services/render.h"
-#include "services/store.h"
-#include "services/ui.h"
+#include "services/device/audio.h"
+#include "services/physics/physics.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
+#include "services/store/store.h"
 
 namespace vel {
 namespace {

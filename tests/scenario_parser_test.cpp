@@ -10,7 +10,7 @@
 #include "app/reflection_access.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 namespace vel {
 namespace {

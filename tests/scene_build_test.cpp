@@ -9,7 +9,7 @@
 #include "engine/entity.h"
 #include "must.h"
 #include "scenes/ui_kit.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/session.h"
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/ghost_track.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // The application service: which links it opens.
-#include "services/screen.h"
+#include "services/device/screen.h"
 
 #include <gtest/gtest.h>
 

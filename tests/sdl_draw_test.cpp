@@ -13,8 +13,8 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/entity.h"
 #include "host/sdl/sdl_window.h"
 #include "runtime/engine.h"
-#include "services/quit_signal.h"
-#include "services/ui.h"
+#include "services/device/quit_signal.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

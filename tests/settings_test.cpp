@@ -1,4 +1,4 @@
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The small files beside the save (Store::putFile): written with the save and by its rules, read back
 // without following links; and the syncs behind every durable write, seen one by one.
-#include "services/store_files.h"  // the sync seam, private to the store
+#include "services/store/store_files.h"  // the sync seam, private to the store
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace fs = std::filesystem;
 using vel::Store;

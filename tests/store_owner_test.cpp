@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace fs = std::filesystem;
 using vel::Store;

@@ -1,4 +1,4 @@
-#include "services/store.h"
+#include "services/store/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "services/store_format.h"
-#include "services/store_keys.h"  // the key table, private to the store, tested on its own
+#include "services/store/store_format.h"
+#include "services/store/store_keys.h"  // the key table, private to the store, tested on its own
 
 namespace fs = std::filesystem;
 using vel::Store;

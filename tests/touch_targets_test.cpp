@@ -10,8 +10,8 @@
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
-#include "services/ui_pointer.h"
+#include "services/scene/ui.h"
+#include "services/scene/ui_pointer.h"
 #include "state/daily_road.h"
 
 namespace vel {

@@ -14,7 +14,7 @@
 #include "engine/scene.h"
 #include "must.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

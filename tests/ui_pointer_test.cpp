@@ -1,6 +1,6 @@
 // Pointer events on the UI model: hit testing in draw order, press feedback, clicks, drag scrolling, and
 // touches reaching the UI through the engine's frame.
-#include "services/ui_pointer.h"
+#include "services/scene/ui_pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "engine/entity.h"
 #include "must.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

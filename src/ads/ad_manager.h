@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/component.h"
-#include "services/ads.h"
-#include "services/ui.h"
+#include "services/device/ads.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

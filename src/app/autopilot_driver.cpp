@@ -13,9 +13,9 @@
 #include "game/player_control.h"
 #include "game/shield_orb.h"
 #include "game/tags.h"
-#include "services/physics.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/physics/physics.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 

@@ -14,8 +14,8 @@
 #include "app/run_verify.h"
 #include "app/scenario.h"
 #include "app/script_syntax.h"
-#include "services/quit_signal.h"
-#include "services/store.h"
+#include "services/device/quit_signal.h"
+#include "services/store/store.h"
 #include "state/daily_road.h"
 
 namespace vel {

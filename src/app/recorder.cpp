@@ -10,7 +10,7 @@
 #include "app/scenario_command.h"
 #include "app/script_syntax.h"
 #include "runtime/engine.h"
-#include "services/settings.h"
+#include "services/device/settings.h"
 #include "state/daily_road.h"
 
 namespace vel {

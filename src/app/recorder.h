@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/math.h"
-#include "services/input.h"
+#include "services/device/input.h"
 
 namespace vel {
 

@@ -9,7 +9,7 @@
 
 #include "engine/entity.h"
 #include "engine/scene.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

@@ -15,7 +15,7 @@
 #include "engine/math.h"
 #include "engine/tick_clock.h"
 #include "services/desktop/steering.h"
-#include "services/input.h"
+#include "services/device/input.h"
 
 namespace vel {
 

@@ -6,9 +6,9 @@
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "runtime/engine.h"
-#include "services/audio.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/device/audio.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

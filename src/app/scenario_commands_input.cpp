@@ -4,7 +4,7 @@
 #include "app/scenario_command.h"
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

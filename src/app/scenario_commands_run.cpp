@@ -7,7 +7,7 @@
 #include "app/scenario_command.h"
 #include "app/script_source.h"
 #include "runtime/engine.h"
-#include "services/ads.h"
+#include "services/device/ads.h"
 #include "state/daily_road.h"
 
 namespace vel {

@@ -7,7 +7,7 @@
 
 #include "app/game_app.h"
 #include "app/scenario_command.h"
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 namespace vel {
 

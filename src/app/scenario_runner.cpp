@@ -11,9 +11,9 @@
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "runtime/engine.h"
-#include "services/quit_signal.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/device/quit_signal.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

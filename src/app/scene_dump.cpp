@@ -4,8 +4,8 @@
 #include "app/script_syntax.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
-#include "services/store.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
+#include "services/store/store.h"
 
 namespace vel {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "services/settings.h"
-#include "services/store.h"
+#include "services/device/settings.h"
+#include "services/store/store.h"
 #include "state/ghost_track.h"
 
 namespace vel {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/script_syntax.h"
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 namespace vel {
 

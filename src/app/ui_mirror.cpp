@@ -9,9 +9,9 @@
 #include "engine/entity.h"
 #include "engine/scene.h"
 #include "runtime/engine.h"
-#include "services/render.h"
-#include "services/ui.h"
-#include "services/ui_pointer.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
+#include "services/scene/ui_pointer.h"
 
 namespace vel {
 

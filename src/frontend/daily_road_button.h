@@ -6,7 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/reflect.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/daily_road.h"
 
 namespace vel {

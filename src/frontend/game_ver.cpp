@@ -2,7 +2,7 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/entity.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

@@ -4,7 +4,7 @@
 
 #include "engine/component.h"
 #include "engine/entity.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

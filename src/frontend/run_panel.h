@@ -11,7 +11,7 @@
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/reflect.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/daily_board.h"
 
 namespace vel {

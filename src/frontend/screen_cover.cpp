@@ -1,7 +1,7 @@
 #include "frontend/screen_cover.h"
 
 #include "engine/entity.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

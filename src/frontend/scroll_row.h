@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

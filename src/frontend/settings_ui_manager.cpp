@@ -4,9 +4,9 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/haptics.h"
-#include "services/settings.h"
-#include "services/store.h"
+#include "services/device/haptics.h"
+#include "services/device/settings.h"
+#include "services/store/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 namespace vel {
 

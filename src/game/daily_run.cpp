@@ -1,8 +1,8 @@
 #include "game/daily_run.h"
 
 #include "runtime/engine.h"
-#include "services/settings.h"
-#include "services/store.h"
+#include "services/device/settings.h"
+#include "services/store/store.h"
 #include "state/daily_board.h"
 #include "state/game_data.h"
 #include "state/keys.h"

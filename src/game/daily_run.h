@@ -10,9 +10,9 @@
 #include "engine/entity.h"
 #include "engine/reflect.h"
 #include "game/run_proof_track.h"
-#include "services/render.h"
-#include "services/screen.h"
-#include "services/ui.h"
+#include "services/device/screen.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 #include "state/ghost_track.h"
 
 namespace vel {

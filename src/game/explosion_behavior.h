@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

@@ -8,8 +8,8 @@
 
 #include "engine/component.h"
 #include "game/ad_time_hold.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 #include "state/totality.h"
 
 namespace vel {

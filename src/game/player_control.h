@@ -8,8 +8,8 @@
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/reflect.h"
-#include "services/physics.h"
-#include "services/render.h"
+#include "services/physics/physics.h"
+#include "services/scene/render.h"
 #include "state/car_sprites.h"
 
 namespace vel {

@@ -2,7 +2,7 @@
 
 #include "engine/entity.h"
 #include "runtime/engine.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 #include "state/game_data.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 #include "game/roadside_scroll.h"
 
 #include "game/road_move.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

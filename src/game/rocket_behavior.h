@@ -3,7 +3,7 @@
 
 #include "engine/component.h"
 #include "engine/reflect.h"
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 namespace vel {
 

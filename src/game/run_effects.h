@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

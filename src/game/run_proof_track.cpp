@@ -1,7 +1,7 @@
 #include "game/run_proof_track.h"
 
 #include "runtime/engine.h"
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/little_endian.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/component.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

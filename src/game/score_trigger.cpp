@@ -3,7 +3,7 @@
 #include "engine/entity.h"
 #include "game/game_ui_manager.h"
 #include "game/tags.h"
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/audio_manager.h"
 #include "state/keys.h"
 #include "state/prefs.h"

@@ -5,16 +5,16 @@
 #pragma once
 
 #include "engine/core.h"
-#include "services/ads.h"
-#include "services/audio.h"
 #include "services/current.h"
-#include "services/haptics.h"
-#include "services/input.h"
-#include "services/physics.h"
-#include "services/screen.h"
-#include "services/settings.h"
-#include "services/store.h"
-#include "services/ui_pointer.h"
+#include "services/device/ads.h"
+#include "services/device/audio.h"
+#include "services/device/haptics.h"
+#include "services/device/input.h"
+#include "services/device/screen.h"
+#include "services/device/settings.h"
+#include "services/physics/physics.h"
+#include "services/scene/ui_pointer.h"
+#include "services/store/store.h"
 
 namespace vel {
 

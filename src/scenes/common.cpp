@@ -1,7 +1,7 @@
 #include "scenes/common.h"
 
 #include "engine/entity.h"
-#include "services/audio.h"
+#include "services/device/audio.h"
 #include "state/audio_manager.h"
 #include "state/bg_music.h"
 #include "state/daily_road.h"

@@ -4,7 +4,7 @@
 #include "game/daily_run.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 #include "state/daily_road.h"
 
 namespace vel {

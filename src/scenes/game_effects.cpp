@@ -8,7 +8,7 @@
 #include "game/run_haptics.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

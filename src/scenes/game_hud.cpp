@@ -13,8 +13,8 @@
 #include "game/run_worth.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
-#include "services/backing_plates.h"
-#include "services/render.h"
+#include "services/scene/backing_plates.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

@@ -30,9 +30,9 @@
 #include "game/shield_orb.h"
 #include "game/tags.h"
 #include "scenes/common.h"
-#include "services/physics.h"
-#include "services/render.h"
-#include "services/ui.h"
+#include "services/physics/physics.h"
+#include "services/scene/render.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 namespace {

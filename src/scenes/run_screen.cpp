@@ -8,7 +8,7 @@
 #include "frontend/safe_area_panel.h"
 #include "scenes/common.h"
 #include "scenes/ui_kit.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel {
 

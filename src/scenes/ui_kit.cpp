@@ -4,7 +4,7 @@
 
 #include "engine/actions.h"
 #include "engine/entity.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 
 namespace vel::ui {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/scene.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel::ui {
 

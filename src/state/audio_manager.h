@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/audio.h"
+#include "services/device/audio.h"
 
 namespace vel {
 

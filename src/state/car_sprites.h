@@ -6,7 +6,7 @@
 #include <array>
 
 #include "engine/reflect.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 #include "state/car_catalogue.h"
 
 namespace vel {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "runtime/engine.h"
-#include "services/settings.h"
-#include "services/store.h"
+#include "services/device/settings.h"
+#include "services/store/store.h"
 #include "state/little_endian.h"
 
 namespace vel {

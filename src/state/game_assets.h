@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "services/render.h"
+#include "services/scene/render.h"
 #include "state/car_sprites.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/little_endian.h"
 
 namespace vel {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/engine.h"
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/keys.h"
 
 namespace vel {

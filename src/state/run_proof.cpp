@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/little_endian.h"
 #include "state/range_coder.h"
 

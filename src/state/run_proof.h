@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/input.h"
+#include "services/device/input.h"
 #include "state/daily_road.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 #include "state/sound_setting.h"
 
 #include "runtime/engine.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 #include "state/keys.h"
 #include "state/prefs.h"
 

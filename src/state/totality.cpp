@@ -1,6 +1,6 @@
 #include "state/totality.h"
 
-#include "services/store.h"
+#include "services/store/store.h"
 #include "state/game_data.h"
 #include "state/keys.h"
 #include "state/prefs.h"

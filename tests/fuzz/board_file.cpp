@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "services/store_files.h"
+#include "services/store/store_files.h"
 #include "state/daily_board.h"
 
 using namespace vel;

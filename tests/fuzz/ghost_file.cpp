@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "services/store_files.h"
+#include "services/store/store_files.h"
 #include "state/ghost_track.h"
 
 using namespace vel;

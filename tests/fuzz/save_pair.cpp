@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "services/store.h"
+#include "services/store/store.h"
 
 using namespace vel;
 

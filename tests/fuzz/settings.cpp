@@ -1,7 +1,7 @@
 // settings.ini as found in the save folder: reading it never crashes, every problem is one line with no
 // control character in it (nothing from the file reaches a terminal raw), and every key read back gives
 // the value that was loaded.
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 #include <string>
 

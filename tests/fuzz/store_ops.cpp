@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "services/store.h"
-#include "services/store_format.h"
+#include "services/store/store.h"
+#include "services/store/store_format.h"
 
 using namespace vel;
 

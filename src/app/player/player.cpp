@@ -23,8 +23,8 @@
 #include "host/sdl/start_steps.h"
 #include "host/sdl/web_page.h"
 #include "runtime/engine.h"
-#include "services/quit_signal.h"
-#include "services/ui.h"
+#include "services/device/quit_signal.h"
+#include "services/scene/ui.h"
 #include "state/keys.h"
 
 namespace vel {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "host/sdl/decode_budget.h"
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 namespace vel::sdl {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "host/sdl/sdl_assets.h"
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 namespace vel::sdl {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/sdl/decode_budget.h"
-#include "services/audio.h"
+#include "services/device/audio.h"
 
 namespace vel::sdl {
 

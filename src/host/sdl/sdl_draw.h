@@ -15,7 +15,7 @@
 #include "host/sdl/sdl_text.h"
 #include "host/sdl/sdl_textures.h"
 #include "host/sdl/tick_blend.h"
-#include "services/ui_pointer.h"
+#include "services/scene/ui_pointer.h"
 
 namespace vel {
 class Engine;

@@ -3,7 +3,7 @@
 
 #include <SDL_image.h>
 
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,8 +27,8 @@
 #include "host/sdl/start_steps.h"
 #include "host/sdl/web_page.h"
 #include "runtime/engine.h"
-#include "services/quit_signal.h"
-#include "services/render.h"
+#include "services/device/quit_signal.h"
+#include "services/scene/render.h"
 
 namespace vel::sdl {
 

@@ -20,7 +20,7 @@
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/letterbox.h"
 #include "host/sdl/save_notice.h"
-#include "services/input.h"
+#include "services/device/input.h"
 
 // SDL stays behind this header: what the host holds of it is declared here, never included, so that
 // the player sees none of SDL's headers.

@@ -21,8 +21,8 @@
 #include "host/sdl/start_steps.h"
 #include "host/sdl/web_page.h"
 #include "runtime/engine.h"
-#include "services/quit_signal.h"
-#include "services/render.h"
+#include "services/device/quit_signal.h"
+#include "services/scene/render.h"
 
 namespace vel::sdl {
 

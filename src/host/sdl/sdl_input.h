@@ -10,8 +10,8 @@
 
 #include "host/sdl/letterbox.h"
 #include "services/desktop/steering.h"
-#include "services/haptics.h"
-#include "services/input.h"
+#include "services/device/haptics.h"
+#include "services/device/input.h"
 
 namespace vel::sdl {
 

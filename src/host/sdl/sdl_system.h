@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/screen.h"
+#include "services/device/screen.h"
 
 namespace vel::sdl {
 

@@ -6,7 +6,7 @@
 
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/text_fit.h"
-#include "services/settings.h"
+#include "services/device/settings.h"
 
 namespace vel::sdl {
 

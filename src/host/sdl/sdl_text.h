@@ -16,7 +16,7 @@
 
 #include "host/sdl/load_budget.h"
 #include "host/sdl/sdl_blit.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel::sdl {
 

@@ -10,8 +10,8 @@
 
 #include "host/sdl/sdl_assets.h"
 #include "host/sdl/web_page.h"
-#include "services/render.h"
-#include "services/settings.h"
+#include "services/device/settings.h"
+#include "services/scene/render.h"
 
 namespace vel::sdl {
 

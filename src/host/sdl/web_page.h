@@ -10,7 +10,7 @@
 
 #include "engine/math.h"
 #include "host/sdl/letterbox.h"
-#include "services/screen.h"
+#include "services/device/screen.h"
 
 namespace vel {
 class Engine;

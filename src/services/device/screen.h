@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/math.h"
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 namespace vel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 namespace vel {
 

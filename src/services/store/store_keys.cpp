@@ -1,4 +1,4 @@
-#include "services/store_keys.h"
+#include "services/store/store_keys.h"
 
 #include <algorithm>
 #include <chrono>

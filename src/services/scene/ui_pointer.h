@@ -7,7 +7,7 @@
 
 #include "engine/math.h"
 #include "engine/object.h"
-#include "services/input.h"
+#include "services/device/input.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "services/store_files.h"
+#include "services/store/store_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "services/settings.h"
-#include "services/store.h"
+#include "services/device/settings.h"
+#include "services/store/store.h"
 
 namespace vel::store_files {
 

@@ -1,4 +1,4 @@
-#include "services/screen.h"
+#include "services/device/screen.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "services/store.h"
+#include "services/store/store.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
-#include "services/store_files.h"
-#include "services/store_format.h"
-#include "services/store_keys.h"
-#include "services/store_lock.h"
-#include "services/store_writer.h"
+#include "services/store/store_files.h"
+#include "services/store/store_format.h"
+#include "services/store/store_keys.h"
+#include "services/store/store_lock.h"
+#include "services/store/store_writer.h"
 
 namespace vel {
 

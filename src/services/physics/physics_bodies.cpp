@@ -5,7 +5,7 @@
 
 #include "engine/entity.h"
 #include "services/current.h"
-#include "services/physics_world.h"
+#include "services/physics/physics_world.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/ads.h"
+#include "services/device/ads.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "services/store_lock.h"
+#include "services/store/store_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "services/store_files.h"
+#include "services/store/store_files.h"
 
 namespace vel {
 

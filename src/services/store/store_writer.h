@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace vel {
 

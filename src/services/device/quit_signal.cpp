@@ -1,4 +1,4 @@
-#include "services/quit_signal.h"
+#include "services/device/quit_signal.h"
 
 #include <signal.h>
 

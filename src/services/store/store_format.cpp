@@ -1,10 +1,10 @@
-#include "services/store_format.h"
+#include "services/store/store_format.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace vel {
 

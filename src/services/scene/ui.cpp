@@ -1,10 +1,10 @@
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 #include <algorithm>
 
 #include "engine/entity.h"
-#include "services/render.h"
-#include "services/ui_pointer.h"
+#include "services/scene/render.h"
+#include "services/scene/ui_pointer.h"
 
 namespace vel {
 

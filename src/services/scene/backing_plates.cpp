@@ -1,4 +1,4 @@
-#include "services/backing_plates.h"
+#include "services/scene/backing_plates.h"
 
 #include <algorithm>
 

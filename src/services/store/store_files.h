@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/settings.h"  // quotedPath(): every message shows a path that way
+#include "services/device/settings.h"  // quotedPath(): every message shows a path that way
 
 namespace vel::store_files {
 

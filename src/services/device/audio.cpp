@@ -1,7 +1,7 @@
-#include "services/audio.h"
+#include "services/device/audio.h"
 
-#include "services/asset_table.h"
 #include "services/current.h"
+#include "services/scene/asset_table.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/render.h"
+#include "services/scene/render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include "engine/core.h"
 #include "engine/entity.h"
-#include "services/asset_table.h"
 #include "services/current.h"
-#include "services/screen.h"
+#include "services/device/screen.h"
+#include "services/scene/asset_table.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/store_writer.h"
+#include "services/store/store_writer.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -22,9 +22,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "services/store_files.h"
-#include "services/store_format.h"
-#include "services/store_lock.h"
+#include "services/store/store_files.h"
+#include "services/store/store_format.h"
+#include "services/store/store_lock.h"
 
 namespace vel {
 

@@ -1,12 +1,12 @@
 // The physics world: fixed steps on scaled time, transform exchange with entities, contact events.
-#include "services/physics.h"
+#include "services/physics/physics.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "engine/core.h"
 #include "engine/entity.h"
-#include "services/physics_world.h"
+#include "services/physics/physics_world.h"
 
 namespace vel {
 namespace {

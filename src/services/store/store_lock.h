@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/store.h"
+#include "services/store/store.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "services/ui_pointer.h"
+#include "services/scene/ui_pointer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/core.h"
 #include "engine/entity.h"
 #include "engine/scene.h"
-#include "services/ui.h"
+#include "services/scene/ui.h"
 
 namespace vel {
 
