@@ -327,20 +327,56 @@ if [ "$(cat "$stage/.key" 2>/dev/null)" != "$stage_key" ]; then
   echo "$stage_key" >"$stage/.key"
 fi
 
+# --- what the first screen needs, and what follows it ---------------------------------------------
+# The music, the sounds of a run's events and the explosion's frames are heard and seen only once a run
+# is going (and its first seconds hold none of them): they leave the page's data file for one pack that the page
+# fetches after the first frame (velmora-late.data) and writes into the same folder of the game's file
+# system. The game reads their names in late.txt and waits for a file listed there instead of
+# counting it missing.
+late_files=(sounds/bgmusic.ogg sounds/carExplosionFinalSound.ogg sounds/deathBoom.ogg sounds/highScoreSound.ogg
+  sounds/siren.ogg sounds/missleLaunch.ogg sounds/misslePick.ogg sounds/missleEmpty.ogg sounds/shieldup.ogg
+  sounds/shielddown.ogg sounds/shieldCarHit.ogg sounds/x2pickSound.ogg sounds/x3pickSound.ogg sounds/x5pickSound.ogg)
+for i in 0 1 2 3 4 5 6 7; do late_files+=("sprites/explosion_$i.webp"); done
+first="$root/build/web-first"
+first_key="$stage_key $(printf '%s\n' "${late_files[@]}" | sha256sum | cut -c1-16)"
+if [ "$(cat "$first/.key" 2>/dev/null)" != "$first_key" ]; then
+  rm -rf "$first"
+  cp -r "$stage" "$first"
+  for f in "${late_files[@]}"; do
+    [ -f "$first/$f" ] || {
+      echo "web.sh: $f, meant to follow the first frame, is not among the page's assets" >&2
+      exit 1
+    }
+    rm "$first/$f"
+  done
+  printf '%s\n' "${late_files[@]}" >"$first/late.txt"
+  echo "$first_key" >"$first/.key"
+fi
+# The pack: one line of JSON naming each file and its size, then the files' bytes one after another.
+late_pack="$root/build/velmora-late.data"
+python3 - "$stage" "$late_pack" "${late_files[@]}" <<'PY' || exit 1
+import json, pathlib, sys
+src, out, names = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3:]
+blobs = [(src / n).read_bytes() for n in names]
+head = json.dumps([{'path': n, 'size': len(b)} for n, b in zip(names, blobs)], separators=(',', ':'))
+out.write_bytes(head.encode() + b'\n' + b''.join(blobs))
+PY
+
 # --- the page's game ------------------------------------------------------------------------------
 echo "web.sh: building the game for the page"
-em_build web web-cmake "the page build" -DVELMORA_WEB_NODE=OFF -DVELMORA_WEB_ASSETS="$stage"
+em_build web web-cmake "the page build" -DVELMORA_WEB_NODE=OFF -DVELMORA_WEB_ASSETS="$first"
 
 # --- build/web/: exactly what a static host serves ------------------------------------------------
 out="$root/build/web"
 rm -rf "$out.new"
 mkdir -p "$out.new"
 cp "$root/build/web-cmake/velmora.js" "$root/build/web-cmake/velmora.wasm" "$root/build/web-cmake/velmora.data" "$out.new/"
+cp "$late_pack" "$out.new/"
 cp "$root/web/index.html" "$root/web/page.js" "$root/web/manifest.webmanifest" "$out.new/"
 python3 "$root/tools/web_icons.py" "$root/assets/sprites/blueCarSprite.png" "$out.new"
 optipng -quiet -o5 -strip all "$out.new/icon-192.png" "$out.new/icon-512.png"
 # The service worker is named after the build, so a new build replaces the offline copy.
-build_id="$(cd "$out.new" && cat index.html page.js manifest.webmanifest velmora.js velmora.wasm velmora.data | sha256sum | cut -c1-12)"
+build_id="$(cd "$out.new" && cat index.html page.js manifest.webmanifest velmora.js velmora.wasm velmora.data velmora-late.data | sha256sum | cut -c1-12)"
 # (Not the 512-pixel icon: only installing the game reads it, and the browser fetches it then.)
 shell='["./", "page.js", "manifest.webmanifest", "icon-192.png"]'
 sed -e "s|@BUILD@|$build_id|" -e "s|@SHELL@|$shell|" "$root/web/sw.js" >"$out.new/sw.js"
@@ -349,16 +385,26 @@ mv "$out.new" "$out"
 
 # Sizes as a browser downloads them (gzip, as static hosts serve them).
 total=0
+later=0
 printf 'web.sh: build/web/ (%s):\n' "$build_id"
 for f in "$out"/*; do
   raw=$(stat -c %s "$f")
   gz=$(gzip -9 -c "$f" | wc -c)
   note=""
-  # The big icon is fetched only when the game is installed, not on a visit.
-  if [ "$(basename "$f")" = icon-512.png ]; then note=" (on installing)"; else total=$((total + gz)); fi
+  # The big icon is fetched only when the game is installed, not on a visit; the late pack after the
+  # first frame.
+  case "$(basename "$f")" in
+  icon-512.png) note=" (on installing)" ;;
+  velmora-late.data)
+    note=" (after the first frame)"
+    later=$((later + gz))
+    ;;
+  *) total=$((total + gz)) ;;
+  esac
   printf '  %-22s %9d bytes, %9d gzipped%s\n' "$(basename "$f")" "$raw" "$gz" "$note"
 done
-printf '  %-22s %9s        %9d gzipped (first visit)\n' "total" "" "$total"
+printf '  %-22s %9s        %9d gzipped (first visit, up to the first frame)\n' "total" "" "$total"
+printf '  %-22s %9s        %9d gzipped (with what follows the first frame)\n' "" "" "$((total + later))"
 echo "$total" >"$root/build/web-size.txt"
 
 if [ "$serve" = 1 ]; then

@@ -35,6 +35,9 @@
     startSteps: [],       // the game's start, step by step: { name, ownTask } (see velmoraStartStep below)
     verifying: [],        // the percentages the start's replay of an opened run showed
     verifiedAt: 0,        // performance.now() when that replay was done
+    lateFiles: [],        // the files that followed the first frame, once written where the game reads them
+    lateAt: 0,            // performance.now() when they were
+    lateTries: 0,         // downloads of them tried
   });
 
   function show(text, isError) {
@@ -538,6 +541,7 @@
       Module.velmoraFirstFrame = function () {
         if (state.firstFrameAt) return;
         state.firstFrameAt = performance.now();
+        loadLate();
         // Shown two animation frames later: the page's frame that first shows the canvas waits for the
         // GPU to have the first picture's images in place (a browser drawing the page in software reads
         // the canvas back then), and two frames give it the time to put them there first.
@@ -571,6 +575,47 @@
     },
   });
 
+  // What the first screen does not need (the music, the crash's sounds and frames) comes in one pack
+  // after the first frame: a line of JSON naming each file and its size, then their bytes. Each is
+  // written into the game's asset folder, and the game is told; a failed download is tried again.
+  let lateLoading = null;
+  function loadLate() {
+    if (!lateLoading) lateLoading = fetchLate();
+    return lateLoading;
+  }
+  function fetchLate() {
+    state.lateTries++;
+    return fetch('velmora-late.data').then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then(function (buffer) {
+      const bytes = new Uint8Array(buffer);
+      const end = bytes.indexOf(10);
+      if (end < 0) throw new Error('no index');
+      const files = JSON.parse(new TextDecoder().decode(bytes.subarray(0, end)));
+      let at = end + 1;
+      for (const f of files) {
+        if (!/^[a-z]+\/[A-Za-z0-9_.-]+$/.test(f.path) || !(f.size >= 0) || at + f.size > bytes.length) {
+          throw new Error('damaged at ' + f.path);
+        }
+        at += f.size;
+      }
+      at = end + 1;
+      for (const f of files) {
+        Module.FS.writeFile('/assets/' + f.path, bytes.subarray(at, at + f.size));
+        at += f.size;
+        state.lateFiles.push(f.path);
+      }
+      state.lateAt = performance.now();
+      if (Module._velmora_web_assets_arrived) Module._velmora_web_assets_arrived();
+    }).catch(function (e) {
+      console.warn('velmora: the music and the crash\'s pictures could not be downloaded (' + e.message + '); trying again');
+      return new Promise(function (resolve) {
+        setTimeout(function () { resolve(fetchLate()); }, Math.min(60000, 5000 * state.lateTries));
+      });
+    });
+  }
+
   function startGame() {
     const run = function (scriptPath) {
       state.phase = 'running';
@@ -581,10 +626,13 @@
       Module.callMain(a);
     };
     if (!scriptOk) { run(null); return; }
-    fetch(script).then(function (r) {
+    // A script plays through in one go, before the page could write anything into the game's folder:
+    // what follows the first frame of a visit is there before it starts.
+    Promise.all([fetch(script).then(function (r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.text();
-    }).then(function (text) {
+    }), loadLate()]).then(function (got) {
+      const text = got[0];
       Module.FS.writeFile('/play.scn', text);
       run('/play.scn');
     }, function (e) { fail('The script "' + script + '" could not be loaded (' + e.message + ').'); });

@@ -4,7 +4,9 @@
 // the arrows steer by real multi-touch, a scenario plays in the page, storage that fails (full, faked
 // and by a real quota, cleared under the game, deleted or upgraded by another page, a damaged save) is
 // said in one line and healed where it can be, and a daily road is driven twice (the second run with
-// the first one's ghost) and its share line copied.
+// the first one's ghost) and its share line copied. The first visit downloads what the first screen
+// needs; the music and the explosion's frames follow the first frame: the music starts once its file has
+// come, and the explosion is drawn with its frames.
 //   node browser_test.mjs BUILD_WEB_DIR SCENARIO_DIR SCREENSHOT_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -42,7 +44,10 @@ const inlineScenarios = {
     'spawn police @PlayerCar 0 2.13', 'frames 8', 'expect store playeralive 0', 'expect value RunEffects.shakeLeft 0',
     'expect value RunHaptics.pulses 0', ''].join('\n'),
 };
+// While `lateHeld` is set, the pack that follows the first frame is held back until releaseLate().
+let lateHeld = false, releaseLate = () => {};
 const { server, origin } = await serveFolder(webDir, (rel) => {
+  if (rel === '/velmora-late.data' && lateHeld) return { wait: new Promise((r) => { releaseLate = r; }) };
   if (rel.startsWith('/scenarios/')) return { base: scenarioDir, rel: rel.slice('/scenarios'.length) };
   const inline = rel.startsWith('/inline/') ? inlineScenarios[rel.slice('/inline/'.length)] : undefined;
   return inline !== undefined ? { body: inline } : null;
@@ -202,6 +207,28 @@ try {
         'the canvas has the WebGL context the game asks for', glContext);
   const firstFrame = await page.evaluate(() => window.velmora.firstFrameAt);
   console.log(`figures: first frame ${firstFrame.toFixed(0)} ms after navigation, main menu ${menuAt} ms after load began`);
+  // The first visit up to the first frame, gzipped as static hosts send it: what the page fetched before
+  // it. What the first screen does not need follows the first frame, into the game's asset folder.
+  const pack = fs.readFileSync(path.join(webDir, 'velmora-late.data'));
+  const lateNames = JSON.parse(pack.subarray(0, pack.indexOf(10)).toString()).map((f) => f.path);
+  check(['sounds/bgmusic.ogg', ...[0, 1, 2, 3, 4, 5, 6, 7].map((i) => `sprites/explosion_${i}.webp`)]
+    .every((f) => lateNames.includes(f)), 'the music and the explosion\'s frames are in the late pack', lateNames.join(' '));
+  const late = await waitFor(page, 'the files that follow the first frame arrive', () => page.evaluate(() => {
+    const v = window.velmora;
+    return v.lateAt > 0 && { at: v.lateAt, firstFrame: v.firstFrameAt, files: v.lateFiles,
+      there: v.lateFiles.filter((f) => Module.FS.analyzePath('/assets/' + f).exists) };
+  }), 30000);
+  check(late && late.at > late.firstFrame, 'they come after the first frame', JSON.stringify(late));
+  check(late && JSON.stringify(late.files) === JSON.stringify(lateNames) && late.there.length === lateNames.length,
+        'the late pack\'s files are where the game reads them', JSON.stringify(late));
+  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => ({
+    file: new URL(e.name).pathname.slice(1).split('?')[0] || 'index.html', at: e.startTime })));
+  const firstFiles = ['index.html', ...fetched.filter((e) => e.at < firstFrame).map((e) => e.file)];
+  const firstBytes = [...new Set(firstFiles)].reduce((n, f) => n + execFileSync('gzip', ['-9', '-c', path.join(webDir, f)]).length, 0);
+  console.log(`figures: first visit up to the first frame ${firstBytes} bytes gzipped (${firstFiles.join(' ')})`);
+  check(firstBytes <= 1500000, 'the first visit up to the first frame is within 1.5 MB gzipped', `${firstBytes} bytes`);
+  check(fetched.some((e) => e.file === 'velmora-late.data' && e.at > firstFrame) && !firstFiles.includes('velmora-late.data'),
+        'the late pack is fetched only after the first frame', JSON.stringify(fetched));
   const before = await store(page);
 
   // PLAY sits in the middle of the canvas, a little below its centre.
@@ -227,6 +254,11 @@ try {
   await page.lean(0);
   const crashed = await waitFor(page, 'a crash ends the run', async () => (await store(page)).playeralive === 0, 180000);
   if (crashed) {
+    // The second crash at once (a run would take minutes to bring it): an ambulance from behind wrecks
+    // the car in an explosion, whose frames came after the first frame.
+    const [cx, cy] = (await inspect(page, 'entity PlayerCar'))?.position ?? [0, 0];
+    check(await inspect(page, `spawn ambulance ${cx} ${cy - 2.6}`) === true, 'an ambulance comes up behind the car');
+    await waitFor(page, 'the second crash wrecks the car', async () => (await inspect(page, 'entity PlayerCar')) === null, 5000);
     await sleep(1500);
     await shot(page, 'crash');
     const buzzed = await page.evaluate(() => window.velmoraVibrations);
@@ -245,6 +277,10 @@ try {
     `${paintedMedian.toFixed(2)} times over (median), ${gl.imageUploads} sprite and ${gl.uploads - gl.imageUploads} ` +
     `other texture uploads`);
   check(gl.frames > 100, 'the run\'s frames were counted', `${gl.frames} frames`);
+  const blasts = [...new Set(glFrames.flatMap((f) => Object.keys(f.files || {})).filter((f) => /\/explosion_\d\.png$/.test(f)))].sort();
+  console.log(`     explosion frames drawn: ${blasts.map((f) => f.replace(/.*\//, '')).join(' ') || 'none'}`);
+  check(blasts.length === 8, 'the wreck\'s explosion is drawn with its eight frames', `${blasts.length} of 8`);
+
   check(gl.imageUploads === 0, 'no sprite is uploaded to the GPU during a run', `${gl.imageUploads} uploads`);
   check(paintedMedian <= 1.75, 'a run\'s frame is painted at most 1.75 times over (median)', paintedMedian.toFixed(2));
   // The values the reload must show: once the game has stopped changing them and they are synced.
@@ -306,6 +342,61 @@ try {
   await waitFor(page, 'the game loads offline after the first visit', () => page.evaluate(() => window.velmora.firstFrameAt > 0), 60000);
   await page.setOfflineMode(false);
   await page.close();
+
+  // The music when its file comes late: a first visit whose late pack is held back. The game's sound
+  // output is listened to through an analyser on what reaches the speakers: after the first tap (which
+  // lets the page make sound) the menu is silent while the music's file is missing, and plays once the
+  // pack has come.
+  lateHeld = true;
+  const listening = await browser.createBrowserContext();
+  const ear = await phonePage(listening);
+  await ear.evaluateOnNewDocument(() => {
+    const connect = AudioNode.prototype.connect;
+    window.velmoraEars = [];
+    AudioNode.prototype.connect = function (to, ...rest) {
+      if (to instanceof AudioDestinationNode && !this.velmoraHeard) {
+        this.velmoraHeard = true;
+        const a = this.context.createAnalyser();
+        a.fftSize = 2048;
+        connect.call(this, a);
+        window.velmoraEars.push(a);
+      }
+      return connect.call(this, to, ...rest);
+    };
+  });
+  // The share of `ms` in 50 ms looks at which the output is louder than a whisper (RMS 0.005).
+  const loudShare = (p, ms) => p.evaluate((ms) => new Promise((resolve) => {
+    let looks = 0, loud = 0;
+    const buf = new Float32Array(2048);
+    const timer = setInterval(() => {
+      looks++;
+      for (const a of window.velmoraEars) {
+        a.getFloatTimeDomainData(buf);
+        let sum = 0;
+        for (const v of buf) sum += v * v;
+        if (Math.sqrt(sum / buf.length) > 0.005) { loud++; break; }
+      }
+    }, 50);
+    setTimeout(() => { clearInterval(timer); resolve(looks ? loud / looks : 0); }, ms);
+  }), ms);
+  await ear.goto(origin + '/', { waitUntil: 'load' });
+  await waitFor(ear, 'the page with its late pack held back reaches the menu', async () => (await sceneName(ear)) === 'mainmenu', 60000);
+  await ear.touchscreen.tap(60, 420);  // beside the car, on no control
+  await waitFor(ear, 'the first tap opens the sound output', () => ear.evaluate(() => window.velmoraEars.length > 0), 10000);
+  await sleep(500);
+  const silentLoud = await loudShare(ear, 1500);
+  check(await ear.evaluate(() => window.velmora.lateFiles.length === 0) && silentLoud < 0.1,
+        'without its file the menu is silent, and nothing fails', `${(silentLoud * 100).toFixed(0)} % loud; ${ear.logs.slice(-3).join(' | ')}`);
+  releaseLate();
+  lateHeld = false;
+  await waitFor(ear, 'the held pack arrives', () => ear.evaluate(() => window.velmora.lateAt > 0), 30000);
+  await sleep(500);
+  const musicLoud = await loudShare(ear, 2000);
+  console.log(`     the menu's sound output loud ${(silentLoud * 100).toFixed(0)} % of the time before the music's file, ${(musicLoud * 100).toFixed(0)} % after`);
+  check(musicLoud > 0.8, 'the music starts once its file is there', `${(musicLoud * 100).toFixed(0)} % loud`);
+  check(!ear.logs.some((l) => /bgmusic|explosion_|stays silent|plain shape/.test(l)), 'no late file was counted missing',
+        ear.logs.filter((l) => /bgmusic|explosion_|stays silent|plain shape/.test(l)).join(' | '));
+  await listening.close();
 
   // A notched phone: the page's insets (forced through the address, as CSS env() cannot be emulated)
   // become the game's safe area in canvas units (two per CSS pixel at 540x960).

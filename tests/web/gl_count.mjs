@@ -9,7 +9,9 @@
 // = those from a decoded image (the sprites; texts come as pixel arrays), buffers = bufferData +
 // bufferSubData, pixels = the area the frame's triangles cover, clipped to the scissor box (each
 // triangle counted by half its bounding box: exact for the upright quads the game draws, more for
-// turned ones), so pixels / (width x height) is how many times over the frame is painted.
+// turned ones), so pixels / (width x height) is how many times over the frame is painted, and files =
+// { FILE: draws } for the sprites the frame's draws sampled (a texture is known by the file whose
+// decoded image the page uploaded into it).
 
 // Runs in the page before any of its scripts.
 export function glCountScript() {
@@ -18,6 +20,7 @@ export function glCountScript() {
   // What the vertex buffers hold and where positions are read from (attribute 0, two floats).
   const shadow = new Map();
   const sizes = new Map();
+  const files = (gl.textureFiles = new Map());  // texture -> the sprite file uploaded into it
   let texture = null;
   let arrayBuffer = null, posStride = 0, posOffset = -1, scissorOn = false, box = null;
   const track = {
@@ -40,7 +43,13 @@ export function glCountScript() {
     disable(a) { if (a[0] === 0x0C11) scissorOn = false; },
     scissor(a) { box = a.slice(0, 4); },
     bindTexture(a) { texture = a[1]; },
-    texImage2D(a) { sizes.set(texture, a.length >= 8 ? a[3] + 'x' + a[4] : (a[5] && a[5].width) + 'x' + (a[5] && a[5].height)); },
+    texImage2D(a) {
+      sizes.set(texture, a.length >= 8 ? a[3] + 'x' + a[4] : (a[5] && a[5].width) + 'x' + (a[5] && a[5].height));
+      const src = a[a.length - 1], images = window.Module && window.Module.velmoraImages;
+      files.delete(texture);
+      if (!images || !src || typeof src !== 'object' || ArrayBuffer.isView(src)) return;
+      for (const file of Object.keys(images)) if (images[file].bitmap === src) files.set(texture, file);
+    },
   };
   const covered = (ctx, mode, first, count) => {
     const b = shadow.get(arrayBuffer);
@@ -93,7 +102,11 @@ export function glCountScript() {
           const n = gl.now;
           n.calls++;
           gl.names[name] = (gl.names[name] || 0) + 1;
-          if (draws.has(name)) n.draws++;
+          if (draws.has(name)) {
+            n.draws++;
+            const file = files.get(texture);
+            if (file) { n.files = n.files || {}; n.files[file] = (n.files[file] || 0) + 1; }
+          }
           else if (uploads.has(name)) {
             n.uploads++;
             n.uploadBytes += bytesOf(name, a);

@@ -1,6 +1,6 @@
 // Audits the built page with Lighthouse (mobile: its default simulated phone and network) in Debian's
 // Chromium. It fails on what does not depend on how fast or busy this machine is: accessibility, best
-// practices and SEO below 100, a first visit that downloads more than the page's byte budget, more
+// practices and SEO below 100, a first visit that downloads more than the page's byte budgets, more
 // requests than its budget, or a file downloaded twice. The performance score and its metrics are
 // measured on this machine's main thread, so they are printed every run beside their target and never
 // fail it (speed goals are met in benchmarks: `node lighthouse.mjs build/web 5` takes the best of five
@@ -36,8 +36,12 @@ const reportDir = path.resolve(reportArg || path.join(webDir, '..', 'lighthouse'
 // Checked: each must be met. Shown: printed with its target, never failed on.
 const targets = { accessibility: 100, 'best-practices': 100, seo: 100 };
 const shown = { performance: 95 };
-// The first visit: at most this many bytes (gzipped, as sent) in at most this many requests.
-const kByteBudget = 2000000;
+// The first visit: at most this many bytes (gzipped, as sent) for what the first screen needs, and at
+// most this many with what the page fetches after its first frame (`kAfterFirstFrame`), in at most
+// this many requests.
+const kByteBudget = 1500000;
+const kWholeBudget = 2000000;
+const kAfterFirstFrame = new Set(['velmora-late.data']);
 const kRequestBudget = 12;
 const kQuietBenchmark = 2000;
 const kPhoneSlowdown = constants.throttling.mobileSlow4G.cpuSlowdownMultiplier;  // 4
@@ -160,10 +164,12 @@ if (!results.length) {
   }
   // The first visit, as this server sent it in the first finished run.
   const first = results[0].served;
-  const bytes = first.reduce((n, e) => n + e.bytes, 0);
+  const whole = first.reduce((n, e) => n + e.bytes, 0);
+  const bytes = first.filter((e) => !kAfterFirstFrame.has(e.file)).reduce((n, e) => n + e.bytes, 0);
   const files = first.filter((e) => e.status === 200);
-  const line = `first visit ${bytes} bytes in ${files.length} requests (budget ${kByteBudget} bytes, ${kRequestBudget} requests)`;
-  if (bytes > kByteBudget || files.length > kRequestBudget) fail(line);
+  const line = `first visit ${bytes} bytes for the first screen, ${whole} with what follows it, in ${files.length} ` +
+    `requests (budget ${kByteBudget} and ${kWholeBudget} bytes, ${kRequestBudget} requests)`;
+  if (bytes > kByteBudget || whole > kWholeBudget || files.length > kRequestBudget) fail(line);
   else console.log(`ok   lighthouse ${line}`);
   const count = new Map();
   for (const e of files) count.set(e.file, [...(count.get(e.file) || []), e.path]);

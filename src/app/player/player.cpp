@@ -268,6 +268,15 @@ struct PlayerRun {
             if (what.rfind("entity ", 0) == 0 && engine.scene()) {
                 if (const Entity* e = engine.scene()->find(what.substr(7))) return dumpEntity(*e);
             }
+            // A template of the scene made at X Y, as the scenarios' spawn does: the page's tests bring
+            // traffic onto the car where a real run would take minutes to.
+            if (what.rfind("spawn ", 0) == 0 && engine.scene()) {
+                char name[64];
+                float x = 0, y = 0;
+                if (std::sscanf(what.c_str() + 6, "%63s %f %f", name, &x, &y) != 3) return "false";
+                const TemplateRef t = engine.scene()->findTemplate(name);
+                return t && engine.scene()->instantiate(t, Vec3{x, y, 0}, 0) ? "true" : "false";
+            }
             // Where a UI entity is drawn, in canvas units (origin lower-left): tests put fingers on it.
             if (what.rfind("rect ", 0) == 0 && engine.scene()) {
                 if (const Entity* e = engine.scene()->find(what.substr(5))) {

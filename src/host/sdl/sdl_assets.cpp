@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "host/sdl/decode_budget.h"
 #include "services/device/settings.h"
@@ -104,6 +106,70 @@ bool assetExists(const std::string& relative) {
     if (!rw) return false;
     SDL_RWclose(rw);
     return true;
+}
+
+namespace {
+// The files of late.txt not seen in the folder yet (read once), and whether some may have come since.
+struct LateFiles {
+    bool read = false;
+    std::set<std::string> waiting;
+    bool arrivals = false;
+};
+LateFiles& lateFiles() {
+    static LateFiles late;
+    if (late.read) return late;
+    late.read = true;
+    SDL_RWops* rw = openAsset("late.txt");
+    if (!rw) return late;
+    const Sint64 size = SDL_RWsize(rw);
+    std::string text(size > 0 && size < (1 << 20) ? static_cast<size_t>(size) : 0, '\0');
+    if (!text.empty() && SDL_RWread(rw, text.data(), 1, text.size()) != text.size()) text.clear();
+    SDL_RWclose(rw);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && !assetExists(line)) late.waiting.insert(line);
+        at = end + 1;
+    }
+    return late;
+}
+}  // namespace
+
+bool assetPending(const std::string& relative) {
+    LateFiles& late = lateFiles();
+    if (late.waiting.empty()) return false;
+    std::string name = relative;
+    auto it = late.waiting.find(name);
+    // A page's NAME.webp stands for the sprite's NAME.png.
+    if (it == late.waiting.end() && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        it = late.waiting.find(name.replace(name.size() - 4, 4, ".webp"));
+    if (it == late.waiting.end()) return false;
+    if (!assetExists(*it)) return true;
+    late.waiting.erase(it);
+    return false;
+}
+
+void noteAssetsArrived() {
+    lateFiles().arrivals = true;
+}
+
+std::vector<std::string> assetsArrived() {
+    LateFiles& late = lateFiles();
+    std::vector<std::string> came;
+    if (!late.arrivals) return came;
+    late.arrivals = false;
+    for (auto it = late.waiting.begin(); it != late.waiting.end();) {
+        if (assetExists(*it)) {
+            came.push_back(*it);
+            it = late.waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return came;
 }
 
 SDL_Surface* loadPng(SDL_RWops* rw, std::string& why, DecodeBudget* budget) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 namespace vel::sdl {
 
@@ -25,6 +26,15 @@ SDL_RWops* openRegularFile(const std::string& path);
 SDL_RWops* openAsset(const std::string& relative);
 // True when the asset exists.
 bool assetExists(const std::string& relative);
+// Files that follow the rest: the asset folder's late.txt names them (one relative path a line; a
+// page fetches them after its first frame and writes them into the folder). Until one is there it is
+// pending, not missing: what needs it waits (a sound stays silent, a sprite is left out of the frame)
+// instead of counting it missing for good. A NAME.png asked for stands for a listed NAME.webp.
+bool assetPending(const std::string& relative);
+// Some late files may have come (the page says so after writing them).
+void noteAssetsArrived();
+// The late files that came since the last call, once noteAssetsArrived() said so.
+std::vector<std::string> assetsArrived();
 
 // The largest image the game decodes, per side: a file claiming more is refused before decoding.
 inline constexpr int kMaxImageSide = 8192;

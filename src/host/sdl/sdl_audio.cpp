@@ -54,11 +54,26 @@ bool MixerAudio::openDeferred(std::string& error) {
     loops.swap(pending_);
     if (!open(error)) return false;
     apply();
+    startPending(loops);
+    return true;
+}
+
+void MixerAudio::startPending(const std::vector<PendingLoop>& loops) {
     for (const PendingLoop& p : loops) {
+        if (assetPending(p.clip->file)) {
+            pending_.push_back(p);  // its voice id stays the one the game holds
+            continue;
+        }
         --plays_;  // counted when it was asked for
         if (const int voice = play(*p.clip, true, p.volume)) forwarded_[p.voice] = voice;
     }
-    return true;
+}
+
+void MixerAudio::startArrived() {
+    if (!open_ || pending_.empty()) return;
+    std::vector<PendingLoop> loops;
+    loops.swap(pending_);
+    startPending(loops);
 }
 
 Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
@@ -161,7 +176,9 @@ int MixerAudio::playStreamed(const AudioClip& clip, float volume) {
 }
 
 int MixerAudio::play(const AudioClip& clip, bool loop, float volume) {
-    if (waitingToOpen() && loop) {
+    const bool coming = assetPending(clip.file);
+    if (coming && !loop) return 0;
+    if ((waitingToOpen() || (coming && open_)) && loop) {
         const int voice = voiceId(kPendingChannel);
         pending_.push_back({&clip, volume, voice});
         return voice;

@@ -32,6 +32,9 @@ class MixerAudio : public AudioBackend {
     bool waitingToOpen() const { return deferred_ && !open_; }
     // Opens the device put off by deferOpen(); false (with one line in `error`) when there is none.
     bool openDeferred(std::string& error);
+    // A looping clip whose file is still on its way (assetPending) is remembered the same way, and
+    // starts here once its file has come; a one-shot sound asked for before then stays silent.
+    void startArrived();
 
     int play(const AudioClip& clip, bool loop, float volume) override;
     void stop(int voice) override;
@@ -60,6 +63,9 @@ class MixerAudio : public AudioBackend {
     // Starts `clip` as the streamed music when it is one and the stream is free; 0 otherwise.
     int playStreamed(const AudioClip& clip, float volume);
     void apply();
+    // Starts each of `loops` whose file is there, and keeps the others pending.
+    struct PendingLoop;
+    void startPending(const std::vector<PendingLoop>& loops);
     int voiceId(unsigned channel);
     SoundFormat outputFormat() const;
 
@@ -70,7 +76,7 @@ class MixerAudio : public AudioBackend {
     };
     bool open_ = false;
     bool deferred_ = false;
-    std::vector<PendingLoop> pending_;        // loops to start when the device opens
+    std::vector<PendingLoop> pending_;        // loops to start when the device opens or their file comes
     std::unordered_map<int, int> forwarded_;  // a pending loop's voice id -> the voice it became
     bool paused_ = false, suspended_ = false;
     std::unordered_map<const AudioClip*, Mix_Chunk*> chunks_;  // null: missing file (reported once)

@@ -227,6 +227,21 @@ bool Host::present(Engine& engine) {
 }
 
 void Host::preloadSprites() {
+    // Files that followed the first frame: a loop waiting for one starts, and their sprites are decoded
+    // ahead of their first draw like the others.
+    if (const std::vector<std::string> came = assetsArrived(); !came.empty()) {
+        audio_->startArrived();
+#ifdef __EMSCRIPTEN__
+        std::vector<std::string> paths;
+        for (const std::string& file : came) {
+            if (file.rfind("sprites/", 0) != 0) continue;
+            const std::string stem = file.substr(8, file.rfind('.') - 8);
+            paths.push_back(assetDir() + "/sprites/" + stem + ".png");
+            preload_.push_back(stem);
+        }
+        web::prefetchImages(paths);
+#endif
+    }
 #ifdef __EMSCRIPTEN__
     // In the order the page decodes them: asking for a sprite further on would start its decoding
     // now, ahead of the page's own pace.

@@ -180,6 +180,9 @@ const TextureCache::Entry& TextureCache::get(const Sprite* sprite) {
     if (!sprite) return none;
     auto it = entries_.find(sprite);
     if (it != entries_.end()) return it->second;
+    // On its way (a page fetches it after its first frame): left out of this frame, asked for again by
+    // the next, and never counted missing.
+    if (assetPending(sprite->file)) return none;
     if (!bordersLoaded_) loadBorders();
     Entry e;
     if (auto b = borders_.find(sprite->name); b != borders_.end())

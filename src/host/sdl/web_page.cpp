@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/sdl/sdl_assets.h"
 #include "host/sdl/sdl_input.h"
 #include "runtime/engine.h"
 
@@ -456,6 +457,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_press(const char* id) {
     // The page's copy follows at once, not a few frames later.
     vel::sdl::web::g_stepsSinceMirror = 1000;
     return pressed;
+}
+// Called by the page once it has written the files that follow the first frame into the asset folder.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_assets_arrived() {
+    vel::sdl::noteAssetsArrived();
 }
 // Called by the page for the browser's Back button.
 extern "C" EMSCRIPTEN_KEEPALIVE void velmora_web_back() {

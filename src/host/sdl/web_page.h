@@ -70,9 +70,10 @@ void verifyProgress(int percent);
 bool openRun(const std::string& code);
 bool pasteRun();
 // What the page may read of the running game (velmora_web_inspect: "store", "scene", "entity NAME",
-// "safearea", "mirror"), as JSON; set by the player, which knows how the game describes itself. The
-// "mirror" (the screen's controls and texts) goes to the page by itself whenever it changes, and the page
-// presses its controls through velmora_web_press ("press ID" here).
+// "safearea", "mirror"; "spawn NAME X Y" makes a template of the scene there and answers true), as JSON; set
+// by the player, which knows how the game describes itself. The "mirror" (the screen's controls and texts)
+// goes to the page by itself whenever it changes, and the page presses its controls through velmora_web_press
+// ("press ID" here).
 void setInspector(std::function<std::string(const std::string& what)> inspector);
 
 }  // namespace web
