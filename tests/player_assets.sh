@@ -8,21 +8,8 @@
 set -euo pipefail
 velmora="$1"
 src="$2"
-stats="$(dirname "$velmora")/tests/png_stats"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-if [ ! -x "$stats" ]; then
-    echo "skipped: this build has no desktop player (VELMORA_SDL is off)"
-    exit 0
-fi
-command -v xvfb-run >/dev/null || fail "xvfb-run is missing (tools/deps.sh installs xvfb)"
-export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
-# The system libraries SDL loads and unloads at run time (X11, D-Bus) leak a little at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck source=tests/tools/player_setup.sh
+. "$(dirname "$0")/tools/player_setup.sh"
 
 cat >"$work/menu.scn" <<'EOF'
 load mainmenu

@@ -5,24 +5,8 @@
 # Usage: player_window.sh VELMORA SOURCE_DIR
 set -euo pipefail
 velmora="$1"
-stats="$(dirname "$velmora")/tests/png_stats"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-if [ ! -x "$stats" ]; then
-    # Built next to the player; without SDL there is no player to try.
-    echo "skipped: this build has no desktop player (VELMORA_SDL is off)"
-    exit 0
-fi
-command -v xvfb-run >/dev/null || fail "xvfb-run is missing (tools/deps.sh installs xvfb)"
-
-headless_asan="${ASAN_OPTIONS:-}"
-export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
-# The system libraries SDL loads and unloads at run time (X11, D-Bus) leak a little at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck source=tests/tools/player_setup.sh
+. "$(dirname "$0")/tools/player_setup.sh"
 
 # 1. No display: one clear line pointing to --headless, and no window.
 set +e
