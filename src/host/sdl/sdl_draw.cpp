@@ -258,19 +258,27 @@ Pose Drawer::drawnPose(const Entity& e, Vec2 textureOffset) const {
     const Pose now = poseOf(e, textureOffset);
     if (alpha_ >= 1) return now;
     const auto it = previous_.find(objectKey(e));
-    return blendPose(it == previous_.end() ? nullptr : &it->second, now, alpha_);
+    const bool kept = it != previous_.end() && it->second.tick == keptTick_;
+    return blendPose(kept ? &it->second.pose : nullptr, now, alpha_);
 }
 
 void Drawer::keepTick(Engine& engine) {
-    previous_.clear();
-    Scene* scene = engine.scene();
-    if (!scene) return;
-    if (const Camera* cam = Camera::main()) previous_[objectKey(cam->entity())] = poseOf(cam->entity(), {});
-    for (Component* c : scene->components()) {
-        const auto* sr = componentCast<const SpriteRenderer>(c);
-        if (!sr || sr->destroyed() || !sr->isActiveAndEnabled() || canvasOf(sr->entity())) continue;
-        previous_[objectKey(sr->entity())] = poseOf(sr->entity(), sr->textureOffset);
+    const uint64_t tick = ++keptTick_;
+    size_t live = 0;
+    const auto keep = [&](const Entity& e, Vec2 textureOffset) {
+        previous_[objectKey(e)] = {poseOf(e, textureOffset), tick};
+        ++live;
+    };
+    if (Scene* scene = engine.scene()) {
+        if (const Camera* cam = Camera::main()) keep(cam->entity(), {});
+        for (Component* c : scene->components()) {
+            const auto* sr = componentCast<const SpriteRenderer>(c);
+            if (!sr || sr->destroyed() || !sr->isActiveAndEnabled() || canvasOf(sr->entity())) continue;
+            keep(sr->entity(), sr->textureOffset);
+        }
     }
+    if (previous_.size() > 2 * live + 64)
+        std::erase_if(previous_, [tick](const auto& kv) { return kv.second.tick != tick; });
 }
 
 void Drawer::clipToWindow() {

@@ -128,7 +128,14 @@ class Drawer {
     };
     std::vector<Item> items_;  // reused every frame
     // The previous tick's poses of the world's drawn entities and camera, by object (slot, generation).
-    std::unordered_map<uint64_t, Pose> previous_;
+    // Entries are kept from tick to tick (no allocation per tick): one counts only when it was kept at
+    // the last keepTick; the others are dropped once they outnumber the live ones.
+    struct Kept {
+        Pose pose;
+        uint64_t tick = 0;
+    };
+    std::unordered_map<uint64_t, Kept> previous_;
+    uint64_t keptTick_ = 0;
     float alpha_ = 1;
     Pose drawnPose(const Entity& e, Vec2 textureOffset) const;
     std::vector<SDL_Vertex> verts_;  // reused for geometry
