@@ -119,7 +119,8 @@ void RunEffects::Update() {
     // Points, each pop what the score gained: passes at the score line; the close-pass bonus beside our
     // car, on its road side, as "+2 CLOSE" (points paid early: the next pass takes them back); wrecks
     // where the explosion went up. The pass that takes a bonus back pops only what it adds on top, and
-    // nothing when that is nothing, so no pop ever counts down. The pops of a run add up to its score.
+    // nothing when that is nothing; only a bonus paid at a higher multiplier than the pass that takes it
+    // back leaves a (grey) pop that counts down. The pops of a run add up to its score.
     if (alive_) {
         const float lineY = lineEntity ? lineEntity->position.y : -5.0f;
         const float carX = car ? car->position.x : 0;
